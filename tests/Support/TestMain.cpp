@@ -1,0 +1,52 @@
+// Entry point of every test binary: a core application for the event loop, and
+// a private HOME and XDG folders so that no test touches the user's own files.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string MakePrivateHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp && *tmp) ? tmp : "/tmp";
+  std::string pattern = base + "/quorvane-test-home-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  if (!made) {
+    std::abort();
+  }
+  return made;
+}
+
+class PrivateHomeEnvironment : public ::testing::Environment {
+ public:
+  explicit PrivateHomeEnvironment(std::string home) : home_(std::move(home)) {}
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+ private:
+  std::string home_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+  const std::string home = MakePrivateHome();
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  std::filesystem::create_directories(home + "/.local/share");
+  ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
+
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Quorvane needs to build, run and test.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache
+  # libraries
+  qt6-base-dev libsodium-dev zlib1g-dev libminizip-dev libjsoncpp-dev
+  libsqlite3-dev libutfcpp-dev libsecret-1-dev
+  # tests
+  libgtest-dev libgmock-dev dbus gnome-keyring libglib2.0-bin
+  zip unzip p7zip-full libarchive-tools python3
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
