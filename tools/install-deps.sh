@@ -12,6 +12,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev dbus gnome-keyring libglib2.0-bin
   zip unzip p7zip-full libarchive-tools python3
+  # opening files and web addresses from the program
+  xdg-utils tzdata
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )

@@ -39,13 +39,23 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
 
-  const std::string home = MakePrivateHome();
+  // A death test runs in a child process that starts this binary again: it
+  // inherits the parent's private HOME, which the parent alone removes.
+  const char* inherited = std::getenv("QUORVANE_TEST_HOME");
+  const bool owner = !(inherited && *inherited);
+  const std::string home = owner ? MakePrivateHome() : std::string(inherited);
+  setenv("QUORVANE_TEST_HOME", home.c_str(), 1);
   setenv("HOME", home.c_str(), 1);
+  // No test may reach the developer's own session bus (and keyring); tests that
+  // need one start a private bus of their own.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus", 1);
   setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
   std::filesystem::create_directories(home + "/.local/share");
-  ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
+  if (owner) {
+    ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
+  }
 
   QCoreApplication app(argc, argv);
   return RUN_ALL_TESTS();

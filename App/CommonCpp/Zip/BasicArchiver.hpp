@@ -1,0 +1,48 @@
+// Writes one Zip file entry by entry (files, directories, symbolic links), through the
+// system's minizip library. It decides what is stored per entry: the time, the Unix mode,
+// the compression method and how directories and links are represented.
+#pragma once
+
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/Interface.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace Main::Zip {
+
+class BasicArchiver : public virtual Interface {
+ public:
+  enum class Error : uint32_t {
+    InputFailed = 0,   // the item on disk could not be examined or read
+    OutputFailed = 1,  // creating the archive, writing an entry or closing failed
+  };
+
+  struct AddFileResult {
+    std::optional<Error> error;
+    bool canceled = false;
+    int64_t bytesWritten = 0;  // bytes read from the item and handed to the library
+  };
+
+  // Called after every chunk with the running total; setting cancel stops the file.
+  using ProgressCallback = std::function<void(int64_t bytes, bool& cancel)>;
+
+  virtual std::optional<Error> Open(FileSystem::Path const& archivePath) = 0;
+  virtual std::optional<Error> Close() = 0;
+  virtual FileSystem::Path const& GetArchivePath() const = 0;
+  virtual AddFileResult AddFile(FileSystem::Path const& item, FileSystem::Path const& name,
+                                bool compress, ProgressCallback const& progress) = 0;
+  virtual std::optional<Error> AddDirectory(FileSystem::Path const& item,
+                                            FileSystem::Path const& name) = 0;
+  virtual std::optional<Error> AddSymbolicLink(FileSystem::Path const& item,
+                                               FileSystem::Path const& target,
+                                               FileSystem::Path const& name) = 0;
+};
+
+// Chunk size of file copies (and of the reader's extraction).
+inline constexpr int64_t kZipCopyBufferSize = 262144;
+
+UniquePtr<BasicArchiver> MakeBasicArchiver();
+
+}  // namespace Main::Zip

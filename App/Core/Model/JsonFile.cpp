@@ -1,0 +1,90 @@
+#include "Core/Model/JsonFile.hpp"
+
+#include <exception>
+#include <memory>
+#include <sstream>
+
+namespace Main::Core::JsonFile {
+
+std::optional<::Json::Value> ParseDocumentQ(std::string const& text) {
+  ::Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["allowComments"] = true;
+  std::unique_ptr<::Json::CharReader> const reader(builder.newCharReader());
+  ::Json::Value root;
+  std::string errors;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+      return std::nullopt;
+    }
+  } catch (std::exception const&) {
+    // The reader throws when a document nests too deep.
+    return std::nullopt;
+  }
+  return root;
+}
+
+namespace {
+
+bool TextsAreValidUtf8(::Json::Value const& value) {
+  switch (value.type()) {
+    case ::Json::stringValue: {
+      char const* begin = nullptr;
+      char const* end = nullptr;
+      value.getString(&begin, &end);
+      return begin == nullptr || Main::IsValidUtf8(begin, end - begin);
+    }
+    case ::Json::arrayValue:
+      for (::Json::Value const& element : value) {
+        if (!TextsAreValidUtf8(element)) {
+          return false;
+        }
+      }
+      return true;
+    case ::Json::objectValue:
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string const key = it.name();
+        if (!Main::IsValidUtf8(key) || !TextsAreValidUtf8(*it)) {
+          return false;
+        }
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> RenderDocumentQ(::Json::Value const& root) {
+  if (!TextsAreValidUtf8(root)) {
+    return std::nullopt;
+  }
+  ::Json::StreamWriterBuilder builder;
+  builder["indentation"] = "\t";
+  builder["emitUTF8"] = true;
+  std::unique_ptr<::Json::StreamWriter> const writer(builder.newStreamWriter());
+  std::ostringstream stream;
+  writer->write(root, &stream);
+  std::string text = stream.str();
+  text.push_back('\n');
+  return text;
+}
+
+std::optional<int64_t> ConvertToInt64Q(::Json::Value const& value) {
+  try {
+    return static_cast<int64_t>(value.asInt64());
+  } catch (std::exception const&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> ConvertToStdStringQ(::Json::Value const& value) {
+  try {
+    return value.asString();
+  } catch (std::exception const&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace Main::Core::JsonFile

@@ -1,0 +1,30 @@
+// Reading and writing the core's small JSON files. Parsing never throws and
+// rendering gives the files' fixed layout.
+#pragma once
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CommonCpp/String.hpp"
+
+namespace Main::Core::JsonFile {
+
+// The document, or none when the text does not parse (also when it nests
+// deeper than the reader allows). Comments are allowed and dropped.
+std::optional<::Json::Value> ParseDocumentQ(std::string const& text);
+
+// JsonCpp's styled layout: one tab per level, each member on a line of its
+// own as "key" : value, members in ascending byte order of their keys, and a
+// line break at the end. Texts are written as UTF-8, not as \u escapes.
+// None when a text in the value is not valid UTF-8 (it could not be read back).
+std::optional<std::string> RenderDocumentQ(::Json::Value const& root);
+
+// The library's conversions, which throw on values they cannot convert,
+// as optional results.
+std::optional<int64_t> ConvertToInt64Q(::Json::Value const& value);
+std::optional<std::string> ConvertToStdStringQ(::Json::Value const& value);
+
+}  // namespace Main::Core::JsonFile

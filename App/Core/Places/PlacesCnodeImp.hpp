@@ -1,0 +1,54 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "CommonCpp/Interface.hpp"
+#include "Core/Places/PlacesCnode.hpp"
+
+namespace Main::Core {
+
+class PlacesCnodeImp final : public Main::Initable, public PlacesCnode {
+ public:
+  explicit PlacesCnodeImp(std::shared_ptr<PlacesCnodeDelegate> const& delegate);
+  ~PlacesCnodeImp() override = default;
+
+  void PostInit() override;
+
+  std::optional<FileSystem::Path> const& GetFilePathQ() override;
+  int64_t GetPlaceCount() override;
+  int64_t GetPlaceIdAt(int64_t index) override;
+  int64_t GetPlacePosition(int64_t id) override;
+  Place const& GetPlace(int64_t id) override;
+  bool HasPlace(int64_t id) override;
+  int64_t Create(Changeflow::Context& context, Place&& place, int64_t position) override;
+  void Delete(Changeflow::Context& context, int64_t id) override;
+  void Update(Changeflow::Context& context, int64_t id, Place&& place) override;
+  void Move(Changeflow::Context& context, int64_t id, int64_t position) override;
+  std::optional<FileError> Load(Changeflow::Context& context) override;
+  bool Save(Changeflow::Context& context) override;
+
+ private:
+  void RebuildPositionIndexIfNeeded();
+  void EmitWithPlaceId(Changeflow::Context& context, Main::String const& signal, Main::String const& key, int64_t id);
+
+  std::weak_ptr<PlacesCnodeDelegate> delegate_;
+  std::optional<FileSystem::Path> filePath_;
+  int64_t nextId_ = 1;
+  std::unordered_map<int64_t, Place> places_;
+  std::vector<int64_t> order_;
+  bool positionIndexValid_ = false;
+  std::unordered_map<int64_t, int64_t> positionIndex_;
+};
+
+// Reading and writing "Places.json" on their own, for the node and its tests.
+struct PlacesFileContents {
+  std::vector<Place> places;  // in file order
+};
+// Nothing at the path reads as an empty list.
+std::optional<FileError> ReadPlacesFile(FileSystem::Path const& path, PlacesFileContents& contents);
+// The file's text; none when a text of a place is not valid UTF-8 or a place
+// lacks a source or a destination.
+std::optional<std::string> RenderPlacesFile(std::vector<Place const*> const& places);
+
+}  // namespace Main::Core

@@ -1,0 +1,602 @@
+#include "Core/Star/Unarchiver.hpp"
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/AppleDouble.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/StringOps.hpp"
+#include "CommonCpp/Time.hpp"
+#include "Core/Star/RecordParser.hpp"
+#include "Core/Star/Records.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+namespace Main::Core::Star {
+
+// ---------------------------------------------------------------------------
+// ContentSink
+
+ContentSink::ContentSink() : inflator_(Zflate::MakeInflator()) {}
+
+void ContentSink::Begin(DestinationKind kind, OutputFile* stream, std::vector<uint8_t>* vector, int64_t maximumSize,
+                        bool limitGiven, bool compressed) {
+  CHECK(!begun_);
+  if (kind == DestinationKind::Stream) {
+    CHECK(stream != nullptr && vector == nullptr);
+  } else {
+    CHECK(vector != nullptr && stream == nullptr && maximumSize >= 0);
+  }
+  begun_ = true;
+  kind_ = kind;
+  stream_ = stream;
+  vector_ = vector;
+  maximumSize_ = maximumSize;
+  limitGiven_ = limitGiven;
+  compressed_ = compressed;
+  inputSeen_ = false;
+  streamEnded_ = false;
+  bytesWritten_ = 0;
+  if (compressed_) {
+    inflator_->Begin(Zflate::Format::Raw);
+  }
+}
+
+ContentSink::WriteResult ContentSink::Emit(const void* data, int64_t length) {
+  if (kind_ == DestinationKind::Stream) {
+    if (!stream_->Write(data, length)) {
+      return WriteResult::OutputFailed;
+    }
+  } else {
+    if (limitGiven_ && static_cast<int64_t>(vector_->size()) + length > maximumSize_) {
+      return WriteResult::BadData;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    vector_->insert(vector_->end(), bytes, bytes + length);
+  }
+  bytesWritten_ += length;
+  return WriteResult::Ok;
+}
+
+ContentSink::WriteResult ContentSink::Write(const void* data, int64_t length) {
+  CHECK(begun_);
+  CHECK(data != nullptr);
+  CHECK(length >= 0);
+  if (!compressed_) {
+    return Emit(data, length);
+  }
+  if (length > 0) {
+    inputSeen_ = true;
+  }
+  if (streamEnded_) {
+    return length > 0 ? WriteResult::BadData : WriteResult::Ok;
+  }
+  if (length == 0) {
+    return WriteResult::Ok;
+  }
+  Zflate::InflatorResult result = inflator_->Inflate(data, length);
+  for (;;) {
+    if (result.GetKind() == Zflate::InflatorResultKind::Error) {
+      return WriteResult::BadData;
+    }
+    if (result.HasOutput()) {
+      const WriteResult emitted = Emit(result.GetOutputData(), result.GetOutputSize());
+      if (emitted != WriteResult::Ok) {
+        return emitted;
+      }
+    }
+    if (result.GetKind() == Zflate::InflatorResultKind::End) {
+      CHECK(!streamEnded_);
+      streamEnded_ = true;
+      return WriteResult::Ok;
+    }
+    if (!result.HasPendingOutput()) {
+      return WriteResult::Ok;
+    }
+    result = inflator_->Continue();
+  }
+}
+
+bool ContentSink::Finish() {
+  CHECK(begun_);
+  begun_ = false;
+  stream_ = nullptr;
+  vector_ = nullptr;
+  if (!compressed_) {
+    return true;
+  }
+  inflator_->End();
+  return !inputSeen_ || streamEnded_;
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+namespace Unarchiver {
+namespace {
+
+using FileSystem::FileKind;
+using FileSystem::Path;
+
+struct CurrentItem {
+  CurrentItem(uint8_t kind, std::optional<int64_t> size, uint8_t compressed, Path name, Path outputPath)
+      : kind(kind), size(size), compressed(compressed), name(std::move(name)), outputPath(std::move(outputPath)) {}
+
+  uint8_t kind = 0;
+  std::optional<int64_t> size;
+  uint8_t compressed = 0;
+  Path name;
+  Path outputPath;
+  OutputFile output;
+  std::vector<uint8_t> linkData;
+  std::optional<UnixAttributes> unixAttributes;
+  std::optional<uint8_t> locked;
+  bool hasExtendedAttributes = false;
+  bool sinkBegun = false;
+
+  bool IsLinkKind() const { return kind >= 2; }
+};
+
+class InstanceImp final : public Instance {
+ public:
+  InstanceImp() = default;
+
+  ~InstanceImp() override {
+    if (begun_) {
+      End();
+    }
+  }
+
+  bool IsBegun() const override { return begun_; }
+
+  bool Begin(const Path& destinationFolder, GenericArchiving::ExistingFileNamePolicy policy) override {
+    CHECK(!begun_);
+    CHECK(!pullMode_);
+    CHECK(!input_.is_open());
+    begun_ = true;
+    destination_ = destinationFolder;
+    destinationPrefixText_ = FileSystem::MakeDirectoryPrefix(destinationFolder);
+    destinationPrefix_ = destinationPrefixText_.GetStdString();
+    policy_ = policy;
+    state_ = State::Ok;
+    error_.reset();
+
+    const Path temporaryFolder = FileSystem::GetTemporaryFolder();
+    scratchPath_ = FileSystem::AppendPathComponent(temporaryFolder, FileSystem::MakePath(UuidToStdString(MakeRandomUuid())));
+    if (!FileSystem::Exists(temporaryFolder, std::nullopt) && !FileSystem::CreateDirectory(temporaryFolder, true)) {
+      Raise(ErrorKind::CouldNotCreateDirectory, temporaryFolder);
+      begun_ = false;
+      return false;
+    }
+
+    parser_.Reset();
+    header_.reset();
+    topLevelNames_.clear();
+    topLevelNames_.max_load_factor(1.0f);
+    item_.reset();
+    processed_ = 0;
+    return true;
+  }
+
+  bool End() override {
+    CHECK(begun_);
+    begun_ = false;
+    const bool failedBefore = state_ == State::Failed;
+    if (pullMode_) {
+      input_.close();
+      pullMode_ = false;
+      RaiseIfOk(ErrorKind::BadData, inputPath_);
+    }
+    if (state_ == State::Ok && !parser_.IsAtRecordBoundary()) {
+      RaiseBadData();
+    }
+    if (item_) {
+      const bool finalized = FinalizeCurrentFile();
+      CHECK(finalized || state_ == State::Failed);
+      item_.reset();
+    }
+    if (scratchPath_ && !FileSystem::RemoveItemForcibly(*scratchPath_)) {
+      RaiseIfOk(ErrorKind::CouldNotDeleteFile, *scratchPath_);
+    }
+    return failedBefore || state_ == State::Ok;
+  }
+
+  State GetState() const override { return state_; }
+
+  const Error& GetError() const override {
+    CHECK(state_ == State::Failed);
+    return *error_;
+  }
+
+  const TopLevelNames& GetTopLevelNames() const override { return topLevelNames_; }
+
+  bool Feed(const void* data, int64_t length) override {
+    CHECK(begun_);
+    CHECK(state_ == State::Ok);
+    CHECK(data != nullptr);
+    CHECK(length >= 1);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+      const RecordParser::Step step = parser_.Next(bytes, length);
+      switch (step.kind) {
+        case RecordParser::StepKind::NeedMoreInput:
+          break;
+        case RecordParser::StepKind::Record:
+          if (!HandleRecord(*step.type, step.data, step.length)) {
+            CHECK(state_ == State::Failed);
+            return false;
+          }
+          break;
+        case RecordParser::StepKind::Piece:
+          if (!HandlePiece(*step.type, step.data, step.length)) {
+            CHECK(state_ == State::Failed);
+            return false;
+          }
+          break;
+        case RecordParser::StepKind::TooLarge:
+          RaiseBadData();
+          return false;
+      }
+    }
+    return true;
+  }
+
+  PullResult UnarchiveFile(const Path& file) override {
+    CHECK(begun_);
+    CHECK(state_ == State::Ok);
+    CHECK(!pullMode_);
+    pullMode_ = true;
+    inputPath_ = file;
+    FileSystem::OpenInputFileStream(input_, file, std::ios::binary);
+    if (!input_) {
+      input_.close();
+      pullMode_ = false;
+      Raise(ErrorKind::CouldNotReadFile, file);
+      return PullResult::Failed;
+    }
+    return ReadPiece();
+  }
+
+  PullResult ContinueUnarchiving() override {
+    CHECK(begun_);
+    CHECK(state_ == State::Ok);
+    CHECK(pullMode_);
+    return ReadPiece();
+  }
+
+  int64_t GetProcessedByteCount() const override {
+    CHECK(begun_);
+    int64_t count = processed_;
+    if (item_ && item_->kind == static_cast<uint8_t>(FileKind::RegularFile) && contentSink_.IsBegun()) {
+      count += contentSink_.GetByteCount();
+    }
+    return count;
+  }
+
+  int64_t GetTotalByteCount() const override {
+    CHECK(begun_);
+    const int64_t processed = GetProcessedByteCount();
+    if (header_ && header_->expectedTotal) {
+      return std::max(*header_->expectedTotal, processed);
+    }
+    return std::max<int64_t>(processed, 0);
+  }
+
+ private:
+  struct Header {
+    int64_t version = 0;
+    int64_t oldestReaderVersion = 0;
+    std::optional<int64_t> expectedTotal;
+  };
+
+  // -- Errors ----------------------------------------------------------------
+
+  void Raise(ErrorKind kind, std::optional<Path> path) {
+    CHECK(state_ == State::Ok);
+    state_ = State::Failed;
+    error_ = Error{kind, std::move(path)};
+  }
+
+  void RaiseIfOk(ErrorKind kind, std::optional<Path> path) {
+    if (state_ == State::Ok) {
+      Raise(kind, std::move(path));
+    }
+  }
+
+  // Bad data names the input file in pull mode.
+  bool RaiseBadData() {
+    Raise(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
+    return false;
+  }
+
+  // -- Pull mode -------------------------------------------------------------
+
+  PullResult ReadPiece() {
+    input_.read(reinterpret_cast<char*>(readBuffer_.data()), static_cast<std::streamsize>(kPullReadSize));
+    const int64_t count = static_cast<int64_t>(input_.gcount());
+    if (input_.bad() || (input_.fail() && !input_.eof())) {
+      input_.close();
+      pullMode_ = false;
+      Raise(ErrorKind::CouldNotReadFile, *inputPath_);
+      return PullResult::Failed;
+    }
+    if (count >= 1 && !Feed(readBuffer_.data(), count)) {
+      input_.close();
+      pullMode_ = false;
+      return PullResult::Failed;
+    }
+    if (count < kPullReadSize) {
+      input_.close();
+      pullMode_ = false;
+      return PullResult::Finished;
+    }
+    return PullResult::More;
+  }
+
+  // -- Records -----------------------------------------------------------------
+
+  bool HandleRecord(uint8_t type, const uint8_t* data, int64_t length) {
+    switch (static_cast<RecordType>(type)) {
+      case RecordType::ArchiveHeader:
+        return HandleHeader(data, length);
+      case RecordType::Entry:
+        return HandleEntry(data, length);
+      case RecordType::UnixAttributes: {
+        UnixAttributes attributes;
+        if (!item_ || item_->unixAttributes || !ReadUnixAttributesRecord(data, length, attributes)) {
+          return RaiseBadData();
+        }
+        item_->unixAttributes = attributes;
+        return true;
+      }
+      case RecordType::MacAttributes: {
+        uint8_t locked = 0;
+        if (!item_ || item_->locked || !ReadMacAttributesRecord(data, length, locked)) {
+          return RaiseBadData();
+        }
+        item_->locked = locked;
+        return true;
+      }
+      case RecordType::Reserved:
+        return item_ ? true : RaiseBadData();
+      default:
+        CHECK(false);
+        return false;
+    }
+  }
+
+  bool HandleHeader(const uint8_t* data, int64_t length) {
+    Header header;
+    if (!parser_.IsFirstRecord() || header_ ||
+        !ReadArchiveHeaderRecord(data, length, header.version, header.oldestReaderVersion, header.expectedTotal)) {
+      return RaiseBadData();
+    }
+    if (header.version < 1 || header.oldestReaderVersion < 1 || header.oldestReaderVersion > header.version ||
+        header.oldestReaderVersion > 2) {
+      return RaiseBadData();
+    }
+    header_ = header;
+    return true;
+  }
+
+  bool HandleEntry(const uint8_t* data, int64_t length) {
+    if (item_) {
+      const bool finalized = FinalizeCurrentFile();
+      item_.reset();
+      if (!finalized) {
+        return false;
+      }
+    }
+    uint8_t kind = 0;
+    std::optional<int64_t> size;
+    uint8_t compressed = 0;
+    std::optional<Path> name;
+    if (!ReadEntryRecord(data, length, kind, size, compressed, name)) {
+      return RaiseBadData();
+    }
+    if (!IsSafeArchivePath(*name)) {
+      return RaiseBadData();
+    }
+
+    // The output path: the first component goes under the name chosen for it
+    // in the destination, the rest below it unchanged.
+    const std::vector<std::string> parts = SplitStdString(name->GetStdString(), "/");
+    const Path first = FileSystem::MakePath(std::string(parts.front()));
+    auto found = topLevelNames_.find(first);
+    if (found == topLevelNames_.end()) {
+      const GenericArchiving::NonExistingPath chosen =
+          GenericArchiving::MakeNonExistingPathQ(policy_, destinationPrefixText_, first);
+      if (chosen.taken || !chosen.name) {
+        Raise(ErrorKind::FileAlreadyExists, FileSystem::AppendPathComponent(destination_, first));
+        return false;
+      }
+      found = topLevelNames_.emplace(first, *chosen.name).first;
+    }
+    std::vector<Path> components{found->second};
+    for (size_t i = 1; i < parts.size(); ++i) {
+      components.push_back(FileSystem::MakePath(std::string(parts[i])));
+    }
+    const Path outputPath = FileSystem::AppendPathComponents(destination_, components);
+
+    // Nothing is created or written through a symbolic link that an earlier
+    // item of this archive put in the way.
+    if (!HasNoLinkBetween(destinationPrefix_, outputPath)) {
+      return RaiseBadData();
+    }
+
+    item_.emplace(kind, size, compressed, *name, outputPath);
+    const bool isDirectory = kind == static_cast<uint8_t>(FileKind::Directory);
+    if (!isDirectory && FileSystem::Exists(outputPath, std::nullopt)) {
+      Raise(ErrorKind::FileAlreadyExists, outputPath);
+      return false;
+    }
+    if (const std::optional<Path> parent = FileSystem::GetParentPathQ(outputPath)) {
+      FileSystem::CreateDirectory(*parent, true);
+    }
+    if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
+      if (!item_->output.Create(outputPath, true)) {
+        Raise(ErrorKind::CouldNotWriteFile, outputPath);
+        return false;
+      }
+      contentSink_.Begin(ContentSink::DestinationKind::Stream, &item_->output, nullptr, 0, false, compressed != 0);
+      item_->sinkBegun = true;
+    } else if (item_->IsLinkKind()) {
+      contentSink_.Begin(ContentSink::DestinationKind::Vector, nullptr, &item_->linkData, kMaximumLinkDataLength,
+                         true, compressed != 0);
+      item_->sinkBegun = true;
+    }
+    return true;
+  }
+
+  bool HandlePiece(uint8_t type, const uint8_t* data, int64_t length) {
+    if (!item_) {
+      return RaiseBadData();
+    }
+    if (type == static_cast<uint8_t>(RecordType::ItemContent)) {
+      if (item_->kind == static_cast<uint8_t>(FileKind::Directory)) {
+        return RaiseBadData();
+      }
+      switch (contentSink_.Write(data, length)) {
+        case ContentSink::WriteResult::Ok:
+          return true;
+        case ContentSink::WriteResult::BadData:
+          return RaiseBadData();
+        case ContentSink::WriteResult::OutputFailed:
+          Raise(ErrorKind::CouldNotWriteFile, item_->outputPath);
+          return false;
+      }
+      return false;
+    }
+    // Extended attributes, for files and folders only.
+    if (item_->IsLinkKind()) {
+      return RaiseBadData();
+    }
+    item_->hasExtendedAttributes = true;
+    if (!scratchOutput_.IsOpen()) {
+      if (!FileSystem::RemoveItemForcibly(*scratchPath_)) {
+        Raise(ErrorKind::CouldNotDeleteFile, *scratchPath_);
+        return false;
+      }
+      if (!scratchOutput_.Create(*scratchPath_, false)) {
+        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_);
+        return false;
+      }
+      extendedAttributesSink_.Begin(ContentSink::DestinationKind::Stream, &scratchOutput_, nullptr, 0, false, true);
+    }
+    switch (extendedAttributesSink_.Write(data, length)) {
+      case ContentSink::WriteResult::Ok:
+        return true;
+      case ContentSink::WriteResult::BadData:
+        return RaiseBadData();
+      case ContentSink::WriteResult::OutputFailed:
+        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_);
+        return false;
+    }
+    return false;
+  }
+
+  // -- Finishing an item -------------------------------------------------------
+
+  bool FinalizeCurrentFile() {
+    CHECK(item_.has_value());
+    CurrentItem& item = *item_;
+    if (extendedAttributesSink_.IsBegun() && !extendedAttributesSink_.Finish()) {
+      RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_);
+    }
+    if (scratchOutput_.IsOpen() && !scratchOutput_.Close()) {
+      RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_);
+    }
+    const bool isFile = item.kind == static_cast<uint8_t>(FileKind::RegularFile);
+    if (isFile && item.sinkBegun) {
+      processed_ += contentSink_.GetByteCount();
+    }
+    if (item.sinkBegun) {
+      item.sinkBegun = false;
+      if (!contentSink_.Finish()) {
+        RaiseIfOk(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
+      }
+    }
+    if (isFile && item.output.IsOpen() && !item.output.Close()) {
+      RaiseIfOk(ErrorKind::CouldNotWriteFile, item.outputPath);
+    }
+    if (state_ != State::Ok) {
+      return false;
+    }
+
+    if (item.kind == static_cast<uint8_t>(FileKind::Directory)) {
+      if (!FileSystem::Exists(item.outputPath, FileKind::Directory) &&
+          !FileSystem::CreateDirectory(item.outputPath, true)) {
+        Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath);
+        return false;
+      }
+    } else if (item.IsLinkKind()) {
+      const bool holdsZero = std::find(item.linkData.begin(), item.linkData.end(), 0) != item.linkData.end();
+      if (item.linkData.empty() || holdsZero) {
+        return RaiseBadData();
+      }
+      const std::optional<Path> target = FileSystem::MakePathQ(
+          std::string(reinterpret_cast<const char*>(item.linkData.data()), item.linkData.size()));
+      if (!target) {
+        return RaiseBadData();
+      }
+      if (!FileSystem::CreateSymbolicLink(item.outputPath, *target)) {
+        Raise(ErrorKind::SymbolicLinkError, item.outputPath);
+        return false;
+      }
+    }
+
+    if (item.hasExtendedAttributes && !FileSystem::UnpackAppleDouble(item.outputPath, *scratchPath_)) {
+      Raise(ErrorKind::ExtendedAttributesError, item.outputPath);
+      return false;
+    }
+    if (item.unixAttributes) {
+      switch (ApplyUnixAttributes(static_cast<FileKind>(item.kind), item.outputPath, *item.unixAttributes)) {
+        case kApplyUnixAttributesDone:
+          break;
+        case kApplyUnixAttributesBadDate:
+          return RaiseBadData();
+        default:
+          Raise(ErrorKind::UnixAttributesError, item.outputPath);
+          return false;
+      }
+    }
+    // The locked flag is never set through a link.
+    if (item.locked && !item.IsLinkKind() && !ApplyMacAttributes(item.outputPath, *item.locked)) {
+      Raise(ErrorKind::MacAttributesError, item.outputPath);
+      return false;
+    }
+    return true;
+  }
+
+  bool begun_ = false;
+  Path destination_ = FileSystem::GetRootPath();
+  Main::String destinationPrefixText_;
+  std::string destinationPrefix_;
+  GenericArchiving::ExistingFileNamePolicy policy_{};
+  State state_ = State::Ok;
+  std::optional<Error> error_;
+  std::optional<Path> scratchPath_;
+  std::vector<uint8_t> readBuffer_ = std::vector<uint8_t>(static_cast<size_t>(kPullReadSize));
+  RecordParser parser_;
+  std::optional<Header> header_;
+  TopLevelNames topLevelNames_;
+  std::optional<CurrentItem> item_;
+  ContentSink contentSink_;
+  ContentSink extendedAttributesSink_;
+  OutputFile scratchOutput_;
+  int64_t processed_ = 0;
+  bool pullMode_ = false;
+  std::optional<Path> inputPath_;
+  std::ifstream input_;
+};
+
+}  // namespace
+
+UniquePtr<Instance> MakeInstance() {
+  return UniquePtr<Instance>(new InstanceImp());
+}
+
+}  // namespace Unarchiver
+}  // namespace Main::Core::Star

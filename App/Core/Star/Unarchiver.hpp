@@ -1,0 +1,111 @@
+#pragma once
+
+// The archive record reader: a push parser that turns an archive record
+// stream, handed over in pieces of any size, back into files, folders and
+// symbolic links under a destination folder.
+
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/GenericArchiving/OutputNames.hpp"
+#include "CommonCpp/Interface.hpp"
+#include "CommonCpp/Zflate/Zflate.hpp"
+#include "Core/Star/SafeOutput.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace Main::Core::Star {
+
+// Writes the data of one item to a file or into a byte vector, inflating it
+// first when the item is compressed.
+class ContentSink {
+ public:
+  enum class DestinationKind : uint32_t { Stream = 0, Vector = 1 };
+  enum class WriteResult : uint32_t { Ok = 0, BadData = 1, OutputFailed = 2 };
+
+  ContentSink();
+
+  void Begin(DestinationKind kind, OutputFile* stream, std::vector<uint8_t>* vector, int64_t maximumSize,
+             bool limitGiven, bool compressed);
+  WriteResult Write(const void* data, int64_t length);
+  // True for stored data, and for compressed data when no input came at all or
+  // the deflate stream reached its end.
+  bool Finish();
+
+  bool IsBegun() const { return begun_; }
+  DestinationKind GetDestinationKind() const { return kind_; }
+  int64_t GetByteCount() const { return bytesWritten_; }
+
+ private:
+  WriteResult Emit(const void* data, int64_t length);
+
+  bool begun_ = false;
+  DestinationKind kind_ = DestinationKind::Stream;
+  OutputFile* stream_ = nullptr;
+  std::vector<uint8_t>* vector_ = nullptr;
+  int64_t maximumSize_ = 0;
+  bool limitGiven_ = false;
+  bool compressed_ = false;
+  UniquePtr<Zflate::Inflator> inflator_;
+  bool inputSeen_ = false;
+  bool streamEnded_ = false;
+  int64_t bytesWritten_ = 0;
+};
+
+namespace Unarchiver {
+
+enum class State : uint32_t { Ok = 0, Failed = 1 };
+
+enum class ErrorKind : uint32_t {
+  CouldNotCreateDirectory = 0,
+  CouldNotDeleteFile = 1,
+  FileAlreadyExists = 2,
+  BadData = 3,
+  MacAttributesError = 4,
+  ExtendedAttributesError = 5,
+  CouldNotReadFile = 6,
+  SymbolicLinkError = 7,
+  UnixAttributesError = 8,
+  CouldNotWriteFile = 9,
+};
+
+struct Error {
+  ErrorKind kind = ErrorKind::BadData;
+  std::optional<FileSystem::Path> path;
+};
+
+enum class PullResult : uint32_t {
+  More = 0,      // call ContinueUnarchiving
+  Finished = 1,  // the whole file has been read
+  Failed = 2,    // see the state and error
+};
+
+// The first component of each in-archive name and the name chosen for it in
+// the destination folder.
+using TopLevelNames = std::unordered_map<FileSystem::Path, FileSystem::Path>;
+
+// The longest symbolic-link target an archive may hold.
+inline constexpr int64_t kMaximumLinkDataLength = 32768;
+// Size of the pieces read from a file in pull mode.
+inline constexpr int64_t kPullReadSize = 16384;
+
+class Instance : public virtual Interface {
+ public:
+  virtual bool IsBegun() const = 0;
+  virtual bool Begin(const FileSystem::Path& destinationFolder, GenericArchiving::ExistingFileNamePolicy policy) = 0;
+  virtual bool End() = 0;
+  virtual State GetState() const = 0;
+  virtual const Error& GetError() const = 0;
+  virtual const TopLevelNames& GetTopLevelNames() const = 0;
+  virtual bool Feed(const void* data, int64_t length) = 0;
+  virtual PullResult UnarchiveFile(const FileSystem::Path& file) = 0;
+  virtual PullResult ContinueUnarchiving() = 0;
+  virtual int64_t GetProcessedByteCount() const = 0;
+  virtual int64_t GetTotalByteCount() const = 0;
+};
+
+UniquePtr<Instance> MakeInstance();
+
+}  // namespace Unarchiver
+}  // namespace Main::Core::Star

@@ -1,0 +1,43 @@
+// Whole-item operations on this system. None of them follows a symbolic link
+// that it meets inside a tree or as the item it works on, except where noted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Main::Platform {
+
+// mkdir; with intermediates, the missing parent folders are made as well.
+// Folders get mode 0777 less the umask.
+bool CreateDirectory(std::string const& path, bool intermediates);
+
+// Creates an empty regular file or empties an existing one; an existing link
+// at the path is refused, not followed.
+bool CreateEmptyFile(std::string const& path);
+
+// symlink(target, link): the target is stored as written.
+bool CreateSymbolicLink(std::string const& linkPath, std::string const& target);
+
+// Removes a file, a link (the link itself) or a whole folder tree. True when
+// everything was removed; a missing item is a failure.
+bool RemoveTree(std::string const& path);
+
+// Copies a file, a link (as a link) or a folder tree to a destination that
+// must not exist yet. Permissions are copied.
+bool CopyTree(std::string const& source, std::string const& destination);
+
+// Moves an item to a destination that must not exist yet; across file systems
+// the item is copied and the source removed.
+bool MoveItem(std::string const& source, std::string const& destination);
+
+// Replaces the whole file at path with the bytes, atomically: the bytes go to
+// a new temporary file in the same folder, which is flushed to disk, closed and
+// renamed over the path. Any failure (open, write, flush, close, rename)
+// leaves the old file as it was and removes the temporary file.
+// The new file gets createMode when given (exactly, whatever the umask), else
+// the permissions of the file it replaces, else 0666 less the umask.
+bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std::size_t size,
+                         std::optional<std::uint32_t> createMode);
+
+}  // namespace Main::Platform

@@ -1,0 +1,73 @@
+#include "Platform/PathQueries.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Main::Platform {
+
+std::optional<std::string> GetCurrentDirectoryQ() {
+  char buffer[1024];
+  if (getcwd(buffer, sizeof buffer) == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(buffer);
+}
+
+std::optional<std::string> ReadSymbolicLinkQ(std::string const& path) {
+  char buffer[1024];
+  ssize_t const count = readlink(path.c_str(), buffer, sizeof buffer);
+  if (count < 0) {
+    return std::nullopt;
+  }
+  return std::string(buffer, static_cast<size_t>(count));
+}
+
+std::optional<std::string> GetEnvironmentVariableQ(char const* name) {
+  char const* value = std::getenv(name);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+std::optional<std::string> FindHomeInPasswordDatabaseQ(std::optional<std::string> const& userName) {
+  long const suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  for (;;) {
+    struct passwd record {};
+    struct passwd* found = nullptr;
+    int const error = userName ? getpwnam_r(userName->c_str(), &record, buffer.data(), buffer.size(), &found)
+                               : getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
+      return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+  }
+}
+
+ItemType GetItemTypeWithoutFollowing(std::string const& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    return ItemType::Missing;
+  }
+  if (S_ISREG(status.st_mode)) {
+    return ItemType::RegularFile;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return ItemType::Directory;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return ItemType::SymbolicLink;
+  }
+  return ItemType::Other;
+}
+
+}  // namespace Main::Platform
