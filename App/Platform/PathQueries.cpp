@@ -10,20 +10,33 @@
 namespace Main::Platform {
 
 std::optional<std::string> GetCurrentDirectoryQ() {
-  char buffer[1024];
-  if (getcwd(buffer, sizeof buffer) == nullptr) {
-    return std::nullopt;
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() >= (size_t{1} << 20)) {
+      return std::nullopt;
+    }
+    buffer.resize(buffer.size() * 2);
   }
-  return std::string(buffer);
+  return std::string(buffer.data());
 }
 
 std::optional<std::string> ReadSymbolicLinkQ(std::string const& path) {
-  char buffer[1024];
-  ssize_t const count = readlink(path.c_str(), buffer, sizeof buffer);
-  if (count < 0) {
-    return std::nullopt;
+  // A target that fills the whole buffer may have been cut: read it again
+  // with a larger one, so a long target is never returned shortened.
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t const count = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (count < 0) {
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(count) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<size_t>(count));
+    }
+    if (buffer.size() >= (size_t{1} << 20)) {
+      return std::nullopt;
+    }
+    buffer.resize(buffer.size() * 2);
   }
-  return std::string(buffer, static_cast<size_t>(count));
 }
 
 std::optional<std::string> GetEnvironmentVariableQ(char const* name) {

@@ -1,8 +1,8 @@
 // The AppleDouble image that carries an item's extended attributes, Finder
 // information and resource fork in archives (the "._" entries under
 // "__MACOSX" in Zip files, and the extended-attributes records of encrypted
-// archives). The layout is the compact one other systems' copyfile packing
-// writes; all numbers are big-endian:
+// archives). The layout is the compact one that other Zip tools read and
+// write under "__MACOSX"; all numbers are big-endian:
 //
 //   0   magic 00 05 16 07, version 00 02 00 00, "Mac OS X" and eight spaces
 //   24  number of entries (2), then per entry: id, offset, length (4 bytes each)

@@ -3,20 +3,16 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
-#include "Platform/FileOperations.hpp"
 
 #include <minizip/unzip.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Main::Zip {
 
@@ -30,21 +26,6 @@ using ErrorKind = BasicUnarchiver::ErrorKind;
 constexpr int64_t kMaxLinkTargetSize = 32768;
 // Sizes beyond this are not real: a central directory that claims them lies.
 constexpr uint64_t kMaxEntrySize = uint64_t{1} << 62;
-
-bool WriteAll(int fd, unsigned char const* data, int64_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
 
 class BasicUnarchiverImp final : public BasicUnarchiver {
  public:
@@ -200,11 +181,12 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     std::optional<Error> error = PrepareOutput(outputPath);
     bool cancel = false;
     if (!error) {
-      const int fd = ::open(outputPath.GetCString(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        error = errno == EEXIST ? Error{ErrorKind::ItemExists, outputPath}
-                                : Error{ErrorKind::CouldNotWriteFile, outputPath};
+      FileSystem::OutputFile file;
+      const FileSystem::OutputResult created = file.Create(outputPath);
+      if (created != FileSystem::OutputResult::Created) {
+        error = created == FileSystem::OutputResult::AlreadyExists
+                    ? Error{ErrorKind::ItemExists, outputPath}
+                    : Error{ErrorKind::CouldNotWriteFile, outputPath};
       } else {
         int64_t count = 0;
         for (;;) {
@@ -221,7 +203,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
             }
             break;
           }
-          if (!WriteAll(fd, buffer_, n)) {
+          if (!file.Write(buffer_, n)) {
             error = Error{ErrorKind::CouldNotWriteFile, outputPath};
             break;
           }
@@ -233,7 +215,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
             }
           }
         }
-        if (::close(fd) != 0 && !error) {
+        if (!file.Close() && !error) {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
       }
@@ -247,12 +229,23 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> ExtractDirectory(Path const& outputPath, bool mustCreate) override {
     CheckEntry();
     CHECK(entryKind_ == FileKind::Directory);
-    if (PassesThroughLink(outputPath)) {
+    const std::optional<Path> destination = GetOutputDestination(outputPath);
+    if (destination && !FileSystem::HasNoLinkBetween(*destination, outputPath)) {
       return UnsafeEntry();
     }
-    const bool created = Platform::CreateDirectory(outputPath.GetStdString(), true);
-    if ((created || !mustCreate) && FileSystem::Exists(outputPath, FileKind::Directory)) {
-      return std::nullopt;
+    if (destination && !FileSystem::CreateParentFolders(*destination, outputPath)) {
+      return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
+    }
+    switch (FileSystem::CreateOutputDirectory(outputPath)) {
+      case FileSystem::OutputResult::Created:
+        return std::nullopt;
+      case FileSystem::OutputResult::AlreadyExists:
+        if (!mustCreate) {
+          return std::nullopt;
+        }
+        break;
+      case FileSystem::OutputResult::Failed:
+        break;
     }
     return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
   }
@@ -267,7 +260,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (!target) {
       return Error{ErrorKind::BadSymbolicLinkTarget, *entryPath_};
     }
-    if (!Platform::CreateSymbolicLink(outputPath.GetStdString(), target->GetStdString())) {
+    if (FileSystem::CreateOutputSymbolicLink(outputPath, *target) != FileSystem::OutputResult::Created) {
       return Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath};
     }
     return std::nullopt;
@@ -276,19 +269,15 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> ApplyEntryAttributes(Path const& outputPath) override {
     CheckEntry();
     // Never through a link: whatever is at the output must be the entry's own kind.
-    const auto status = FileSystem::LstatQ(outputPath);
-    if (!status) {
-      return Error{ErrorKind::CouldNotWriteFile, outputPath};
-    }
-    const bool isLink = (status->mode & S_IFMT) == S_IFLNK;
-    if (isLink != (entryKind_ == FileKind::SymbolicLink)) {
+    const bool isLink = entryKind_ == FileKind::SymbolicLink;
+    if (!FileSystem::MatchesOutputKind(outputPath, isLink)) {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
     if (!isLink) {
       const uint32_t mode = static_cast<uint32_t>(info_.external_fa >> 16);
       const uint32_t permissions =
           mode != 0 ? mode : (entryKind_ == FileKind::Directory ? 0755u : 0644u);
-      if (!FileSystem::SetUnixPermissions(outputPath, FileSystem::MakeUnixPermissions(permissions))) {
+      if (!FileSystem::SetOutputPermissions(outputPath, FileSystem::MakeUnixPermissions(permissions))) {
         return Error{ErrorKind::CouldNotWriteFile, outputPath};
       }
     }
@@ -298,7 +287,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (!utc) {
       return ArchiveError();
     }
-    if (!FileSystem::SetModificationDate(outputPath, *utc)) {
+    if (!FileSystem::SetOutputModificationDate(outputPath, isLink, *utc)) {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
     return std::nullopt;
@@ -386,47 +375,29 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return std::nullopt;
   }
 
-  // True when a component between the destination folder and the output (the output
-  // excluded) is a symbolic link: an earlier entry of the archive may have made it, and
-  // following it could write outside the destination.
-  bool PassesThroughLink(Path const& outputPath) const {
-    if (!destinationPrefix_) {
-      return false;
-    }
-    const std::string& prefix = destinationPrefix_->GetStdString();
+  // The folder that outputs are checked and made below: the destination of the last output
+  // path made, when the output lies below it; otherwise (a scratch file elsewhere, or no output
+  // path made yet) the output's own folder, so that nothing but that folder is examined or made.
+  std::optional<Path> GetOutputDestination(Path const& outputPath) const {
     const std::string& output = outputPath.GetStdString();
-    if (!StartsWith(output, prefix)) {
-      return false;
+    if (destinationPrefix_) {
+      const std::string& prefix = destinationPrefix_->GetStdString();
+      if (output.size() > prefix.size() && StartsWith(output, prefix)) {
+        return destinationPrefix_;
+      }
     }
-    size_t at = prefix.size();
-    for (;;) {
-      const size_t slash = output.find('/', at);
-      if (slash == std::string::npos) {
-        return false;
-      }
-      const std::optional<Path> ancestor = FileSystem::MakePathQ(output.substr(0, slash));
-      if (!ancestor) {
-        return false;
-      }
-      const auto status = FileSystem::LstatQ(*ancestor);
-      if (!status) {
-        return false;  // missing from here on: created fresh below
-      }
-      if ((status->mode & S_IFMT) == S_IFLNK) {
-        return true;
-      }
-      at = slash + 1;
-    }
+    return FileSystem::GetParentPathQ(outputPath);
   }
 
+  // A component between the destination folder and the output that is a symbolic link (an
+  // earlier entry of the archive may have made it) would lead outside the destination.
   std::optional<Error> PrepareOutput(Path const& outputPath) {
-    if (PassesThroughLink(outputPath)) {
-      return UnsafeEntry();
-    }
-    if (const auto parent = FileSystem::GetParentPathQ(outputPath)) {
-      if (!FileSystem::Exists(*parent) &&
-          !Platform::CreateDirectory(parent->GetStdString(), true)) {
-        return Error{ErrorKind::CouldNotCreateDirectory, *parent};
+    if (const std::optional<Path> destination = GetOutputDestination(outputPath)) {
+      if (!FileSystem::HasNoLinkBetween(*destination, outputPath)) {
+        return UnsafeEntry();
+      }
+      if (!FileSystem::CreateParentFolders(*destination, outputPath)) {
+        return Error{ErrorKind::CouldNotCreateDirectory, *FileSystem::GetParentPathQ(outputPath)};
       }
     }
     if (FileSystem::LstatQ(outputPath)) {

@@ -1,11 +1,11 @@
 #include "Core/Star/Unarchiver.hpp"
 
 #include "CommonCpp/Check.hpp"
-#include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "Core/Star/RecordParser.hpp"
@@ -129,7 +129,7 @@ struct CurrentItem {
   uint8_t compressed = 0;
   Path name;
   Path outputPath;
-  OutputFile output;
+  FileSystem::OutputFile output;
   std::vector<uint8_t> linkData;
   std::optional<UnixAttributes> unixAttributes;
   std::optional<uint8_t> locked;
@@ -158,7 +158,6 @@ class InstanceImp final : public Instance {
     begun_ = true;
     destination_ = destinationFolder;
     destinationPrefixText_ = FileSystem::MakeDirectoryPrefix(destinationFolder);
-    destinationPrefix_ = destinationPrefixText_.GetStdString();
     policy_ = policy;
     state_ = State::Ok;
     error_.reset();
@@ -422,7 +421,7 @@ class InstanceImp final : public Instance {
 
     // Nothing is created or written through a symbolic link that an earlier
     // item of this archive put in the way.
-    if (!HasNoLinkBetween(destinationPrefix_, outputPath)) {
+    if (!FileSystem::HasNoLinkBetween(destination_, outputPath)) {
       return RaiseBadData();
     }
 
@@ -432,11 +431,10 @@ class InstanceImp final : public Instance {
       Raise(ErrorKind::FileAlreadyExists, outputPath);
       return false;
     }
-    if (const std::optional<Path> parent = FileSystem::GetParentPathQ(outputPath)) {
-      FileSystem::CreateDirectory(*parent, true);
-    }
+    // A folder that cannot be made shows when the item itself is made.
+    FileSystem::CreateParentFolders(destination_, outputPath);
     if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
-      if (!item_->output.Create(outputPath, true)) {
+      if (item_->output.Create(outputPath) != FileSystem::OutputResult::Created) {
         Raise(ErrorKind::CouldNotWriteFile, outputPath);
         return false;
       }
@@ -479,7 +477,7 @@ class InstanceImp final : public Instance {
         Raise(ErrorKind::CouldNotDeleteFile, *scratchPath_);
         return false;
       }
-      if (!scratchOutput_.Create(*scratchPath_, false)) {
+      if (scratchOutput_.Create(*scratchPath_) != FileSystem::OutputResult::Created) {
         Raise(ErrorKind::CouldNotWriteFile, *scratchPath_);
         return false;
       }
@@ -526,8 +524,7 @@ class InstanceImp final : public Instance {
     }
 
     if (item.kind == static_cast<uint8_t>(FileKind::Directory)) {
-      if (!FileSystem::Exists(item.outputPath, FileKind::Directory) &&
-          !FileSystem::CreateDirectory(item.outputPath, true)) {
+      if (FileSystem::CreateOutputDirectory(item.outputPath) == FileSystem::OutputResult::Failed) {
         Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath);
         return false;
       }
@@ -541,17 +538,22 @@ class InstanceImp final : public Instance {
       if (!target) {
         return RaiseBadData();
       }
-      if (!FileSystem::CreateSymbolicLink(item.outputPath, *target)) {
+      if (FileSystem::CreateOutputSymbolicLink(item.outputPath, *target) != FileSystem::OutputResult::Created) {
         Raise(ErrorKind::SymbolicLinkError, item.outputPath);
         return false;
       }
     }
 
-    if (item.hasExtendedAttributes && !FileSystem::UnpackAppleDouble(item.outputPath, *scratchPath_)) {
+    if (item.hasExtendedAttributes && !FileSystem::ApplyOutputExtendedAttributes(item.outputPath, *scratchPath_)) {
       Raise(ErrorKind::ExtendedAttributesError, item.outputPath);
       return false;
     }
     if (item.unixAttributes) {
+      // Dates and permissions go onto the item itself: a file or folder, or a link as a link.
+      if (!FileSystem::MatchesOutputKind(item.outputPath, item.IsLinkKind())) {
+        Raise(ErrorKind::UnixAttributesError, item.outputPath);
+        return false;
+      }
       switch (ApplyUnixAttributes(static_cast<FileKind>(item.kind), item.outputPath, *item.unixAttributes)) {
         case kApplyUnixAttributesDone:
           break;
@@ -573,7 +575,6 @@ class InstanceImp final : public Instance {
   bool begun_ = false;
   Path destination_ = FileSystem::GetRootPath();
   Main::String destinationPrefixText_;
-  std::string destinationPrefix_;
   GenericArchiving::ExistingFileNamePolicy policy_{};
   State state_ = State::Ok;
   std::optional<Error> error_;
@@ -585,7 +586,7 @@ class InstanceImp final : public Instance {
   std::optional<CurrentItem> item_;
   ContentSink contentSink_;
   ContentSink extendedAttributesSink_;
-  OutputFile scratchOutput_;
+  FileSystem::OutputFile scratchOutput_;
   int64_t processed_ = 0;
   bool pullMode_ = false;
   std::optional<Path> inputPath_;

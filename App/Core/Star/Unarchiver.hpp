@@ -5,10 +5,10 @@
 // symbolic links under a destination folder.
 
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/Zflate/Zflate.hpp"
-#include "Core/Star/SafeOutput.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace Main::Core::Star {
+
+// The files an extraction writes (see CommonCpp/FileSystem/SafeOutput.hpp).
+using OutputFile = FileSystem::OutputFile;
 
 // Writes the data of one item to a file or into a byte vector, inflating it
 // first when the item is compressed.

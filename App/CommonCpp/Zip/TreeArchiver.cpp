@@ -1,0 +1,260 @@
+#include "CommonCpp/Zip/TreeArchiver.hpp"
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/AppleDouble.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/PathResolution.hpp"
+#include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "CommonCpp/StringOps.hpp"
+#include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zip/BasicArchiver.hpp"
+#include "Platform/ExtendedAttributes.hpp"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Main::Zip {
+
+using FileSystem::FileKind;
+using FileSystem::Path;
+
+bool ShouldCompressPath(Path const& path) {
+  // Formats that are compressed already: deflating them again costs time and gains nothing.
+  static std::unordered_set<Path> const* const stored = [] {
+    auto* set = new std::unordered_set<Path>();
+    for (char const* extension :
+         {"7z",  "aac", "avi",  "bz",   "bz2",  "bzip2", "cab",  "dmg", "docx", "flac", "flv",
+          "gif", "gz",  "gzip", "iso",  "jar",  "jpe",   "jpeg", "jpg", "lha",  "lzh",  "lzx",
+          "m4a", "m4v", "mov",  "mp3",  "mp4",  "mpeg",  "mpg",  "msi", "pkg",  "png",  "pptx",
+          "rar", "sit", "sitx", "star", "tar-gz", "tgz", "xlsx", "xz",  "z",    "zip",  "zipx"}) {
+      set->insert(FileSystem::MakePath(std::string(extension)));
+    }
+    return set;
+  }();
+  std::optional<Path> const extension = FileSystem::GetPathExtensionQ(path);
+  if (!extension) {
+    return true;
+  }
+  return stored->find(FileSystem::MakePath(MakeLowercase(extension->GetString()))) == stored->end();
+}
+
+namespace TreeArchiver {
+
+namespace {
+
+using GenericArchiving::InputEnumerator;
+
+// "__MACOSX/._name" for a top-level item, "__MACOSX/dir/._name" for one inside dir.
+Path MakeAppleDoubleEntryName(Path const& archivePath) {
+  CHECK(!FileSystem::EndsWithSeparator(archivePath));
+  std::string name = "__MACOSX/";
+  if (FileSystem::ContainsSeparator(archivePath)) {
+    std::optional<Path> const parent = FileSystem::GetParentPathQ(archivePath);
+    std::optional<Path> const last = FileSystem::GetPathNameQ(archivePath);
+    CHECK(parent.has_value() && last.has_value());
+    name += parent->GetStdString();
+    name += "/._";
+    name += last->GetStdString();
+  } else {
+    name += "._";
+    name += archivePath.GetStdString();
+  }
+  return FileSystem::MakePath(std::move(name));
+}
+
+// One Archive call: the writer and what the per-item steps collect.
+class Run {
+ public:
+  Run(Path archivePath, ExtendedAttributesPolicy policy, ProgressCallback const& progress)
+      : archivePath_(std::move(archivePath)),
+        storeAppleDouble_(policy == ExtendedAttributesPolicy::StoreAsAppleDouble),
+        progress_(progress),
+        writer_(MakeBasicArchiver()) {}
+
+  Result Archive(Path const& source, FileKind sourceKind, Path const& baseName) {
+    if (writer_->Open(archivePath_)) {
+      return {Error{ErrorKind::WriteFailed, archivePath_}, false};
+    }
+
+    std::optional<Error> error;
+    bool canceled = false;
+    bool preparedPackPath = true;
+    if (storeAppleDouble_) {
+      Path const temporaryFolder = FileSystem::GetTemporaryFolder();
+      // Another thread may create the folder at the same moment: only its absence afterwards fails.
+      if (!FileSystem::Exists(temporaryFolder) && !FileSystem::CreateDirectory(temporaryFolder, true) &&
+          !FileSystem::Exists(temporaryFolder, FileKind::Directory)) {
+        error = Error{ErrorKind::CreateFolderFailed, temporaryFolder};
+        preparedPackPath = false;
+      } else {
+        packPath_ = FileSystem::AppendPathComponent(
+            temporaryFolder, FileSystem::MakePath(UuidToString(MakeRandomUuid())));
+      }
+    }
+
+    if (preparedPackPath) {
+      GenericArchiving::ForEachInputResult const walk = GenericArchiving::ForEachInput(
+          source, sourceKind, baseName, InputEnumerator::DirectoryOrder::DirectoryAfterContents,
+          FileSystem::GetPathSeparator(),
+          [this](InputEnumerator::Issue const& issue, bool& stop) { AddItem(issue, stop); });
+
+      bool const packRemovalFailed = packPath_ && !FileSystem::RemoveItemForcibly(*packPath_);
+      if (walk.error) {
+        bool const unsupported = GenericArchiving::GetErrorCode(*walk.error) ==
+                                 InputEnumerator::ErrorCode::UnsupportedSourceKind;
+        error = Error{unsupported ? ErrorKind::UnsupportedInput : ErrorKind::ReadFailed,
+                      GenericArchiving::GetErrorPath(*walk.error)};
+      } else if (itemError_) {
+        error = itemError_;
+      } else if (packRemovalFailed) {
+        error = Error{ErrorKind::RemoveItemFailed, *packPath_};
+      } else {
+        canceled = walk.stopped;
+      }
+    }
+
+    // An archive whose central directory could not be written is damaged: it goes as well.
+    bool discard = canceled || error.has_value();
+    if (writer_->Close()) {
+      discard = true;
+      if (!error) {
+        error = Error{ErrorKind::WriteFailed, archivePath_};
+      }
+    }
+    if (discard && !FileSystem::RemoveItem(archivePath_) && !error) {
+      error = Error{ErrorKind::RemoveItemFailed, archivePath_};
+    }
+    return {error, canceled};
+  }
+
+ private:
+  void RecordAddError(BasicArchiver::Error error, Path const& input) {
+    if (error == BasicArchiver::Error::InputFailed) {
+      itemError_ = Error{ErrorKind::ReadFailed, input};
+    } else {
+      itemError_ = Error{ErrorKind::WriteFailed, archivePath_};
+    }
+  }
+
+  void AddItem(InputEnumerator::Issue const& issue, bool& stop) {
+    Path const& item = GenericArchiving::GetSourcePath(issue);
+    Path const& name = GenericArchiving::GetArchivePath(issue);
+    int64_t bytesWritten = 0;
+    std::optional<BasicArchiver::Error> addError;
+
+    switch (GenericArchiving::GetFileKind(issue)) {
+      case FileKind::RegularFile: {
+        BasicArchiver::ProgressCallback chunk;
+        if (progress_) {
+          chunk = [this](int64_t fileBytes, bool& cancel) { progress_(bytesDone_ + fileBytes, cancel); };
+        }
+        BasicArchiver::AddFileResult const added = writer_->AddFile(item, name, ShouldCompressPath(item), chunk);
+        if (added.canceled && !added.error) {
+          stop = true;
+          return;
+        }
+        addError = added.error;
+        bytesWritten = added.bytesWritten;
+        break;
+      }
+      case FileKind::Directory:
+        addError = writer_->AddDirectory(item, name);
+        break;
+      case FileKind::SymbolicLink: {
+        std::optional<Path> const target = FileSystem::ReadSymbolicLinkQ(item);
+        addError = target ? writer_->AddSymbolicLink(item, *target, name) : BasicArchiver::Error::InputFailed;
+        break;
+      }
+      case FileKind::AliasFile: {
+        BasicArchiver::AddFileResult const added = writer_->AddFile(item, name, true, {});
+        addError = added.error;
+        bytesWritten = added.bytesWritten;
+        break;
+      }
+      case FileKind::Other:
+        // FIFOs, sockets and devices have no contents a backup could restore: left out.
+        return;
+    }
+    if (addError) {
+      RecordAddError(*addError, item);
+      return;
+    }
+
+    if (packPath_ && !AddAppleDoubleEntry(item, name)) {
+      return;
+    }
+
+    bytesDone_ += bytesWritten;
+    if (progress_) {
+      progress_(bytesDone_, stop);
+    }
+  }
+
+  // False when a failure was recorded.
+  bool AddAppleDoubleEntry(Path const& item, Path const& name) {
+    if (!FileSystem::RemoveItemForcibly(*packPath_)) {
+      itemError_ = Error{ErrorKind::RemoveItemFailed, *packPath_};
+      return false;
+    }
+    // Most items have no attributes: finding that out needs no image and no pack file, whose
+    // write is flushed to disk and would cost more than archiving a small file.
+    std::optional<std::vector<Platform::ExtendedAttribute>> const attributes =
+        Platform::ReadExtendedAttributesQ(item.GetStdString());
+    if (!attributes) {
+      itemError_ = Error{ErrorKind::PackExtendedAttributesFailed, item};
+      return false;
+    }
+    if (attributes->empty()) {
+      return true;
+    }
+    FileSystem::AppleDoublePackResult const packed = FileSystem::PackAppleDouble(item, *packPath_);
+    if (!packed.succeeded) {
+      itemError_ = Error{ErrorKind::PackExtendedAttributesFailed, item};
+      return false;
+    }
+    if (packed.isEmpty) {
+      return true;
+    }
+    BasicArchiver::AddFileResult const added = writer_->AddFile(*packPath_, MakeAppleDoubleEntryName(name), true, {});
+    if (added.error) {
+      RecordAddError(*added.error, *packPath_);
+      return false;
+    }
+    return true;
+  }
+
+  Path const archivePath_;
+  bool const storeAppleDouble_;
+  ProgressCallback const& progress_;
+  UniquePtr<BasicArchiver> writer_;
+  std::optional<Path> packPath_;
+  std::optional<Error> itemError_;  // the most recent failure of one item
+  int64_t bytesDone_ = 0;
+};
+
+}  // namespace
+
+Result Archive(Path const& source, FileKind sourceKind, Path const& baseName, Path const& archivePath,
+               ExtendedAttributesPolicy policy, ProgressCallback const& progress) {
+#ifdef __GLIBC__
+  // Every entry gets a fresh deflate state of about 300 KB from the library. With the default
+  // trim threshold the heap gives that memory back after each entry and takes it again, zeroed,
+  // for the next: that costs more than compressing a small file. Keeping a few megabytes of
+  // free heap (once per process) makes trees of small files several times faster.
+  static bool const tuned = mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024) == 1;
+  (void)tuned;
+#endif
+  Run run(archivePath, policy, progress);
+  return run.Archive(source, sourceKind, baseName);
+}
+
+}  // namespace TreeArchiver
+}  // namespace Main::Zip

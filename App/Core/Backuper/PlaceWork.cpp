@@ -1,0 +1,440 @@
+#include "Core/Backuper/PlaceWork.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <string>
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/PathResolution.hpp"
+#include "CommonCpp/GenericArchiving/InputMeasurer.hpp"
+#include "CommonCpp/GenericArchiving/OutputNames.hpp"
+#include "CommonCpp/Threading.hpp"
+#include "CommonCpp/Time.hpp"
+#include "Core/Monitor/BackupFileName.hpp"
+
+#include "CommonCpp/Zip/TreeArchiver.hpp"
+#include "Core/Cryptor/Encryptor.hpp"
+
+namespace Main::Core::Backuper {
+
+namespace {
+
+using FileSystem::FileKind;
+using FileSystem::Path;
+
+constexpr double kReportInterval = 0.2;
+
+enum ErrorKind : uint32_t {
+  BadSourceFileKind = 0,
+  NoSourceName = 1,
+  SourceIsLoop = 2,
+  SourceNotAbsolute = 3,
+  SourceNotReadable = 4,
+  SourceTildeFailed = 5,
+  DestinationFileExists = 6,
+  DestinationNotAbsolute = 7,
+  DestinationTildeFailed = 8,
+  DestinationInsideSource = 9,
+  DirectoryNotCreated = 10,
+  FileNotDeleted = 11,
+  BadKindOfFile = 12,
+  FileNotRead = 13,
+  FileNotWritten = 14,
+};
+
+PreparedPlace Failed(uint32_t kind, Path path) {
+  PreparedPlace result;
+  result.error = Error{kind, std::move(path)};
+  return result;
+}
+
+Main::String ConcatToString(Main::String const& a, Path const& b) {
+  return Main::String(a.GetStdString() + b.GetStdString());
+}
+
+// Throttle shared by the progress functions of one job.
+struct Throttle {
+  double last = 0;
+  bool Due() {
+    double const now = Main::GetUnixTimePrecise();
+    if (std::fabs(now - last) > kReportInterval) {
+      last = now;
+      return true;
+    }
+    return false;
+  }
+};
+
+// Creates the hidden file a backup is written to, exclusively: nothing that
+// exists is opened, truncated or followed.
+// With create false, a free name is only chosen, for a writer that creates
+// its output exclusively itself.
+std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, bool create) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    Path const candidate = MakeTemporaryBackupFilePath(backupFilePath, attempt);
+    if (!create) {
+      if (!FileSystem::Exists(candidate)) {
+        return candidate;
+      }
+      continue;
+    }
+    int const fd = ::open(candidate.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Flushes a complete file to disk before it gets its name, so that a crash
+// never leaves a backup's name on a file whose contents are not written.
+bool SyncFile(Path const& path) {
+  int const fd = ::open(path.GetCString(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  bool const ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+void SyncFolder(Path const& path) {
+  int const fd = ::open(path.GetCString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);  // best effort: some file systems refuse folder syncs
+    ::close(fd);
+  }
+}
+
+// Removes the job's own temporary file; kind 11 when it exists and stays.
+std::optional<Error> RemoveTemporaryFile(Path const& path) {
+  if (FileSystem::Exists(path) && !FileSystem::RemoveItem(path)) {
+    return Error{FileNotDeleted, path};
+  }
+  return std::nullopt;
+}
+
+// What the archive of one road came to, before the file is named.
+struct RoadResult {
+  std::optional<Error> error;
+  bool stopped = false;
+  // Whether a file at the output path is the road's own (and so may be removed).
+  bool outputIsOwn = true;
+};
+
+RoadResult ZipArchive(Path const& source, FileKind kind, Path const& name, long long totalBytes,
+                      Path const& backupFile, std::shared_ptr<InternalDelegate> const& delegate) {
+  RoadResult result;
+  if (ReportArchivingProgress(delegate, 0, totalBytes)) {
+    result.stopped = true;
+    return result;
+  }
+  Throttle throttle;
+  throttle.last = Main::GetUnixTimePrecise();
+  Zip::TreeArchiver::ProgressCallback const progress = [&](int64_t processedBytes, bool& stop) {
+    if (throttle.Due()) {
+      stop = ReportArchivingProgress(delegate, processedBytes, std::max<long long>(totalBytes, processedBytes));
+    }
+  };
+  Zip::TreeArchiver::Result const archived = Zip::TreeArchiver::Archive(
+      source, kind, name, backupFile, Zip::TreeArchiver::ExtendedAttributesPolicy::StoreAsAppleDouble, progress);
+  if (archived.error) {
+    static constexpr uint32_t kKinds[] = {DirectoryNotCreated, FileNotDeleted, FileNotRead,
+                                          BadKindOfFile,       FileNotRead,    FileNotWritten};
+    auto const code = static_cast<uint32_t>(archived.error->kind);
+    result.error = Error{code < 6 ? kKinds[code] : FileNotWritten, archived.error->path};
+  } else if (archived.canceled) {
+    result.stopped = true;
+  }
+  return result;
+}
+
+RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long long totalBytes, Path const& backupFile,
+                   std::shared_ptr<InternalDelegate> const& delegate) {
+  RoadResult result;
+  // The encryptor creates its output itself and removes it on a failure or a
+  // stop; what is at the path before it runs is not ours.
+  result.outputIsOwn = false;
+  Main::UniquePtr<Cryptor::Encryptor> encryptor = Cryptor::MakeEncryptor();
+  std::shared_ptr<KeyManager::Cnode> const keyManager = delegate->GetKeyManagerCnode();
+  CHECK(keyManager);
+  Cryptor::SecretKey const* const key = keyManager->GetKey();
+  CHECK(key != nullptr);
+  if (ReportArchivingProgress(delegate, 0, totalBytes)) {
+    result.stopped = true;
+    return result;
+  }
+  Throttle throttle;
+  throttle.last = Main::GetUnixTimePrecise();
+  long long lastTotal = totalBytes;
+  Cryptor::EncryptorInput input;
+  input.source = source;
+  input.kind = kind;
+  input.name = name;
+  input.expectedTotalBytes = totalBytes;
+  input.key = key;
+  Cryptor::EncryptorOutput output;
+  output.file = backupFile;
+  output.progress = [&](int64_t processedBytes, int64_t, bool& stop) {
+    if (throttle.Due()) {
+      lastTotal = std::max<long long>(totalBytes, processedBytes);
+      stop = ReportArchivingProgress(delegate, processedBytes, lastTotal);
+    }
+  };
+  Cryptor::Encryptor::Result const encrypted = encryptor->Encrypt(input, output);
+  if (encrypted.kind == Cryptor::Encryptor::Done) {
+    result.outputIsOwn = true;
+    if (ReportArchivingProgress(delegate, lastTotal, lastTotal)) {
+      result.stopped = true;
+    }
+  } else if (encrypted.kind == Cryptor::Encryptor::Failed) {
+    static constexpr uint32_t kKinds[] = {DirectoryNotCreated, FileNotDeleted, BadKindOfFile, FileNotRead,
+                                          FileNotRead,         FileNotRead,    FileNotWritten};
+    CHECK(encrypted.errorPath.has_value());
+    auto const code = static_cast<uint32_t>(encrypted.errorCode);
+    result.error = Error{code < 7 ? kKinds[code] : FileNotWritten, *encrypted.errorPath};
+  } else {
+    result.stopped = true;
+  }
+  return result;
+}
+
+}  // namespace
+
+Path MakeTemporaryBackupFilePath(Path const& backupFilePath, int attempt) {
+  std::optional<Path> const folder = FileSystem::GetParentPathQ(backupFilePath);
+  std::optional<Path> const name = FileSystem::GetPathNameQ(backupFilePath);
+  CHECK(folder && name);
+  Path const hidden = attempt <= 1 ? Monitor::MakeTemporaryBackupFileName(*name)
+                                   : Monitor::MakeTemporaryBackupFileName(
+                                         FileSystem::MakePath(name->GetStdString() + "." + std::to_string(attempt)));
+  return FileSystem::AppendPathComponent(*folder, hidden);
+}
+
+std::optional<Path> CommitBackupFileQ(Path const& temporaryPath, Path const& backupFilePath) {
+  std::optional<Path> const folder = FileSystem::GetParentPathQ(backupFilePath);
+  std::optional<Path> const name = FileSystem::GetPathNameQ(backupFilePath);
+  CHECK(folder && name);
+  Main::String const prefix = FileSystem::MakeDirectoryPrefix(*folder);
+  Path candidate = backupFilePath;
+  // Each round either names the file or finds the candidate taken; a name
+  // that another program takes between the choice and the move costs a round.
+  for (int round = 0; round < 1000; ++round) {
+    // MoveItem refuses to replace an existing item.
+    if (FileSystem::MoveItem(temporaryPath, candidate)) {
+      SyncFolder(*folder);
+      return candidate;
+    }
+    if (!FileSystem::Exists(candidate) || !FileSystem::Exists(temporaryPath)) {
+      return std::nullopt;  // a failure other than a clash
+    }
+    GenericArchiving::NonExistingPath const free =
+        GenericArchiving::MakeNonExistingPathQ(GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber, prefix, *name);
+    if (free.taken || !free.name) {
+      return std::nullopt;
+    }
+    candidate = FileSystem::AppendPathComponent(*folder, *free.name);
+  }
+  return std::nullopt;
+}
+
+PreparedPlace PreparePlace(Place const& place) {
+  CHECK(place.source.has_value());
+  CHECK(place.destination.has_value());
+
+  // 1. The source as written.
+  PlacePathAnalysis const analysis = AnalyzePlacePath(*place.source);
+  if (analysis.issue) {
+    static constexpr uint32_t kKinds[] = {NoSourceName, SourceNotAbsolute, SourceTildeFailed};
+    CHECK(analysis.issue->kind < 3);
+    return Failed(kKinds[analysis.issue->kind], analysis.issue->path);
+  }
+  CHECK(analysis.path && analysis.name);
+
+  // 2. The source on disk.
+  GenericArchiving::OutputDestination const chosen = GenericArchiving::ChooseOutputPathQ(*analysis.path, analysis.name);
+  if (chosen.problem) {
+    static constexpr uint32_t kKinds[] = {BadSourceFileKind, SourceIsLoop, SourceNotReadable};
+    CHECK(chosen.problem->kind < 3);
+    return Failed(kKinds[chosen.problem->kind], chosen.problem->path);
+  }
+  CHECK(chosen.resolvedPath && chosen.name);
+
+  // 3. The destination as written.
+  PlacePathsCheck const destination = CheckPlacePaths(*place.destination, place.source);
+  if (destination.issue) {
+    static constexpr uint32_t kKinds[] = {DestinationNotAbsolute, DestinationTildeFailed, DestinationInsideSource};
+    CHECK(destination.issue->kind < 3);
+    return Failed(kKinds[destination.issue->kind], destination.issue->path);
+  }
+  CHECK(destination.destination);
+  Path const& folder = *destination.destination;
+
+  // 4. The dated name, or the first free "-N" form of it.
+  Path const name = Monitor::MakeBackupFileName(*analysis.name, Main::GetLocalDateTimeNow(), place.backupKind);
+  Main::String const prefix = FileSystem::MakeDirectoryPrefix(folder);
+  GenericArchiving::NonExistingPath const free =
+      GenericArchiving::MakeNonExistingPathQ(GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber, prefix, name);
+  if (free.taken || !free.name) {
+    return Failed(DestinationFileExists, FileSystem::MakePath(ConcatToString(prefix, name)));
+  }
+  Path const backupFilePath = FileSystem::AppendPathComponent(folder, *free.name);
+
+  // 5. The folder, with its missing parents.
+  FileSystem::CreateDirectory(folder, true);
+  if (!FileSystem::Exists(folder, FileKind::Directory)) {
+    return Failed(DirectoryNotCreated, folder);
+  }
+
+  // 6. The destination must not lie in the source once links are followed.
+  FileSystem::FullyResolvePathOptions const all;
+  FileSystem::FullyResolvePathResult const resolvedSource = FileSystem::FullyResolvePath(*chosen.resolvedPath, all);
+  FileSystem::FullyResolvePathResult const resolvedFolder = FileSystem::FullyResolvePath(folder, all);
+  if (resolvedSource.path && resolvedFolder.path) {
+    if (*resolvedSource.path == *resolvedFolder.path ||
+        FileSystem::IsInsidePathQ(*resolvedSource.path, *resolvedFolder.path) == std::optional<bool>(true)) {
+      return Failed(DestinationInsideSource, *resolvedFolder.path);
+    }
+  }
+
+  PreparedPlace result;
+  result.sourcePath = chosen.resolvedPath;
+  result.sourceFileKind = chosen.fileKind;
+  result.sourceName = analysis.name;
+  result.destinationDirectoryPath = folder;
+  result.backupFilePath = backupFilePath;
+  return result;
+}
+
+bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> delegate, long long measuredBytes) {
+  bool stop = false;
+  bool answered = false;
+  Main::RunOnMainThreadAndWait([delegate, measuredBytes, &stop, &answered] {
+    answered = true;
+    delegate->HandleSourceMeasurementProgress(measuredBytes, stop);
+  });
+  return stop || !answered;
+}
+
+bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> delegate, long long processedBytes,
+                             long long totalBytes) {
+  bool stop = false;
+  bool answered = false;
+  Main::RunOnMainThreadAndWait([delegate, processedBytes, totalBytes, &stop, &answered] {
+    answered = true;
+    delegate->HandleArchivingProgress(processedBytes, totalBytes, stop);
+  });
+  return stop || !answered;
+}
+
+SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<InternalDelegate> delegate) {
+  CHECK(Main::IsNotMainThread());
+  CHECK(delegate);
+  CHECK(prepared.sourcePath);
+  SourceMeasurement result;
+  GenericArchiving::InputMeasurerPtr measurer = GenericArchiving::MakeInputMeasurer();
+  measurer->Begin(*prepared.sourcePath, prepared.sourceFileKind);
+  auto const stopped = [&result] {
+    result.stopped = true;
+    result.totalBytes = 0;
+    return result;
+  };
+  if (ReportSourceMeasurementProgress(delegate, measurer->GetResult())) {
+    return stopped();
+  }
+  Throttle throttle;
+  throttle.last = Main::GetUnixTimePrecise();
+  for (;;) {
+    GenericArchiving::InputMeasurer::Issue const issue = measurer->Step();
+    if (issue.kind == GenericArchiving::InputMeasurer::Issue::End) {
+      break;
+    }
+    if (issue.kind == GenericArchiving::InputMeasurer::Issue::Error) {
+      CHECK(issue.errorPath);
+      uint32_t const kind = issue.errorCode == 0 ? BadKindOfFile : FileNotRead;
+      result.error = Error{kind, *issue.errorPath};
+      return result;
+    }
+    if (throttle.Due() && ReportSourceMeasurementProgress(delegate, measurer->GetResult())) {
+      return stopped();
+    }
+  }
+  int64_t const total = measurer->GetResult();
+  measurer->End();
+  if (ReportSourceMeasurementProgress(delegate, total)) {
+    return stopped();
+  }
+  result.totalBytes = total;
+  return result;
+}
+
+ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, long long const& totalBytes,
+                               std::shared_ptr<InternalDelegate> const& delegate) {
+  CHECK(Main::IsNotMainThread());
+  CHECK(delegate);
+  CHECK(kind == BackupKind::Zip || kind == BackupKind::Encrypted);
+  CHECK(prepared.sourcePath && prepared.sourceName && prepared.backupFilePath);
+  ArchivingOutcome outcome;
+
+  std::optional<Path> const temporary =
+      CreateTemporaryBackupFileQ(*prepared.backupFilePath, /*create=*/kind == BackupKind::Zip);
+  if (!temporary) {
+    outcome.error = Error{FileNotWritten, *prepared.backupFilePath};
+    return outcome;
+  }
+  outcome.temporaryFilePath = temporary;
+
+  RoadResult const road =
+      kind == BackupKind::Zip
+          ? ZipArchive(*prepared.sourcePath, prepared.sourceFileKind, *prepared.sourceName, totalBytes, *temporary,
+                       delegate)
+          : Encrypt(*prepared.sourcePath, prepared.sourceFileKind, *prepared.sourceName, totalBytes, *temporary,
+                    delegate);
+
+  if (!road.error && !road.stopped) {
+    if (!SyncFile(*temporary)) {
+      outcome.error = Error{FileNotWritten, *temporary};
+    } else if (std::optional<Path> const named = CommitBackupFileQ(*temporary, *prepared.backupFilePath)) {
+      outcome.backupFilePath = named;
+      outcome.temporaryFilePath.reset();
+      return outcome;
+    } else {
+      outcome.error = Error{FileNotWritten, *prepared.backupFilePath};
+    }
+  } else {
+    outcome.error = road.error;
+    outcome.stopped = !road.error && road.stopped;
+  }
+  // Nothing of a failed or stopped backup stays behind; the writers remove
+  // their unfinished output themselves, this catches what they left.
+  if (!road.outputIsOwn) {
+    outcome.temporaryFilePath.reset();
+  } else if (std::optional<Error> const removal = RemoveTemporaryFile(*temporary)) {
+    if (!outcome.error) {
+      outcome.error = removal;
+      outcome.stopped = false;
+    }
+  } else {
+    outcome.temporaryFilePath.reset();
+  }
+  return outcome;
+}
+
+std::optional<Error> RemoveBackupFileIfPresent(PreparedPlace const&, ArchivingOutcome const& outcome) {
+  if (!outcome.temporaryFilePath) {
+    return std::nullopt;
+  }
+  return RemoveTemporaryFile(*outcome.temporaryFilePath);
+}
+
+}  // namespace Main::Core::Backuper

@@ -1,0 +1,285 @@
+#include "Core/Cryptor/Decryptor.hpp"
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "Core/Cryptor/EncryptedFormat.hpp"
+#include "Core/Cryptor/Sodium.hpp"
+
+#include <sodium.h>
+
+#include <array>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Main::Core::Cryptor {
+namespace {
+
+using FileSystem::Path;
+using ErrorKind = Decryptor::ErrorKind;
+using ReaderErrorKind = Star::Unarchiver::ErrorKind;
+
+ErrorKind MapReaderErrorKind(ReaderErrorKind kind) {
+  switch (kind) {
+    case ReaderErrorKind::CouldNotCreateDirectory:
+      return ErrorKind::CouldNotCreateDirectory;
+    case ReaderErrorKind::CouldNotDeleteFile:
+      return ErrorKind::CouldNotDeleteFile;
+    case ReaderErrorKind::FileAlreadyExists:
+      return ErrorKind::FileAlreadyExists;
+    case ReaderErrorKind::BadData:
+      return ErrorKind::PlaintextStreamError;
+    case ReaderErrorKind::MacAttributesError:
+      return ErrorKind::MacAttributesError;
+    case ReaderErrorKind::ExtendedAttributesError:
+      return ErrorKind::ExtendedAttributesError;
+    case ReaderErrorKind::CouldNotReadFile:
+      return ErrorKind::CouldNotReadFile;
+    case ReaderErrorKind::SymbolicLinkError:
+      return ErrorKind::SymbolicLinkError;
+    case ReaderErrorKind::UnixAttributesError:
+      return ErrorKind::UnixAttributesError;
+    case ReaderErrorKind::CouldNotWriteFile:
+      return ErrorKind::CouldNotWriteFile;
+  }
+  return ErrorKind::CouldNotCreateDirectory;
+}
+
+class DecryptorImp final : public Decryptor {
+ public:
+  DecryptorImp() : reader_(Star::Unarchiver::MakeInstance()) {}
+
+  Result Decrypt(const Source& source, const Destination& destination) override;
+
+ private:
+  // The outcome of reading a fixed number of bytes from the input.
+  enum class ReadOutcome { Read, ReadError, Short };
+
+  ReadOutcome ReadBytes(uint8_t* bytes, int64_t count);
+  void RunChunkLoop(Result& result);
+  void Fail(Result& result, ErrorKind kind) const;
+  void FailWithReaderError(Result& result) const;
+  void ReportProgress(bool& cancel) const;
+
+  std::optional<Path> file_;
+  const SecretKey* key_ = nullptr;
+  std::optional<Path> folder_;
+  GenericArchiving::ExistingFileNamePolicy policy_ = GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber;
+  ProgressListener* listener_ = nullptr;
+  ProgressFunction progress_;
+
+  std::ifstream input_;
+  std::array<uint8_t, kChunkCiphertextSize> ciphertext_{};
+  std::array<uint8_t, kStreamHeaderSize> header_{};
+  crypto_secretstream_xchacha20poly1305_state state_{};
+  std::array<uint8_t, kChunkPlaintextSize> plaintext_{};
+  UniquePtr<Star::Unarchiver::Instance> reader_;
+};
+
+DecryptorImp::ReadOutcome DecryptorImp::ReadBytes(uint8_t* bytes, int64_t count) {
+  input_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
+  if (input_.gcount() == count) {
+    return ReadOutcome::Read;
+  }
+  return input_.eof() && !input_.bad() ? ReadOutcome::Short : ReadOutcome::ReadError;
+}
+
+void DecryptorImp::Fail(Result& result, ErrorKind kind) const {
+  result.code = Code::Failed;
+  result.error = Error{kind, file_};
+}
+
+// Errors of the reader that name no item (bad record data) name the backup.
+void DecryptorImp::FailWithReaderError(Result& result) const {
+  CHECK(reader_->GetState() == Star::Unarchiver::State::Failed);
+  const Star::Unarchiver::Error& error = reader_->GetError();
+  result.code = Code::Failed;
+  result.error = Error{MapReaderErrorKind(error.kind), error.path ? error.path : file_};
+}
+
+void DecryptorImp::ReportProgress(bool& cancel) const {
+  const int64_t processed = reader_->GetProcessedByteCount();
+  const int64_t total = reader_->GetTotalByteCount();
+  if (listener_ != nullptr) {
+    listener_->HandleProgress(processed, total, cancel);
+  } else if (progress_) {
+    progress_(processed, total, cancel);
+  }
+}
+
+void DecryptorImp::RunChunkLoop(Result& result) {
+  uint32_t length = 0;
+  switch (ReadChunkLength(input_, length)) {
+    case ChunkLengthRead::Read:
+      break;
+    case ChunkLengthRead::ReadError:
+      return Fail(result, ErrorKind::CouldNotReadFile);
+    case ChunkLengthRead::Short:
+      // A stream holds at least one chunk.
+      return Fail(result, ErrorKind::StreamError);
+  }
+
+  std::optional<uint8_t> previousTag;
+  for (;;) {
+    if (length < kChunkOverhead || length > kChunkCiphertextSize) {
+      return Fail(result, ErrorKind::StreamError);
+    }
+    switch (ReadBytes(ciphertext_.data(), length)) {
+      case ReadOutcome::Read:
+        break;
+      case ReadOutcome::ReadError:
+        return Fail(result, ErrorKind::CouldNotReadFile);
+      case ReadOutcome::Short:
+        return Fail(result, ErrorKind::StreamError);
+    }
+    unsigned long long plaintextLength = 0;
+    unsigned char tag = 0;
+    if (crypto_secretstream_xchacha20poly1305_pull(&state_, plaintext_.data(), &plaintextLength, &tag,
+                                                   ciphertext_.data(), length, nullptr, 0) != 0) {
+      return Fail(result, ErrorKind::StreamError);
+    }
+    CHECK(plaintextLength <= static_cast<unsigned long long>(kChunkPlaintextSize));
+    // Only message chunks may be followed by another chunk.
+    if (previousTag && *previousTag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
+      return Fail(result, ErrorKind::StreamError);
+    }
+    if (plaintextLength > 0 && !reader_->Feed(plaintext_.data(), static_cast<int64_t>(plaintextLength))) {
+      return FailWithReaderError(result);
+    }
+    bool cancel = false;
+    ReportProgress(cancel);
+    if (cancel) {
+      result.code = Code::Canceled;
+      return;
+    }
+    previousTag = tag;
+
+    // The end of the file must come right after the final chunk.
+    if (input_.peek() == std::char_traits<char>::eof()) {
+      if (input_.bad()) {
+        return Fail(result, ErrorKind::CouldNotReadFile);
+      }
+      if (*previousTag != crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+        return Fail(result, ErrorKind::StreamError);
+      }
+      return;
+    }
+    switch (ReadChunkLength(input_, length)) {
+      case ChunkLengthRead::Read:
+        break;
+      case ChunkLengthRead::ReadError:
+        return Fail(result, ErrorKind::CouldNotReadFile);
+      case ChunkLengthRead::Short:
+        // One to three stray bytes.
+        return Fail(result, ErrorKind::StreamError);
+    }
+  }
+}
+
+Decryptor::Result DecryptorImp::Decrypt(const Source& source, const Destination& destination) {
+  // 1. Arguments.
+  CHECK(source.file.has_value());
+  CHECK(source.key != nullptr);
+  CHECK(destination.folder.has_value());
+  CHECK(destination.listener == nullptr || !destination.progress);
+  CHECK(IsSodiumInitialized());
+  file_ = source.file;
+  key_ = source.key;
+  folder_ = destination.folder;
+  policy_ = destination.policy;
+  listener_ = destination.listener;
+  progress_ = destination.progress;
+  Result result;
+
+  // 2. Open the encrypted file.
+  input_.close();
+  input_.clear();
+  FileSystem::OpenInputFileStream(input_, *file_, std::ios::binary);
+  if (!input_.is_open() || !input_) {
+    input_.close();
+    Fail(result, ErrorKind::CouldNotReadFile);
+    return result;
+  }
+
+  // 3. Version byte and stream header.
+  bool headerRead = false;
+  uint8_t version = 0;
+  switch (ReadBytes(&version, 1)) {
+    case ReadOutcome::Read:
+      if (version != kEncryptedFormatVersion) {
+        Fail(result, ErrorKind::UnsupportedVersion);
+        break;
+      }
+      headerRead = true;
+      switch (ReadBytes(header_.data(), kStreamHeaderSize)) {
+        case ReadOutcome::Read:
+          break;
+        case ReadOutcome::ReadError:
+          Fail(result, ErrorKind::CouldNotReadFile);
+          break;
+        case ReadOutcome::Short:
+          Fail(result, ErrorKind::StreamError);
+          break;
+      }
+      break;
+    case ReadOutcome::ReadError:
+      Fail(result, ErrorKind::CouldNotReadFile);
+      break;
+    case ReadOutcome::Short:
+      Fail(result, ErrorKind::StreamError);
+      break;
+  }
+
+  // 4. Start the stream.
+  if (result.code == Code::Done &&
+      crypto_secretstream_xchacha20poly1305_init_pull(&state_, header_.data(), key_->GetBytes()) != 0) {
+    Fail(result, ErrorKind::StreamError);
+  }
+
+  // 5. - 7. Begin the reader, decrypt chunk by chunk, end the reader.
+  bool begun = false;
+  if (result.code == Code::Done) {
+    begun = reader_->Begin(*folder_, policy_);
+    if (!begun) {
+      FailWithReaderError(result);
+    }
+  }
+  if (begun) {
+    RunChunkLoop(result);
+    if (!reader_->End() && result.code == Code::Done) {
+      FailWithReaderError(result);
+    }
+  }
+
+  // 8. Wipe the stream secrets.
+  if (headerRead) {
+    sodium_memzero(&state_, sizeof state_);
+    sodium_memzero(header_.data(), header_.size());
+  }
+
+  // 9. Close the input; the key is not kept beyond the call.
+  input_.close();
+  key_ = nullptr;
+
+  // 10. The names of the restored items. After a failure or a cancellation
+  // the items the reader finished stay in the destination folder.
+  if (result.code == Code::Done) {
+    result.topLevelNames = reader_->GetTopLevelNames();
+  }
+  return result;
+}
+
+}  // namespace
+
+UniquePtr<Decryptor> MakeDecryptor() {
+  return MakeUnique<DecryptorImp>();
+}
+
+}  // namespace Main::Core::Cryptor

@@ -1,0 +1,202 @@
+#include "Core/Extractor/Extraction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/GenericArchiving/OutputNames.hpp"
+#include "CommonCpp/Threading.hpp"
+#include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zip/TreeUnarchiver.hpp"
+#include "Core/Cryptor/Decryptor.hpp"
+
+namespace Main::Core::Extractor {
+
+namespace {
+
+using DelegatePtr = std::shared_ptr<InternalDelegate>;
+
+// One road's throttle: a report is due once more than the interval has passed
+// since the last one (or since the road started).
+class Throttle {
+ public:
+  Throttle() : lastReport_(GetUnixTimePrecise()) {}
+
+  bool IsDue() {
+    double const now = GetUnixTimePrecise();
+    if (!(std::fabs(now - lastReport_) > kProgressReportInterval)) {
+      return false;
+    }
+    lastReport_ = now;
+    return true;
+  }
+
+ private:
+  double lastReport_;
+};
+
+// Each report waits until the node's handler has run on the main thread. When
+// the handler cannot run (the main loop is gone: the program is shutting
+// down), the job is told to stop.
+bool ReportMeasurementProgress(DelegatePtr const& delegate, int64_t measuredBytes) {
+  bool ran = false;
+  bool cancel = false;
+  RunOnMainThreadAndWait([&] {
+    ran = true;
+    delegate->HandleMeasurementProgress(measuredBytes, &cancel);
+  });
+  return cancel || !ran;
+}
+
+bool ReportUnarchivingProgress(DelegatePtr const& delegate, int64_t doneBytes, int64_t totalBytes) {
+  bool ran = false;
+  bool cancel = false;
+  RunOnMainThreadAndWait([&] {
+    ran = true;
+    delegate->HandleUnarchivingProgress(doneBytes, totalBytes, &cancel);
+  });
+  return cancel || !ran;
+}
+
+uint32_t MapZipErrorKind(Zip::TreeUnarchiver::ErrorKind kind) {
+  switch (static_cast<uint32_t>(kind)) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 4;
+    case 5: return 5;
+    case 6: return 6;
+    case 7: return 7;
+    case 8: return 10;
+    case 9: return 11;
+    case 10: return 12;
+    case 11: return 13;
+    case 12: return 14;
+    case 13: return 20;
+    default: return 0;
+  }
+}
+
+ExtractionResult ZipUnarchive(FileSystem::Path const& backup, FileSystem::Path const& destination,
+                              DelegatePtr const& delegate) {
+  Throttle throttle;
+  // Apply the "__MACOSX" attribute entries to the extracted items; skip those
+  // that belong to no extracted item.
+  Zip::TreeUnarchiver::AppleMacExtendedAttributesPolicy const policy{1, 0};
+  Zip::TreeUnarchiver::Result result = Zip::TreeUnarchiver::Unarchive(
+      backup, destination, GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber, policy,
+      [&](int64_t measuredBytes, bool& cancel) {
+        if (throttle.IsDue()) {
+          cancel = ReportMeasurementProgress(delegate, measuredBytes);
+        }
+      },
+      [&](int64_t doneBytes, int64_t totalBytes, bool& cancel) {
+        if (throttle.IsDue()) {
+          cancel = ReportUnarchivingProgress(delegate, doneBytes, std::max(doneBytes, totalBytes));
+        }
+      });
+  ExtractionResult extraction;
+  if (result.error) {
+    extraction.errorQ = Error{MapZipErrorKind(result.error->kind), result.error->path};
+  } else if (result.cancelled) {
+    extraction.canceled = true;
+  } else {
+    // The unarchiver names "__MACOSX" like any other top-level item, but with
+    // this policy nothing is ever written there: it is no created item.
+    for (auto& [name, chosen] : result.topLevelNames) {
+      std::optional<FileSystem::Path> const entryPath = FileSystem::MakePathQ(name);
+      if (entryPath && Zip::TreeUnarchiver::IsAppleDoubleAreaPath(*entryPath)) {
+        continue;
+      }
+      extraction.createdNames.emplace(name, std::move(chosen));
+    }
+  }
+  return extraction;
+}
+
+uint32_t MapDecryptorErrorKind(Cryptor::Decryptor::ErrorKind kind) {
+  switch (static_cast<uint32_t>(kind)) {
+    case 0: return 0;
+    case 1: return 3;
+    case 2: return 7;
+    case 3: return 8;
+    case 4: return 9;
+    case 5: return 10;
+    case 6: return 15;
+    case 7: return 16;
+    case 8: return 17;
+    case 9: return 18;
+    case 10: return 19;
+    case 11: return 20;
+    default: return 0;
+  }
+}
+
+ExtractionResult Decrypt(FileSystem::Path const& backup, FileSystem::Path const& destination,
+                         DelegatePtr const& delegate) {
+  UniquePtr<Cryptor::Decryptor> decryptor = Cryptor::MakeDecryptor();
+  // Valid for the whole road: the node retained the key for the run.
+  std::shared_ptr<KeyManager::Cnode> const keyManager = delegate->GetKeyManagerCnode();
+  CHECK(keyManager);
+  Cryptor::SecretKey const* const key = keyManager->GetKey();
+
+  Throttle throttle;
+  int64_t lastTotal = 0;
+  Cryptor::Decryptor::Source source;
+  source.file = backup;
+  source.key = key;
+  Cryptor::Decryptor::Destination output;
+  output.folder = destination;
+  output.policy = GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber;
+  output.progress = [&](int64_t doneBytes, int64_t totalBytes, bool& cancel) {
+    if (throttle.IsDue()) {
+      cancel = ReportUnarchivingProgress(delegate, doneBytes, totalBytes);
+    }
+    lastTotal = totalBytes;
+  };
+  Cryptor::Decryptor::Result result = decryptor->Decrypt(source, output);
+
+  ExtractionResult extraction;
+  switch (result.code) {
+    case Cryptor::Decryptor::Code::Done:
+      // One last report shows a full bar; a cancel read by it still counts.
+      if (ReportUnarchivingProgress(delegate, lastTotal, lastTotal)) {
+        extraction.canceled = true;
+      } else {
+        for (auto const& [name, chosen] : result.topLevelNames) {
+          extraction.createdNames.emplace(name.GetString(), chosen.GetString());
+        }
+      }
+      break;
+    case Cryptor::Decryptor::Code::Failed:
+      CHECK(result.error);
+      // A failure that names no item concerns the backup file itself.
+      extraction.errorQ = Error{MapDecryptorErrorKind(result.error->kind), result.error->path.value_or(backup)};
+      break;
+    default:
+      extraction.canceled = true;
+      break;
+  }
+  return extraction;
+}
+
+}  // namespace
+
+ExtractionResult RunExtraction(BackupKind kind, FileSystem::Path const& backup, FileSystem::Path const& destination,
+                               std::shared_ptr<InternalDelegate> delegate) {
+  CHECK(IsNotMainThread());
+  CHECK(delegate);
+  switch (kind) {
+    case BackupKind::Encrypted:
+      return Decrypt(backup, destination, delegate);
+    case BackupKind::Zip:
+      return ZipUnarchive(backup, destination, delegate);
+    default:
+      CHECK(false);
+      return {};
+  }
+}
+
+}  // namespace Main::Core::Extractor

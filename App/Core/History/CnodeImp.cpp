@@ -1,0 +1,408 @@
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+#include <utility>
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "Core/History/Cnode.hpp"
+#include "Core/Monitor/BackupFileName.hpp"
+
+namespace Main::Core::History {
+
+namespace {
+
+using PrunableVisitor = std::function<void(FileSystem::Path const& path, int64_t size)>;
+
+int64_t GetKeptBackupCount(PruningMode mode) {
+  switch (mode) {
+    case PruningMode::Keep1MostRecentBackup:
+      return 1;
+    case PruningMode::Keep2MostRecentBackups:
+      return 2;
+    case PruningMode::Keep3MostRecentBackups:
+      return 3;
+    case PruningMode::Keep5MostRecentBackups:
+      return 5;
+    case PruningMode::Keep10MostRecentBackups:
+      return 10;
+    case PruningMode::EndMarker:
+      break;
+  }
+  CHECK(false);
+  return 0;
+}
+
+// Whether every backup of the scan lies in the item's current destination
+// folder and is named after its current source. A status that was published
+// before the item's paths changed fails this, so pruning never moves files
+// that are no longer the item's backups.
+bool ScanMatchesPlace(Place const& place, Monitor::ScanResult const& scan) {
+  if (!place.source || !place.destination) {
+    return false;
+  }
+  PlacePathAnalysis const analysis = AnalyzePlacePath(*place.source);
+  if (analysis.issue) {
+    return false;
+  }
+  PlacePathsCheck const check = CheckPlacePaths(*place.destination, place.source);
+  if (check.issue) {
+    return false;
+  }
+  for (Monitor::BackupItem const& backup : scan.items) {
+    if (!backup.path) {
+      return false;
+    }
+    std::optional<FileSystem::Path> const name = FileSystem::GetPathNameQ(*backup.path);
+    if (!name || !FileSystem::IsPlainComponentName(*name) ||
+        FileSystem::AppendPathComponent(*check.destination, *name) != *backup.path ||
+        !Monitor::ParseBackupFileNameQ(*name, *analysis.name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+class CnodeImp final : public Cnode {
+ public:
+  explicit CnodeImp(std::shared_ptr<CnodeDelegate> const& delegate) : delegate_(delegate) {}
+
+  void Changeflow_HandleSignal(Changeflow::Context& context, std::shared_ptr<Changeflow::NodeBase> const& source,
+                               Main::String const& signal, Main::String const& matchedKey,
+                               Changeflow::SignalData const& data) override;
+
+  void Attach() override;
+  void Detach() override;
+  std::unordered_map<Date, std::vector<Item>> const& GetItemsByDate() override;
+  std::vector<Date> const& GetDates() override;
+  int64_t GetDateIndex(Date date) override;
+  int64_t GetBackupCount() override;
+  int64_t GetTotalByteCount() override;
+  bool HasEncryptedBackups() override;
+  bool IsScanning() override { return scanningFlag_; }
+  PruningInfo ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) override;
+  void Prune(std::optional<int64_t> placeId, PruningMode mode) override;
+
+ private:
+  std::shared_ptr<CnodeDelegate> LockDelegate() const { return Main::LockWeakDelegateChecked(delegate_); }
+  bool ComputeScanningFlag();
+  void BringUpToDate();
+  bool ListedPlaceIsGone();
+  void Rebuild();
+  void ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode mode, PrunableVisitor const& visitor);
+
+  std::weak_ptr<CnodeDelegate> delegate_;
+  bool attached_ = false;
+  bool listValid_ = false;
+  std::unordered_map<Date, std::vector<Item>> itemsByDate_;
+  std::vector<Date> dates_;
+  std::unordered_map<Date, int64_t> dateIndexes_;
+  int64_t backupCount_ = 0;
+  int64_t totalByteCount_ = 0;
+  int64_t encryptedBackupCount_ = 0;
+  bool scanningFlag_ = false;
+  // The items whose backups the list holds.
+  std::vector<int64_t> listedPlaceIds_;
+};
+
+Main::String const& Cnode::Signal_History() {
+  static Main::String const name = Main::MakeStringFromLiteral("History");
+  return name;
+}
+
+Main::String const& Cnode::Signal_ScanningFlag() {
+  static Main::String const name = Main::MakeStringFromLiteral("ScanningFlag");
+  return name;
+}
+
+std::shared_ptr<Cnode> MakeCnode(std::shared_ptr<CnodeDelegate> const& delegate) {
+  CHECK(delegate);
+  return std::make_shared<CnodeImp>(delegate);
+}
+
+void CnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
+                                       std::shared_ptr<Changeflow::NodeBase> const& source,
+                                       Main::String const& signal, Main::String const&,
+                                       Changeflow::SignalData const&) {
+  std::shared_ptr<Monitor::Cnode> const monitor = LockDelegate()->GetMonitorCnode();
+  CHECK(source.get() == static_cast<Changeflow::NodeBase*>(monitor.get()));
+  CHECK(signal == Monitor::Cnode::Signal_Statuses());
+
+  listValid_ = false;
+  Changeflow::ContextPtr const historyContext = Changeflow::MakeContext(nullptr);
+  EmitWithoutData(*historyContext, Signal_History());
+
+  bool const scanning = ComputeScanningFlag();
+  if (scanning != scanningFlag_) {
+    scanningFlag_ = scanning;
+    EmitWithoutData(context, Signal_ScanningFlag());
+  }
+}
+
+void CnodeImp::Attach() {
+  CHECK(!attached_);
+  attached_ = true;
+  std::shared_ptr<Monitor::Cnode> const monitor = LockDelegate()->GetMonitorCnode();
+  monitor->AddListener(shared_from_this(), Monitor::Cnode::Signal_Statuses());
+  listValid_ = false;
+  scanningFlag_ = ComputeScanningFlag();
+}
+
+void CnodeImp::Detach() {
+  CHECK(attached_);
+  attached_ = false;
+  std::shared_ptr<Monitor::Cnode> const monitor = LockDelegate()->GetMonitorCnode();
+  monitor->RemoveListener(shared_from_this());
+}
+
+std::unordered_map<Date, std::vector<Item>> const& CnodeImp::GetItemsByDate() {
+  BringUpToDate();
+  return itemsByDate_;
+}
+
+std::vector<Date> const& CnodeImp::GetDates() {
+  BringUpToDate();
+  return dates_;
+}
+
+int64_t CnodeImp::GetDateIndex(Date date) {
+  BringUpToDate();
+  auto const found = dateIndexes_.find(date);
+  CHECK(found != dateIndexes_.end());
+  return found->second;
+}
+
+int64_t CnodeImp::GetBackupCount() {
+  BringUpToDate();
+  return backupCount_;
+}
+
+int64_t CnodeImp::GetTotalByteCount() {
+  BringUpToDate();
+  return totalByteCount_;
+}
+
+bool CnodeImp::HasEncryptedBackups() {
+  BringUpToDate();
+  return encryptedBackupCount_ > 0;
+}
+
+bool CnodeImp::ComputeScanningFlag() {
+  std::shared_ptr<CnodeDelegate> const delegate = LockDelegate();
+  std::shared_ptr<PlacesCnode> const places = delegate->GetPlacesCnode();
+  std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
+  int64_t const count = places->GetPlaceCount();
+  for (int64_t i = 0; i < count; ++i) {
+    if (!monitor->HasPlaceStatus(places->GetPlaceIdAt(i))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CnodeImp::ListedPlaceIsGone() {
+  std::shared_ptr<PlacesCnode> const places = LockDelegate()->GetPlacesCnode();
+  return std::any_of(listedPlaceIds_.begin(), listedPlaceIds_.end(),
+                     [&places](int64_t id) { return !places->HasPlace(id); });
+}
+
+void CnodeImp::BringUpToDate() {
+  // The monitor announces nothing when an item is deleted; a list that still
+  // holds a deleted item's backups is rebuilt, so that no reader is handed an
+  // id the items node no longer knows.
+  if (listValid_ && !ListedPlaceIsGone()) {
+    return;
+  }
+  listValid_ = true;
+  Rebuild();
+
+  std::shared_ptr<CnodeDelegate> const delegate = LockDelegate();
+  std::shared_ptr<PlacesCnode> const places = delegate->GetPlacesCnode();
+  std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
+  int64_t const count = places->GetPlaceCount();
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t const id = places->GetPlaceIdAt(i);
+    if (!monitor->HasPlaceStatus(id)) {
+      monitor->RequestPlaceStatus(id);
+    }
+  }
+}
+
+void CnodeImp::Rebuild() {
+  itemsByDate_.clear();
+  dates_.clear();
+  dateIndexes_.clear();
+  listedPlaceIds_.clear();
+  backupCount_ = 0;
+  totalByteCount_ = 0;
+  encryptedBackupCount_ = 0;
+
+  std::shared_ptr<CnodeDelegate> const delegate = LockDelegate();
+  std::shared_ptr<PlacesCnode> const places = delegate->GetPlacesCnode();
+  std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
+
+  int64_t const count = places->GetPlaceCount();
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t const id = places->GetPlaceIdAt(i);
+    if (!monitor->HasPlaceStatus(id)) {
+      continue;
+    }
+    Monitor::ScanResult const& scan = monitor->GetPlaceStatus(id).scan;
+    if (scan.error || scan.items.empty()) {
+      continue;
+    }
+    listedPlaceIds_.push_back(id);
+    for (size_t j = 0; j < scan.items.size(); ++j) {
+      Monitor::BackupItem const& backup = scan.items[j];
+      Item item{id, backup, scan.inProgressIndex == static_cast<long long>(j)};
+      itemsByDate_[Date{backup.year, backup.month, backup.day}].push_back(std::move(item));
+    }
+  }
+
+  for (auto& [date, items] : itemsByDate_) {
+    std::stable_sort(items.begin(), items.end(), [&places](Item const& a, Item const& b) {
+      if (a.backup.hour != b.backup.hour) {
+        return a.backup.hour > b.backup.hour;
+      }
+      if (a.backup.minute != b.backup.minute) {
+        return a.backup.minute > b.backup.minute;
+      }
+      if (a.placeId == b.placeId) {
+        return false;
+      }
+      std::string const& titleA = places->GetPlace(a.placeId).title.GetStdString();
+      std::string const& titleB = places->GetPlace(b.placeId).title.GetStdString();
+      if (titleA != titleB) {
+        return titleA < titleB;
+      }
+      return a.placeId < b.placeId;
+    });
+    dates_.push_back(date);
+  }
+
+  std::sort(dates_.begin(), dates_.end(), [](Date const& a, Date const& b) {
+    if (a.year != b.year) {
+      return a.year > b.year;
+    }
+    if (a.month != b.month) {
+      return a.month > b.month;
+    }
+    return a.day > b.day;
+  });
+  for (size_t i = 0; i < dates_.size(); ++i) {
+    bool const inserted = dateIndexes_.emplace(dates_[i], static_cast<int64_t>(i)).second;
+    CHECK(inserted);
+  }
+
+  for (auto const& [date, items] : itemsByDate_) {
+    for (Item const& item : items) {
+      CHECK(item.backup.kind == BackupKind::Encrypted || item.backup.kind == BackupKind::Zip);
+      if (item.backup.kind == BackupKind::Encrypted) {
+        ++encryptedBackupCount_;
+      }
+      if (!item.isInProgress) {
+        ++backupCount_;
+        totalByteCount_ += item.backup.size;
+      }
+    }
+  }
+}
+
+void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode mode,
+                                     PrunableVisitor const& visitor) {
+  CHECK(visitor);
+  int64_t const keep = GetKeptBackupCount(mode);
+  std::shared_ptr<CnodeDelegate> const delegate = LockDelegate();
+  std::shared_ptr<PlacesCnode> const places = delegate->GetPlacesCnode();
+  std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
+
+  auto const walkPlace = [&](int64_t id) {
+    // An item deleted since the caller chose it has nothing to prune.
+    if (!places->HasPlace(id) || !monitor->HasPlaceStatus(id)) {
+      return;
+    }
+    Monitor::ScanResult const& scan = monitor->GetPlaceStatus(id).scan;
+    if (scan.error) {
+      return;
+    }
+    size_t const count = scan.items.size();
+    if (scan.inProgressIndex ? count <= 1 : count == 0) {
+      return;
+    }
+    if (!ScanMatchesPlace(places->GetPlace(id), scan)) {
+      return;
+    }
+    int64_t kept = 0;
+    for (size_t j = 0; j < count; ++j) {
+      if (scan.inProgressIndex == static_cast<long long>(j)) {
+        continue;
+      }
+      if (kept < keep) {
+        ++kept;
+        continue;
+      }
+      visitor(*scan.items[j].path, scan.items[j].size);
+    }
+  };
+
+  if (placeId) {
+    walkPlace(*placeId);
+    return;
+  }
+  int64_t const count = places->GetPlaceCount();
+  for (int64_t i = 0; i < count; ++i) {
+    walkPlace(places->GetPlaceIdAt(i));
+  }
+}
+
+PruningInfo CnodeImp::ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) {
+  PruningInfo info;
+  ForEachPrunableBackup(placeId, mode, [&info](FileSystem::Path const&, int64_t size) {
+    ++info.backupCount;
+    info.byteCount += size;
+  });
+  return info;
+}
+
+void CnodeImp::Prune(std::optional<int64_t> placeId, PruningMode mode) {
+  std::vector<FileSystem::Path> found;
+  ForEachPrunableBackup(placeId, mode,
+                        [&found](FileSystem::Path const& path, int64_t) { found.push_back(path); });
+  if (found.empty()) {
+    return;
+  }
+
+  std::weak_ptr<CnodeImp> const weakSelf = std::static_pointer_cast<CnodeImp>(shared_from_this());
+  auto const refresh = [weakSelf, placeId](bool) {
+    std::shared_ptr<CnodeImp> const self = weakSelf.lock();
+    if (!self || !self->attached_) {
+      return;
+    }
+    std::shared_ptr<Monitor::Cnode> const monitor = self->LockDelegate()->GetMonitorCnode();
+    if (placeId) {
+      monitor->RefreshPlaceStatus(*placeId);
+    } else {
+      monitor->RefreshAllPlaceStatuses();
+    }
+  };
+
+  // Only files that are still regular files go to the Trash: whatever has
+  // taken a backup's name since the scan stays where it is.
+  std::vector<FileSystem::Path> paths;
+  for (FileSystem::Path const& path : found) {
+    if (FileSystem::Exists(path, FileSystem::FileKind::RegularFile)) {
+      paths.push_back(path);
+    }
+  }
+  if (paths.empty()) {
+    refresh(false);
+    return;
+  }
+  FileSystem::MoveItemsToTrash(paths, refresh);
+}
+
+}  // namespace Main::Core::History

@@ -1,0 +1,156 @@
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
+
+#include "CommonCpp/FileSystem/AppleDouble.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "Support/ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Main::FileSystem {
+namespace {
+
+Path P(std::string const& text) { return MakePath(std::string(text)); }
+
+std::string Text(OutputResult result) {
+  switch (result) {
+    case OutputResult::Created:
+      return "created";
+    case OutputResult::AlreadyExists:
+      return "exists";
+    case OutputResult::Failed:
+      return "failed";
+  }
+  return "?";
+}
+
+std::string Text(bool done) { return done ? "done" : "refused"; }
+
+struct Lstat {
+  explicit Lstat(std::string const& path) { EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path; }
+  struct stat status {};
+};
+
+// A destination beside an "outside" folder that links inside the destination
+// point at: "dir" (a folder), "file", "mid" (a link to the outside folder) and
+// "out-link" (a link to the outside file "target").
+class SafeOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.MakeFolder("outside");
+    ASSERT_TRUE(WriteFile(P(scratch_ / "outside/target"), std::string("target")));
+    ASSERT_EQ(::chmod((scratch_ / "outside/target").c_str(), 0600), 0);
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (scratch_ / "outside/target").c_str(), old, 0), 0);
+    scratch_.MakeFolder("dest/dir");
+    ASSERT_TRUE(WriteFile(P(scratch_ / "dest/file"), std::string("old")));
+    scratch_.MakeLink("dest/mid", scratch_ / "outside");
+    scratch_.MakeLink("dest/out-link", scratch_ / "outside/target");
+    ASSERT_TRUE(WriteFile(P(scratch_ / "image"), EmptyAppleDoubleTemplate));
+  }
+
+  Path In(std::string const& relative) const { return P(scratch_ / ("dest/" + relative)); }
+  Path Destination() const { return P(scratch_ / "dest"); }
+
+  Testing::ScratchFolder scratch_;
+};
+
+TEST_F(SafeOutput, RefusesLinksAndExistingItems) {
+  const DateTime date{2020, 5, 6, 7, 8, 9};
+  const UnixPermissions open = MakeUnixPermissions(0777);
+  const auto createFile = [](Path const& path) {
+    OutputFile file;
+    return Text(file.Create(path));
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string()> attempt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"link in the middle", [&] { return Text(HasNoLinkBetween(Destination(), In("mid/x/f"))); }, "refused"},
+      {"link in the middle, destination with separator",
+       [&] { return Text(HasNoLinkBetween(P(scratch_ / "dest/"), In("mid/f"))); }, "refused"},
+      {"missing folders pass", [&] { return Text(HasNoLinkBetween(Destination(), In("new/deeper/f"))); }, "done"},
+      {"the output itself is not between", [&] { return Text(HasNoLinkBetween(Destination(), In("out-link"))); },
+       "done"},
+      {"parent folders through a link", [&] { return Text(CreateParentFolders(Destination(), In("mid/made/f"))); },
+       "refused"},
+      {"link at the output: file", [&] { return createFile(In("out-link")); }, "exists"},
+      {"link at the output: folder", [&] { return Text(CreateOutputDirectory(In("mid"))); }, "failed"},
+      {"link at the output: link", [&] { return Text(CreateOutputSymbolicLink(In("out-link"), P("x"))); }, "exists"},
+      {"existing file: file", [&] { return createFile(In("file")); }, "exists"},
+      {"existing file: folder", [&] { return Text(CreateOutputDirectory(In("file"))); }, "failed"},
+      {"existing folder: file", [&] { return createFile(In("dir")); }, "exists"},
+      {"existing folder accepted", [&] { return Text(CreateOutputDirectory(In("dir"))); }, "exists"},
+      {"permissions through a link", [&] { return Text(SetOutputPermissions(In("out-link"), open)); }, "refused"},
+      {"date through a link", [&] { return Text(SetOutputModificationDate(In("out-link"), false, date)); },
+       "refused"},
+      {"date of the link itself", [&] { return Text(SetOutputModificationDate(In("out-link"), true, date)); },
+       "done"},
+      {"date of a file taken for a link", [&] { return Text(SetOutputModificationDate(In("file"), true, date)); },
+       "refused"},
+      {"attributes through a link",
+       [&] { return Text(ApplyOutputExtendedAttributes(In("out-link"), P(scratch_ / "image"))); }, "refused"},
+      {"attributes of a file", [&] { return Text(ApplyOutputExtendedAttributes(In("file"), P(scratch_ / "image"))); },
+       "done"},
+      {"missing item", [&] { return Text(SetOutputPermissions(In("missing"), open)); }, "refused"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.attempt(), c.expected) << c.what;
+  }
+
+  // Nothing reached the outside folder.
+  EXPECT_EQ(ReadTextFileToStdStringQ(P(scratch_ / "outside/target")), "target");
+  const Lstat target(scratch_ / "outside/target");
+  EXPECT_EQ(target.status.st_mode & 07777, 0600u);
+  EXPECT_EQ(target.status.st_mtime, 1000000000);
+  EXPECT_FALSE(Exists(P(scratch_ / "outside/x")));
+  EXPECT_FALSE(Exists(P(scratch_ / "outside/made")));
+  EXPECT_EQ(ReadTextFileToStdStringQ(In("file")), "old");
+  EXPECT_EQ(GetFileKindQ(In("out-link")), FileKind::SymbolicLink);
+  EXPECT_EQ(GetModificationDateQ(In("out-link")), date);
+}
+
+TEST_F(SafeOutput, MakesMissingFoldersAndWritesFilesInPieces) {
+  const Path output = P(scratch_ / "fresh/a/b/f");  // the destination "fresh" is made too
+  ASSERT_TRUE(HasNoLinkBetween(P(scratch_ / "fresh"), output));
+  ASSERT_TRUE(CreateParentFolders(P(scratch_ / "fresh"), output));
+  EXPECT_EQ(GetFileKindQ(P(scratch_ / "fresh/a/b")), FileKind::Directory);
+  // Folders already there are fine; so is a file where a folder belongs (the
+  // output's own creation fails then).
+  EXPECT_TRUE(CreateParentFolders(P(scratch_ / "fresh"), output));
+  EXPECT_TRUE(CreateParentFolders(Destination(), In("file/f")));
+  EXPECT_FALSE(CreateParentFolders(Destination(), In("file/sub/f")));
+
+  OutputFile file;
+  ASSERT_EQ(file.Create(output), OutputResult::Created);
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_TRUE(file.Write("hello ", 6));
+  EXPECT_TRUE(file.Write(nullptr, 0));
+  EXPECT_TRUE(file.Write("world", 5));
+  EXPECT_TRUE(file.Close());
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadTextFileToStdStringQ(output), "hello world");
+
+  OutputFile blocked;
+  EXPECT_EQ(blocked.Create(In("file/f")), OutputResult::Failed);
+  EXPECT_FALSE(blocked.IsGood());
+  EXPECT_FALSE(blocked.Close());
+
+  EXPECT_EQ(CreateOutputDirectory(P(scratch_ / "fresh/a/c")), OutputResult::Created);
+  EXPECT_EQ(CreateOutputSymbolicLink(P(scratch_ / "fresh/l"), P("../nowhere")), OutputResult::Created);
+  char target[32] = {};
+  EXPECT_EQ(::readlink((scratch_ / "fresh/l").c_str(), target, sizeof target - 1), 10);
+  EXPECT_STREQ(target, "../nowhere");
+  EXPECT_TRUE(SetOutputPermissions(output, MakeUnixPermissions(0640)));
+  EXPECT_EQ(Lstat(output.GetStdString()).status.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace Main::FileSystem

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommonCpp/Changeflow/Context.hpp"
+#include "Core/History/Cnode.hpp"
+#include "Support/EventLoop.hpp"
+#include "Support/MonitorTestWorld.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/SignalRecorder.hpp"
+
+namespace Main::Core::History {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string TrashFolder() { return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files"; }
+
+bool IsInTrash(std::string const& name) { return std::filesystem::exists(TrashFolder() + "/" + name); }
+
+class HistoryCnodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.MakeFolder("data");
+    world_ = TestSupport::MonitorTestWorld::Make(folder_ / "data", true);
+    statuses_ = TestSupport::SignalRecorder::Make();
+    world_->monitor->AddListener(statuses_, Monitor::Cnode::Signal_Statuses());
+    history_ = TestSupport::SignalRecorder::Make();
+    world_->history->AddListener(history_, Cnode::Signal_ScanningFlag());
+  }
+  void TearDown() override { world_->ShutDown(); }
+
+  // An item named after its source folder; each backup gets size bytes.
+  int64_t AddItem(std::string const& title, std::string const& name, std::vector<std::string> const& backups,
+                  size_t size = 3) {
+    folder_.MakeFolder(name);
+    folder_.MakeFolder(name + "-out");
+    for (std::string const& backup : backups) {
+      std::ofstream(folder_ / (name + "-out/" + name + backup), std::ios::binary) << std::string(size, 'x');
+    }
+    return world_->AddPlace(title, folder_ / name, folder_ / (name + "-out"));
+  }
+
+  // Reads the list (which requests the missing statuses) and waits for them.
+  void ScanAll() {
+    world_->history->GetDates();
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] {
+      for (int64_t i = 0; i < world_->places->GetPlaceCount(); ++i) {
+        if (!world_->monitor->HasPlaceStatus(world_->places->GetPlaceIdAt(i))) {
+          return false;
+        }
+      }
+      return true;
+    }));
+  }
+
+  bool Exists(std::string const& relative) const { return std::filesystem::exists(folder_ / relative); }
+
+  Main::Testing::ScratchFolder folder_;
+  std::shared_ptr<TestSupport::MonitorTestWorld> world_;
+  std::shared_ptr<TestSupport::SignalRecorder> statuses_;
+  std::shared_ptr<TestSupport::SignalRecorder> history_;
+};
+
+TEST_F(HistoryCnodeTest, GroupsBackupsByDayNewestFirst) {
+  int64_t const beta = AddItem("beta", "B", {"-20240102-0930.zip", "-20240101-1405.encrypted"}, 5);
+  int64_t const alpha = AddItem("Alpha", "A", {"-20240102-0930.zip", "-20240102-1405.zip", ".txt"}, 7);
+  // A reloaded list has no statuses yet: the history reports scanning until
+  // the monitor has published them all.
+  EXPECT_FALSE(world_->history->IsScanning());
+  Changeflow::ContextPtr const load = Changeflow::MakeContext(nullptr);
+  ASSERT_FALSE(world_->places->Load(*load));
+  EXPECT_TRUE(world_->history->IsScanning());
+  ScanAll();
+  EXPECT_FALSE(world_->history->IsScanning());
+  EXPECT_EQ(history_->heard, (std::vector<std::string>{"ScanningFlag", "ScanningFlag"}));
+
+  std::vector<Date> const& dates = world_->history->GetDates();
+  ASSERT_EQ(dates, (std::vector<Date>{{2024, 1, 2}, {2024, 1, 1}}));
+  EXPECT_EQ(world_->history->GetDateIndex({2024, 1, 1}), 1);
+  std::vector<Item> const& second = world_->history->GetItemsByDate().at({2024, 1, 2});
+  ASSERT_EQ(second.size(), 3u);
+  // 14:05 before 09:30; in one minute "Alpha" before "beta" (bytes).
+  EXPECT_EQ(second[0].placeId, alpha);
+  EXPECT_EQ(second[0].backup.hour, 14);
+  EXPECT_EQ(second[1].placeId, alpha);
+  EXPECT_EQ(second[2].placeId, beta);
+  EXPECT_EQ(world_->history->GetBackupCount(), 4);
+  EXPECT_EQ(world_->history->GetTotalByteCount(), 5 + 5 + 7 + 7);
+  EXPECT_TRUE(world_->history->HasEncryptedBackups());
+
+  // A deleted item leaves the list at the next read, without any signal.
+  Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+  world_->places->Delete(*context, beta);
+  EXPECT_EQ(world_->history->GetDates(), (std::vector<Date>{{2024, 1, 2}}));
+  EXPECT_EQ(world_->history->GetBackupCount(), 2);
+  EXPECT_FALSE(world_->history->HasEncryptedBackups());
+  EXPECT_EQ(world_->history->ComputePruningInfo(beta, PruningMode::Keep1MostRecentBackup).backupCount, 0);
+  world_->history->Prune(beta, PruningMode::Keep1MostRecentBackup);
+}
+
+TEST_F(HistoryCnodeTest, PrunesEachModeIntoTheTrash) {
+  struct Case {
+    PruningMode mode;
+    size_t keep;
+  };
+  std::vector<Case> const cases = {{PruningMode::Keep1MostRecentBackup, 1},
+                                   {PruningMode::Keep2MostRecentBackups, 2},
+                                   {PruningMode::Keep3MostRecentBackups, 3},
+                                   {PruningMode::Keep5MostRecentBackups, 5},
+                                   {PruningMode::Keep10MostRecentBackups, 10}};
+  for (Case const& c : cases) {
+    std::string const name = "Keep" + std::to_string(c.keep);
+    SCOPED_TRACE(name);
+    std::vector<std::string> backups;
+    for (int minute = 0; minute < 12; ++minute) {
+      backups.push_back("-20240315-09" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ".zip");
+    }
+    int64_t const id = AddItem(name, name, backups, 4);
+    // Files the scanner does not take for this item's backups stay.
+    folder_.MakeFile(name + "-out/notes.txt");
+    folder_.MakeFile(name + "-out/" + name + "-20200101-0000.ZIP");
+    folder_.MakeFile(name + "-out/." + name + "-20200101-0000.zip.partial");
+    ScanAll();
+
+    PruningInfo const info = world_->history->ComputePruningInfo(id, c.mode);
+    EXPECT_EQ(info.backupCount, static_cast<long long>(12 - c.keep));
+    EXPECT_EQ(info.byteCount, static_cast<long long>(4 * (12 - c.keep)));
+    size_t const heard = statuses_->heard.size();
+    world_->history->Prune(id, c.mode);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return statuses_->heard.size() > heard; }));
+
+    EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), c.keep);
+    for (size_t i = 0; i < backups.size(); ++i) {
+      std::string const file = name + backups[i];
+      bool const pruned = i < 12 - c.keep;  // the oldest minutes come first in the list
+      EXPECT_EQ(IsInTrash(file), pruned) << file;
+      EXPECT_EQ(Exists(name + "-out/" + file), !pruned) << file;
+    }
+    EXPECT_TRUE(Exists(name + "-out/notes.txt"));
+    EXPECT_TRUE(Exists(name + "-out/" + name + "-20200101-0000.ZIP"));
+    EXPECT_TRUE(Exists(name + "-out/." + name + "-20200101-0000.zip.partial"));
+  }
+}
+
+TEST_F(HistoryCnodeTest, PruningWithNothingToPruneDoesNothing) {
+  int64_t const id = AddItem("Few", "Few", {"-20240315-0900.zip", "-20240315-0901.zip", "-20240315-0902.zip"});
+  ScanAll();
+  PruningInfo const info = world_->history->ComputePruningInfo(std::nullopt, PruningMode::Keep3MostRecentBackups);
+  EXPECT_EQ(info.backupCount, 0);
+  EXPECT_EQ(info.byteCount, 0);
+  size_t const heard = statuses_->heard.size();
+  world_->history->Prune(std::nullopt, PruningMode::Keep3MostRecentBackups);
+  world_->history->Prune(id, PruningMode::Keep3MostRecentBackups);
+  TestSupport::PumpEventsFor(150ms);
+  EXPECT_EQ(statuses_->heard.size(), heard);  // no rescan
+  EXPECT_FALSE(IsInTrash("Few-20240315-0900.zip"));
+  EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 3u);
+}
+
+TEST_F(HistoryCnodeTest, NeverPrunesTheFileBeingWrittenNorAStaleList) {
+  int64_t const id = AddItem("Busy", "Busy", {"-20240315-0903.zip", "-20240315-0902.zip", "-20240315-0901.zip",
+                                              "-20240315-0900.zip"});
+  ScanAll();
+  // The newest file is the one being written: it is neither kept nor pruned.
+  world_->backuper->BeginArchiving(id, FileSystem::MakePath(folder_ / "Busy-out/Busy-20240315-0903.zip"));
+  PruningInfo const busy = world_->history->ComputePruningInfo(id, PruningMode::Keep1MostRecentBackup);
+  EXPECT_EQ(busy.backupCount, 2);
+  EXPECT_EQ(world_->history->GetBackupCount(), 3);
+  std::vector<Item> const& items = world_->history->GetItemsByDate().at({2024, 3, 15});
+  EXPECT_TRUE(items[0].isInProgress);
+  size_t const heard = statuses_->heard.size();
+  world_->backuper->EndArchiving();
+  ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return statuses_->heard.size() == heard + 2; }));
+
+  // The item now backs up elsewhere; until the rescan arrives its list still
+  // names the old folder, and none of those files is pruned.
+  world_->monitor->RefreshPlaceStatus(id);
+  Place changed = world_->places->GetPlace(id);
+  folder_.MakeFolder("Elsewhere");
+  changed.destination = FileSystem::MakePath(folder_ / "Elsewhere");
+  Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+  world_->places->Update(*context, id, Place(changed));
+  ASSERT_TRUE(world_->monitor->HasPlaceStatus(id));
+  EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 4u);
+  EXPECT_EQ(world_->history->ComputePruningInfo(id, PruningMode::Keep1MostRecentBackup).backupCount, 0);
+  world_->history->Prune(id, PruningMode::Keep1MostRecentBackup);
+  TestSupport::PumpEventsFor(100ms);
+  EXPECT_TRUE(Exists("Busy-out/Busy-20240315-0900.zip"));
+}
+
+}  // namespace
+}  // namespace Main::Core::History
