@@ -10,6 +10,7 @@
 // is kept in memory, never in the user's keyring.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,13 +60,31 @@ class MemoryStore final : public Main::Core::Keychain::ItemStore {
   std::optional<std::string> data_;
 };
 
+// Notes when archiving begins and ends, to split a run into its steps.
+class StepClock final : public Main::Changeflow::NodeBase, public virtual Main::Interface {
+ public:
+  void Changeflow_HandleSignal(Main::Changeflow::Context&, std::shared_ptr<NodeBase> const&,
+                               Main::String const& signal, Main::String const&,
+                               Main::Changeflow::SignalData const&) override {
+    if (signal == Main::Core::Backuper::Cnode::Signal_PlaceArchivingWillBegin()) {
+      archivingBegan = Clock::now();
+    } else if (signal == Main::Core::Backuper::Cnode::Signal_PlaceArchivingDidEnd()) {
+      archivingEnded = Clock::now();
+    }
+  }
+  Clock::time_point archivingBegan;
+  Clock::time_point archivingEnded;
+};
+
 bool PumpUntil(std::function<bool()> const& condition) {
   auto const deadline = Clock::now() + std::chrono::minutes(10);
   while (!condition()) {
     if (Clock::now() > deadline) {
       return false;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    // Blocks until an event comes, as the program's own loop does: a loop
+    // that spins would take a core from the archiving thread.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -92,6 +111,9 @@ int main(int argc, char** argv) {
   int const rounds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 3;
   setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
   QCoreApplication app(argc, argv);
+  // Wakes the loop now and then, so that the time limit of a wait is seen.
+  QTimer wake;
+  wake.start(100);
   Main::Core::Keychain::SetItemStore(std::make_shared<MemoryStore>());
 
   std::shared_ptr<Main::Core::InstanceImp> const instance = Main::Core::MakeInstance();
@@ -115,6 +137,9 @@ int main(int argc, char** argv) {
   }
   auto const backuper = instance->GetBackuperCnode();
   auto const monitor = instance->GetMonitorCnode();
+  auto const steps = std::make_shared<StepClock>();
+  backuper->AddListener(steps, Main::Core::Backuper::Cnode::Signal_PlaceArchivingWillBegin());
+  backuper->AddListener(steps, Main::Core::Backuper::Cnode::Signal_PlaceArchivingDidEnd());
   Main::GenericArchiving::OutputDestination const chosen =
       Main::GenericArchiving::ChooseOutputPathQ(MakePath(source), std::nullopt);
   if (chosen.problem) {
@@ -168,8 +193,12 @@ int main(int argc, char** argv) {
     archiverBytes = static_cast<long long>(fs::file_size(direct));
     bestArchiver = std::min(bestArchiver, archiver);
     bestArchiverSynced = std::min(bestArchiverSynced, archiverSynced);
-    std::printf("  round %d: engine %.3f s (backup %.3f s), archiver %.3f s (+ fsync %.3f s)\n", round + 1, engine,
-                backup, archiver, archiverSynced);
+    double const before = std::chrono::duration<double>(steps->archivingBegan - start).count();
+    double const archiving = std::chrono::duration<double>(steps->archivingEnded - steps->archivingBegan).count();
+    std::printf(
+        "  round %d: engine %.3f s (measuring %.3f s, archiving %.3f s, results and scan %.3f s), "
+        "archiver %.3f s (+ fsync %.3f s)\n",
+        round + 1, engine, before, archiving, engine - before - archiving, archiver, archiverSynced);
   }
   instance->ShutDown();
 
