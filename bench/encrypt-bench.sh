@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Encrypted backup speed against Zip backup speed, side by side in one run.
 #
-# Generates the same tree as bench/zip-bench.sh (its generator is taken from
-# that script, so both benchmarks always measure the same kind of tree), then
+# Generates the same tree as bench/zip-bench.sh (bench/common.sh, so both
+# benchmarks always measure the same kind of tree), then
 # times `qvtool zip` and `qvtool encrypt` on it, and `qvtool unzip` and
 # `qvtool decrypt` on their outputs when qvtool has those commands. Prints the
 # best time of each over a few rounds and the ratios (encrypted / Zip; the
@@ -27,45 +27,13 @@ for command in zip encrypt; do
   grep -q "qvtool $command " <<<"$COMMANDS" || { echo "qvtool has no $command command" >&2; exit 2; }
 done
 
-GENERATOR="$(awk '/<<.PY.$/ {on = 1; next} /^PY$/ {on = 0} on' "$ROOT/bench/zip-bench.sh")"
-[ -n "$GENERATOR" ] || { echo "no tree generator found in bench/zip-bench.sh" >&2; exit 2; }
-
 SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-encrypt-bench-XXXXXX")"
 cleanup() { [ "${KEEP:-0}" = 1 ] && echo "kept $SCRATCH" || rm -rf "$SCRATCH"; }
 trap cleanup EXIT
 
-echo "generating the tree in $SCRATCH/src/Tree ..."
-python3 - "$SCRATCH/src/Tree" "$SMALL_FILES" "$LARGE_MB" <<<"$GENERATOR"
-du -sh "$SCRATCH/src/Tree" | awk '{print "tree size: " $1}'
-find "$SCRATCH/src/Tree" -type f | wc -l | awk '{print "files: " $1}'
-cat "$SCRATCH"/src/Tree/large/* >/dev/null  # warm the page cache for both sides
-
-GNU_TIME=""
-[ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 && GNU_TIME=/usr/bin/time
-
-# best_of SETUP COMMAND...: runs the command ROUNDS times, each after the setup (which
-# removes its output); prints the best wall time in seconds and the peak RSS.
-best_of() {
-  local setup="$1"; shift
-  local best="" rss=""
-  for _ in $(seq "$ROUNDS"); do
-    eval "$setup"
-    local start end elapsed
-    start=$(date +%s.%N)
-    if [ -n "$GNU_TIME" ]; then
-      "$GNU_TIME" -f %M -o "$SCRATCH/rss" "$@" >/dev/null
-      rss=$(cat "$SCRATCH/rss")
-    else
-      "$@" >/dev/null
-    fi
-    end=$(date +%s.%N)
-    elapsed=$(python3 -c "print($end - $start)")
-    best=$(python3 -c "print(min($elapsed, ${best:-$elapsed}))")
-  done
-  echo "$best ${rss:-?}"
-}
-
-ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+# shellcheck source=SCRIPTDIR/common.sh
+source "$ROOT/bench/common.sh"
+generate_tree "$SCRATCH/src/Tree" "$SMALL_FILES" "$LARGE_MB"
 
 # Rounds alternate between the two sides' commands only across runs of best_of;
 # both read the same warm tree.

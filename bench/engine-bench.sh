@@ -3,8 +3,8 @@
 # instance (measuring, progress reports, syncing and naming the file, the
 # monitor's scan) against the Zip tree archiver alone on the same tree, both
 # in one process (engine-bench), and `qvtool zip` on the same tree for
-# reference. The tree is the one bench/zip-bench.sh generates (its generator is
-# taken from that script). Target: engine overhead below 5 %.
+# reference. The tree is the one bench/zip-bench.sh generates (bench/common.sh).
+# Target: engine overhead below 5 %.
 #
 # usage: bench/engine-bench.sh [BUILD_DIR]     (default: build-bench)
 # The build folder is configured with -DQUORVANE_BENCH=ON and engine-bench and
@@ -26,23 +26,13 @@ SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-engine-bench-XXXXXX")"
 cleanup() { [ "${KEEP:-0}" = 1 ] && echo "kept $SCRATCH" || rm -rf "$SCRATCH"; }
 trap cleanup EXIT
 
-GENERATOR="$(awk '/<<.PY.$/ {on = 1; next} /^PY$/ {on = 0} on' "$ROOT/bench/zip-bench.sh")"
-echo "generating the tree in $SCRATCH/src/Tree ..."
-python3 -c "$GENERATOR" "$SCRATCH/src/Tree" "$SMALL_FILES" "$LARGE_MB"
-du -sh "$SCRATCH/src/Tree" | awk '{print "tree size: " $1}'
-find "$SCRATCH/src/Tree" -type f | wc -l | awk '{print "files: " $1}'
-cat "$SCRATCH"/src/Tree/large/* >/dev/null  # warm the page cache
+# shellcheck source=SCRIPTDIR/common.sh
+source "$ROOT/bench/common.sh"
+generate_tree "$SCRATCH/src/Tree" "$SMALL_FILES" "$LARGE_MB"
 
 echo
 echo "qvtool zip ($ROUNDS rounds, best time):"
-best=""
-for _ in $(seq "$ROUNDS"); do
-  rm -f "$SCRATCH/q.zip"
-  start=$(date +%s.%N)
-  "$BUILD/qvtool" zip "$SCRATCH/src/Tree" "$SCRATCH/q.zip" >/dev/null
-  end=$(date +%s.%N)
-  best=$(python3 -c "print(min($end - $start, ${best:-1e300}))")
-done
+read -r best _ < <(best_of "rm -f '$SCRATCH/q.zip'" "$BUILD/qvtool" zip "$SCRATCH/src/Tree" "$SCRATCH/q.zip")
 rm -f "$SCRATCH/q.zip"
 printf '  qvtool zip   %8.3f s\n' "$best"
 

@@ -9,7 +9,8 @@
 # inputs go to build-fuzz/corpus/<target>, crashes and hangs to
 # build-fuzz/findings/<target>/ (move the ones worth keeping to
 # fuzz/regressions/<target>/, named after what they trigger). Logs are in
-# build-fuzz/logs/. Exits non-zero when any target found something.
+# build-fuzz/logs/, sandboxes in build-fuzz/tmp/. Exits non-zero when any
+# target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -26,6 +27,10 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 fi
 cmake --build "$BUILD_DIR" --target $(printf 'fuzz_%s ' "${TARGETS[@]}")
 
+# The sandboxes of runs that crashed stay behind: keep them inside the build folder.
+export TMPDIR="$PWD/$BUILD_DIR/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$BUILD_DIR/logs"

@@ -15,6 +15,8 @@ namespace Main {
 namespace {
 
 constexpr int kMaxBacktraceFrames = 512;
+// Frames a sanitizer's interceptor of backtrace() may add above FormatBacktrace.
+constexpr int kInterceptorFrames = 4;
 
 }  // namespace
 
@@ -24,8 +26,20 @@ void TerminateAfterFailedCheck() {
 
 [[gnu::noinline]] std::string FormatBacktrace(int64_t skipFrames, uint64_t maxFrames,
                                               LogMessageParts const& parts) {
-  void* frames[kMaxBacktraceFrames];
-  int const count = ::backtrace(frames, kMaxBacktraceFrames);
+  void* frames[kMaxBacktraceFrames + kInterceptorFrames];
+  int const captured = ::backtrace(frames, kMaxBacktraceFrames + kInterceptorFrames);
+  // Frames are counted from this function's own: under AddressSanitizer the
+  // interceptor of backtrace() comes first.
+  int own = 0;
+  for (int i = 0; i < captured && i < kInterceptorFrames; ++i) {
+    Dl_info self{};
+    if (::dladdr(frames[i], &self) != 0 &&
+        self.dli_saddr == reinterpret_cast<void*>(&FormatBacktrace)) {
+      own = i;
+      break;
+    }
+  }
+  int const count = captured < own + kMaxBacktraceFrames ? captured : own + kMaxBacktraceFrames;
   char** const lines = ::backtrace_symbols(frames, count);
 
   std::string text;
@@ -36,7 +50,7 @@ void TerminateAfterFailedCheck() {
   }
 
   int64_t const n = count;
-  int64_t const first = skipFrames < 0 ? 0 : skipFrames;
+  int64_t const first = own + (skipFrames < 0 ? 0 : skipFrames);
   int64_t limit = n;
   if (maxFrames != 0 && static_cast<uint64_t>(first) + maxFrames < static_cast<uint64_t>(n)) {
     limit = first + static_cast<int64_t>(maxFrames);
@@ -71,7 +85,7 @@ void TerminateAfterFailedCheck() {
     std::free(demangled);
   }
 
-  if (maxFrames == 0 && count == kMaxBacktraceFrames) {
+  if (maxFrames == 0 && count - own == kMaxBacktraceFrames) {
     text += "...more...\n";
   }
   std::free(lines);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace Main::Platform {
 
@@ -84,22 +83,7 @@ std::string const& GetPrivateTemporaryFolder() {
   return folder;
 }
 
-std::optional<std::string> GetExecutablePathQ() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    ssize_t const count = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (count < 0) {
-      return std::nullopt;
-    }
-    if (static_cast<size_t>(count) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<size_t>(count));
-    }
-    if (buffer.size() >= (size_t{1} << 20)) {
-      return std::nullopt;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
+std::optional<std::string> GetExecutablePathQ() { return ReadSymbolicLinkQ("/proc/self/exe"); }
 
 std::optional<std::string> const& GetApplicationFolderNameQ() {
   static std::optional<std::string> const name = []() -> std::optional<std::string> {

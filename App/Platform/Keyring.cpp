@@ -6,15 +6,19 @@
 namespace Main::Platform {
 namespace {
 
-// Owns a GError and frees it.
-struct ErrorHolder {
-  GError* error = nullptr;
-  ErrorHolder() = default;
-  ErrorHolder(const ErrorHolder&) = delete;
-  ErrorHolder& operator=(const ErrorHolder&) = delete;
-  ~ErrorHolder() {
-    if (error) {
-      g_error_free(error);
+void Release(GError* error) { g_error_free(error); }
+void Release(SecretService* service) { g_object_unref(service); }
+
+// Owns one GLib object (an error, the service proxy) and releases it.
+template <typename T>
+struct Owned {
+  T* pointer = nullptr;
+  Owned() = default;
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() {
+    if (pointer) {
+      Release(pointer);
     }
   }
 };
@@ -30,19 +34,6 @@ struct Attributes {
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
   ~Attributes() { g_hash_table_unref(table); }
-};
-
-// The shared Secret Service proxy with an open transfer session.
-struct ServiceHolder {
-  SecretService* service = nullptr;
-  ServiceHolder() = default;
-  ServiceHolder(const ServiceHolder&) = delete;
-  ServiceHolder& operator=(const ServiceHolder&) = delete;
-  ~ServiceHolder() {
-    if (service) {
-      g_object_unref(service);
-    }
-  }
 };
 
 KeyringResult ResultFromError(const GError* error) {
@@ -62,98 +53,91 @@ KeyringResult ResultFromError(const GError* error) {
   return {KeyringStatus::Error, detail != 0 ? detail : base};
 }
 
-// Connects to the Secret Service; on failure `result` says why.
-bool OpenService(ServiceHolder& holder, KeyringResult& result) {
-  ErrorHolder error;
-  holder.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
-  if (error.error) {
-    result = ResultFromError(error.error);
-    return false;
+// Connects to the Secret Service (the shared proxy with an open transfer
+// session) and runs operation(service, attributes naming the item); the
+// result of the connection when it fails, else the operation's.
+template <typename Operation>
+KeyringResult WithService(const KeyringItemName& name, Operation operation) {
+  Owned<SecretService> service;
+  {
+    Owned<GError> error;
+    service.pointer = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.pointer);
+    if (error.pointer) {
+      return ResultFromError(error.pointer);
+    }
   }
-  if (!holder.service) {
-    result = {KeyringStatus::Error, kKeyringDetailOtherError};
-    return false;
+  if (!service.pointer) {
+    return {KeyringStatus::Error, kKeyringDetailOtherError};
   }
-  return true;
+  Attributes attributes(name);
+  return operation(service.pointer, attributes.table);
 }
 
 }  // namespace
 
 KeyringResult ReadKeyringItem(const KeyringItemName& name, const KeyringSecretReader& reader) {
-  ServiceHolder holder;
-  KeyringResult result;
-  if (!OpenService(holder, result)) {
-    return result;
-  }
-  Attributes attributes(name);
-  ErrorHolder error;
-  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-  GList* items = secret_service_search_sync(holder.service, nullptr, attributes.table, flags, nullptr, &error.error);
-  if (error.error) {
+  return WithService(name, [&](SecretService* service, GHashTable* attributes) -> KeyringResult {
+    Owned<GError> error;
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    GList* items = secret_service_search_sync(service, nullptr, attributes, flags, nullptr, &error.pointer);
+    if (error.pointer) {
+      g_list_free_full(items, g_object_unref);
+      return ResultFromError(error.pointer);
+    }
+    if (!items) {
+      return {KeyringStatus::NotFound, 0};
+    }
+    KeyringResult result;
+    auto* item = static_cast<SecretItem*>(items->data);
+    if (SecretValue* value = secret_item_get_secret(item)) {
+      gsize length = 0;
+      const gchar* bytes = secret_value_get(value, &length);
+      reader(true, reinterpret_cast<const unsigned char*>(bytes), length);
+      secret_value_unref(value);  // libsecret wipes the secret's memory
+      result = {KeyringStatus::Success, 0};
+    } else if (secret_item_get_locked(item)) {
+      // The search asked to unlock it; still locked means the prompt was
+      // dismissed or could not be shown.
+      result = {KeyringStatus::Canceled, 0};
+    } else {
+      reader(false, nullptr, 0);
+      result = {KeyringStatus::Success, 0};
+    }
     g_list_free_full(items, g_object_unref);
-    return ResultFromError(error.error);
-  }
-  if (!items) {
-    return {KeyringStatus::NotFound, 0};
-  }
-  auto* item = static_cast<SecretItem*>(items->data);
-  if (SecretValue* value = secret_item_get_secret(item)) {
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    reader(true, reinterpret_cast<const unsigned char*>(bytes), length);
-    secret_value_unref(value);  // libsecret wipes the secret's memory
-    result = {KeyringStatus::Success, 0};
-  } else if (secret_item_get_locked(item)) {
-    // The search asked to unlock it; still locked means the prompt was
-    // dismissed or could not be shown.
-    result = {KeyringStatus::Canceled, 0};
-  } else {
-    reader(false, nullptr, 0);
-    result = {KeyringStatus::Success, 0};
-  }
-  g_list_free_full(items, g_object_unref);
-  return result;
+    return result;
+  });
 }
 
 KeyringResult WriteKeyringItem(const KeyringItemName& name, const void* bytes, size_t length) {
-  ServiceHolder holder;
-  KeyringResult result;
-  if (!OpenService(holder, result)) {
-    return result;
-  }
-  Attributes attributes(name);
-  SecretValue* value =
-      secret_value_new(static_cast<const gchar*>(bytes), static_cast<gssize>(length), "text/plain");
-  ErrorHolder error;
-  const gboolean stored = secret_service_store_sync(holder.service, nullptr, attributes.table,
-                                                    SECRET_COLLECTION_DEFAULT, name.label.c_str(), value,
-                                                    nullptr, &error.error);
-  secret_value_unref(value);
-  if (error.error) {
-    return ResultFromError(error.error);
-  }
-  if (!stored) {
-    return {KeyringStatus::Canceled, 0};
-  }
-  return {KeyringStatus::Success, 0};
+  return WithService(name, [&](SecretService* service, GHashTable* attributes) -> KeyringResult {
+    SecretValue* value =
+        secret_value_new(static_cast<const gchar*>(bytes), static_cast<gssize>(length), "text/plain");
+    Owned<GError> error;
+    const gboolean stored = secret_service_store_sync(service, nullptr, attributes, SECRET_COLLECTION_DEFAULT,
+                                                      name.label.c_str(), value, nullptr, &error.pointer);
+    secret_value_unref(value);
+    if (error.pointer) {
+      return ResultFromError(error.pointer);
+    }
+    if (!stored) {
+      return {KeyringStatus::Canceled, 0};
+    }
+    return {KeyringStatus::Success, 0};
+  });
 }
 
 KeyringResult DeleteKeyringItem(const KeyringItemName& name) {
-  ServiceHolder holder;
-  KeyringResult result;
-  if (!OpenService(holder, result)) {
-    return result;
-  }
-  Attributes attributes(name);
-  ErrorHolder error;
-  const gboolean deleted = secret_service_clear_sync(holder.service, nullptr, attributes.table, nullptr, &error.error);
-  if (error.error) {
-    return ResultFromError(error.error);
-  }
-  if (!deleted) {
-    return {KeyringStatus::NotFound, 0};
-  }
-  return {KeyringStatus::Success, 0};
+  return WithService(name, [&](SecretService* service, GHashTable* attributes) -> KeyringResult {
+    Owned<GError> error;
+    const gboolean deleted = secret_service_clear_sync(service, nullptr, attributes, nullptr, &error.pointer);
+    if (error.pointer) {
+      return ResultFromError(error.pointer);
+    }
+    if (!deleted) {
+      return {KeyringStatus::NotFound, 0};
+    }
+    return {KeyringStatus::Success, 0};
+  });
 }
 
 }  // namespace Main::Platform

@@ -5,6 +5,7 @@
 // every 0.2 s). The key is given on the command line, which is acceptable for
 // a developer tool only: the program itself takes it from the keyring.
 #include "Command.hpp"
+#include "Report.hpp"
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,23 +105,16 @@ int Decrypt(const std::vector<std::string>& args) {
   key.Wipe();
 
   switch (result.code) {
-    case Decryptor::Code::Done: {
-      std::printf("result 0 (Done)\n");
-      std::map<std::string, std::string> sorted;
-      for (const auto& [name, chosen] : result.topLevelNames) {
-        sorted.emplace(name.GetStdString(), chosen.GetStdString());
-      }
-      for (const auto& [name, chosen] : sorted) {
-        std::printf("%s -> %s\n", name.c_str(), chosen.c_str());
-      }
+    case Decryptor::Code::Done:
+      PrintDone();
+      PrintTopLevelNames(result.topLevelNames);
       break;
-    }
     case Decryptor::Code::Failed:
-      std::printf("result 1 (Failed), error %u (%s): %s\n", static_cast<unsigned>(result.error->kind),
-                  DescribeErrorKind(result.error->kind), result.error->path ? result.error->path->GetCString() : "");
+      PrintFailed(static_cast<unsigned>(result.error->kind), DescribeErrorKind(result.error->kind),
+                  result.error->path ? result.error->path->GetCString() : "");
       break;
     case Decryptor::Code::Canceled:
-      std::printf("result 2 (Canceled)\n");
+      PrintCanceled();
       break;
   }
   if (std::fflush(stdout) != 0) {

@@ -4,19 +4,17 @@
 // the archive's header, and the output created new (an existing file is never
 // replaced). The key is given on the command line, which is acceptable for a
 // developer tool only: the program itself takes it from the keyring.
+#include "ArchiveSource.hpp"
 #include "Command.hpp"
+#include "Report.hpp"
 
 #include "CommonCpp/FileSystem/Path.hpp"
-#include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/GenericArchiving/InputMeasurer.hpp"
-#include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "Core/Cryptor/Encryptor.hpp"
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/Cryptor/SecretKeyText.hpp"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,33 +27,22 @@ using Main::FileSystem::Path;
 
 const char* DescribeErrorKind(Encryptor::ErrorKind kind) {
   switch (kind) {
-    case Encryptor::CouldNotCreateDirectory:
+    case Encryptor::ErrorKind::CouldNotCreateDirectory:
       return "CouldNotCreateDirectory";
-    case Encryptor::CouldNotDeleteFile:
+    case Encryptor::ErrorKind::CouldNotDeleteFile:
       return "CouldNotDeleteFile";
-    case Encryptor::BadKindOfFile:
+    case Encryptor::ErrorKind::BadKindOfFile:
       return "BadKindOfFile";
-    case Encryptor::ExtendedAttributesError:
+    case Encryptor::ErrorKind::ExtendedAttributesError:
       return "ExtendedAttributesError";
-    case Encryptor::CouldNotReadFile:
+    case Encryptor::ErrorKind::CouldNotReadFile:
       return "CouldNotReadFile";
-    case Encryptor::UnixAttributesError:
+    case Encryptor::ErrorKind::UnixAttributesError:
       return "UnixAttributesError";
-    case Encryptor::CouldNotWriteFile:
+    case Encryptor::ErrorKind::CouldNotWriteFile:
       return "CouldNotWriteFile";
   }
   return "unknown";
-}
-
-// The real path of the folder that will hold the output, followed by the output's name.
-std::optional<std::string> ResolveOutput(std::string const& output) {
-  const std::string::size_type slash = output.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : output.substr(0, slash));
-  char resolved[PATH_MAX];
-  if (::realpath(folder.c_str(), resolved) == nullptr) {
-    return std::nullopt;
-  }
-  return std::string(resolved) + "/" + output.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 // The measured size of the source, as the backup engine measures it before
@@ -108,25 +95,11 @@ int Encrypt(const std::vector<std::string>& args) {
     Main::Core::DecodeSecretKeyText(text, key);
   }
 
-  const Main::GenericArchiving::OutputDestination chosen =
-      Main::GenericArchiving::ChooseOutputPathQ(*source, std::nullopt);
-  if (chosen.problem) {
-    std::fprintf(stderr, "encrypt: cannot archive %s (problem %u)\n", args[0].c_str(),
-                 static_cast<unsigned>(chosen.problem->kind));
-    return 1;
+  const ArchiveSource archiveSource = ChooseArchiveSource("encrypt", *source, args[0], args[1]);
+  if (!archiveSource.chosen) {
+    return archiveSource.status;
   }
-  // An archive written inside its own source would archive itself while it grows.
-  const std::optional<std::string> resolvedOutput = ResolveOutput(args[1]);
-  if (!resolvedOutput) {
-    std::fprintf(stderr, "encrypt: the folder of %s does not exist\n", args[1].c_str());
-    return 1;
-  }
-  const std::optional<bool> inside = Main::FileSystem::IsInsidePathQ(
-      *chosen.resolvedPath, Main::FileSystem::MakePath(*resolvedOutput));
-  if (inside.value_or(false)) {
-    std::fprintf(stderr, "encrypt: OUTPUT must not lie inside SOURCE\n");
-    return 2;
-  }
+  const Main::GenericArchiving::OutputDestination& chosen = *archiveSource.chosen;
   const std::optional<int64_t> total = Measure(*chosen.resolvedPath, chosen.fileKind);
   if (!total) {
     return 1;
@@ -141,20 +114,20 @@ int Encrypt(const std::vector<std::string>& args) {
   Encryptor::Destination destination;
   destination.file = *output;
   const Encryptor::Result result = Main::Core::Cryptor::MakeEncryptor()->Encrypt(input, destination);
-  switch (result.kind) {
-    case Encryptor::Done:
+  switch (result.code) {
+    case Encryptor::Code::Done:
       std::printf("result 0 (Done), %lld bytes\n", static_cast<long long>(result.encryptedBytes));
       break;
-    case Encryptor::Failed:
-      std::printf("result 1 (Failed), error %u (%s): %s\n", static_cast<unsigned>(result.errorCode),
-                  DescribeErrorKind(result.errorCode), result.errorPath ? result.errorPath->GetCString() : "");
+    case Encryptor::Code::Failed:
+      PrintFailed(static_cast<unsigned>(result.error->kind), DescribeErrorKind(result.error->kind),
+                  result.error->path ? result.error->path->GetCString() : "");
       break;
-    case Encryptor::Canceled:
-      std::printf("result 2 (Canceled)\n");
+    case Encryptor::Code::Canceled:
+      PrintCanceled();
       break;
   }
   std::fflush(stdout);
-  return result.kind == Encryptor::Done ? 0 : 1;
+  return result.code == Encryptor::Code::Done ? 0 : 1;
 }
 
 const CommandRegistration encryptRegistration("encrypt", "SOURCE OUTPUT.encrypted --key-hex HEX", Encrypt);

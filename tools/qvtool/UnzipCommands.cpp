@@ -2,13 +2,13 @@
 // (numbered free names with a hyphen-minus, extended attributes applied from the AppleDouble
 // entries, unmatched AppleDouble entries skipped), for interoperability checks.
 #include "Command.hpp"
+#include "Report.hpp"
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "CommonCpp/Zip/TreeUnarchiver.hpp"
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -75,16 +75,7 @@ int Unzip(const std::vector<std::string>& args) {
     std::printf("error: %u (%s) %s\n", static_cast<unsigned>(result.error->kind),
                 DescribeErrorKind(result.error->kind), result.error->path.GetCString());
   } else {
-    const std::map<std::string, std::string> sorted = [&] {
-      std::map<std::string, std::string> names;
-      for (auto const& [name, chosen] : result.topLevelNames) {
-        names.emplace(name.GetStdString(), chosen.GetStdString());
-      }
-      return names;
-    }();
-    for (auto const& [name, chosen] : sorted) {
-      std::printf("%s -> %s\n", name.c_str(), chosen.c_str());
-    }
+    PrintTopLevelNames(result.topLevelNames);
   }
   if (std::fflush(stdout) != 0) {
     return 1;

@@ -4,12 +4,48 @@
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "Platform/ExtendedAttributes.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Main::FileSystem {
 namespace {
 
 // Far above what the attributes of one item can hold on this system (each
 // value is at most 64 KiB); bigger images are refused before being read.
 constexpr int64_t kMaxImageSize = int64_t{64} << 20;
+
+// Writes bytes to a new file at path (never through a link). The image is
+// scratch data that is read back at once: it is neither synced to disk nor
+// written through a temporary file, which would cost more than archiving a
+// small file.
+bool WriteScratchFile(Path const& path, std::vector<uint8_t> const& bytes) {
+  int fd = -1;
+  do {
+    fd = ::open(path.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  bool good = true;
+  uint8_t const* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t const written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      good = false;
+      break;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  // Not retried: on this system the descriptor is gone even when close
+  // reports an interruption.
+  return ::close(fd) == 0 && good;
+}
 
 }  // namespace
 
@@ -25,7 +61,7 @@ AppleDoublePackResult PackAppleDouble(Path const& source, Path const& target) {
   }
   std::optional<std::vector<uint8_t>> const image =
       EncodeAppleDoubleQ(MakeAppleDoubleContents(std::move(*attributes)));
-  if (!image || !WriteFile(target, *image, 0600)) {
+  if (!image || !WriteScratchFile(target, *image)) {
     return result;
   }
   result.succeeded = true;

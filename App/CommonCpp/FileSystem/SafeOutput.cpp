@@ -115,15 +115,29 @@ OutputFile::~OutputFile() {
 
 OutputResult OutputFile::Create(Path const& path) {
   CHECK(fd_ < 0);
+  path_.reset();
+  created_.reset();
   do {
     fd_ = ::open(path.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   good_ = fd_ >= 0;
-  if (good_) {
-    return OutputResult::Created;
+  if (!good_) {
+    // O_NOFOLLOW with O_EXCL reports a link at the path as existing.
+    return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
   }
-  // O_NOFOLLOW with O_EXCL reports a link at the path as existing.
-  return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    // Created but unidentifiable: removed by name at once, the file is only
+    // a moment old and empty.
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path.GetCString());
+    good_ = false;
+    return OutputResult::Failed;
+  }
+  path_ = path;
+  created_ = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return OutputResult::Created;
 }
 
 bool OutputFile::Write(void const* data, int64_t length) {
@@ -157,6 +171,30 @@ bool OutputFile::Close() {
   }
   fd_ = -1;
   return good_;
+}
+
+bool OutputFile::RemoveCreated() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!created_ || !path_) {
+    return true;
+  }
+  Identity const created = *created_;
+  created_.reset();
+  struct stat status {};
+  if (::lstat(path_->GetCString(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  if (static_cast<uint64_t>(status.st_dev) != created.device ||
+      static_cast<uint64_t>(status.st_ino) != created.inode) {
+    return true;  // someone else's item now: not ours to remove
+  }
+  if (::unlink(path_->GetCString()) == 0) {
+    return true;
+  }
+  return ::lstat(path_->GetCString(), &status) != 0 && errno == ENOENT;
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "CommonCpp/Time.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace Main::FileSystem {
 
@@ -40,13 +41,15 @@ enum class OutputResult : uint32_t {
 };
 
 // A new file, created exclusively (an item already at the path, a link
-// included, is never opened or followed) and written without buffering.
+// included, is never opened, emptied or followed), written without buffering,
+// and removed again on request only while the path still names the very file
+// that was created.
 class OutputFile {
  public:
   OutputFile() = default;
   OutputFile(OutputFile const&) = delete;
   OutputFile& operator=(OutputFile const&) = delete;
-  // Closes the file if it is still open.
+  // Closes the file if it is still open; never removes it.
   ~OutputFile();
 
   // Requires no file open.
@@ -60,9 +63,25 @@ class OutputFile {
   // succeeded.
   bool Close();
 
+  // Whether the last Create made a file (and RemoveCreated has not been
+  // called since).
+  bool WasCreated() const { return created_.has_value(); }
+  // Closes the file if needed and removes it when the path still names the
+  // file that was created. True when that file is no longer at the path
+  // (removed now, or already gone or replaced by someone else); false when
+  // it is still there. Forgets the file either way.
+  bool RemoveCreated();
+
  private:
+  struct Identity {
+    uint64_t device;
+    uint64_t inode;
+  };
+
   int fd_ = -1;
   bool good_ = true;
+  std::optional<Path> path_;
+  std::optional<Identity> created_;
 };
 
 // A new folder. A real folder already at the path is accepted

@@ -67,8 +67,8 @@ class InflatorImp final : public Inflator {
  public:
   InflatorImp() { std::memset(&stream_, 0, sizeof(stream_)); }
   ~InflatorImp() override {
-    if (active_) {
-      End();
+    if (initialized_) {
+      inflateEnd(&stream_);
     }
   }
 
@@ -82,9 +82,22 @@ class InflatorImp final : public Inflator {
     fill_ = 0;
     pending_ = false;
     CHECK(!streamOpen_);
-    std::memset(&stream_, 0, sizeof(stream_));
-    const int rc = format == Format::Raw ? inflateInit2(&stream_, -MAX_WBITS) : inflateInit(&stream_);
-    CHECK(rc == Z_OK);
+    // The zlib state is kept from stream to stream: resetting it is far cheaper than freeing
+    // and allocating it again for each of many small streams.
+    if (initialized_ && initializedFormat_ != format) {
+      inflateEnd(&stream_);
+      initialized_ = false;
+    }
+    if (initialized_) {
+      CHECK(inflateReset(&stream_) == Z_OK);
+    } else {
+      std::memset(&stream_, 0, sizeof(stream_));
+      const int rc =
+          format == Format::Raw ? inflateInit2(&stream_, -MAX_WBITS) : inflateInit(&stream_);
+      CHECK(rc == Z_OK);
+      initialized_ = true;
+      initializedFormat_ = format;
+    }
     streamOpen_ = true;
   }
 
@@ -121,12 +134,8 @@ class InflatorImp final : public Inflator {
   }
 
  private:
-  void CloseStream() {
-    if (streamOpen_) {
-      inflateEnd(&stream_);
-      streamOpen_ = false;
-    }
-  }
+  // Ends the use of the current stream; the zlib state stays allocated for the next one.
+  void CloseStream() { streamOpen_ = false; }
 
   // One call of zlib's inflate with whatever input the stream holds and the free part of the
   // buffer, and the result made from it.
@@ -193,7 +202,9 @@ class InflatorImp final : public Inflator {
   Format format_ = Format::Raw;
   unsigned char buffer_[kInflatorBufferSize];
   int64_t fill_ = 0;
-  bool streamOpen_ = false;
+  bool streamOpen_ = false;      // a stream is being inflated
+  bool initialized_ = false;     // stream_ holds zlib state (for initializedFormat_)
+  Format initializedFormat_ = Format::Raw;
   z_stream stream_;
   bool pending_ = false;
 };
@@ -204,8 +215,8 @@ class DeflatorImp final : public Deflator {
  public:
   DeflatorImp() { std::memset(&stream_, 0, sizeof(stream_)); }
   ~DeflatorImp() override {
-    if (delegate_ != nullptr) {
-      End();
+    if (initialized_) {
+      deflateEnd(&stream_);
     }
   }
 
@@ -216,12 +227,24 @@ class DeflatorImp final : public Deflator {
     delegate_ = delegate;
     format_ = format;
     CHECK(!streamOpen_);
-    std::memset(&stream_, 0, sizeof(stream_));
-    const int rc = format == Format::Raw
-                       ? deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                      Z_DEFAULT_STRATEGY)
-                       : deflateInit(&stream_, Z_DEFAULT_COMPRESSION);
-    CHECK(rc == Z_OK);
+    // The zlib state is kept from stream to stream: resetting it is far cheaper than freeing
+    // and allocating it again for each of many small streams, and gives the same output.
+    if (initialized_ && initializedFormat_ != format) {
+      deflateEnd(&stream_);
+      initialized_ = false;
+    }
+    if (initialized_) {
+      CHECK(deflateReset(&stream_) == Z_OK);
+    } else {
+      std::memset(&stream_, 0, sizeof(stream_));
+      const int rc = format == Format::Raw
+                         ? deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                                        Z_DEFAULT_STRATEGY)
+                         : deflateInit(&stream_, Z_DEFAULT_COMPRESSION);
+      CHECK(rc == Z_OK);
+      initialized_ = true;
+      initializedFormat_ = format;
+    }
     streamOpen_ = true;
   }
 
@@ -242,12 +265,8 @@ class DeflatorImp final : public Deflator {
   }
 
  private:
-  void CloseStream() {
-    if (streamOpen_) {
-      deflateEnd(&stream_);
-      streamOpen_ = false;
-    }
-  }
+  // Ends the use of the current stream; the zlib state stays allocated for the next one.
+  void CloseStream() { streamOpen_ = false; }
 
   DeflateResult Compress(const void* data, int64_t size, bool finishing) {
     CHECK(streamOpen_);
@@ -295,7 +314,9 @@ class DeflatorImp final : public Deflator {
 
   Delegate* delegate_ = nullptr;
   Format format_ = Format::Raw;
-  bool streamOpen_ = false;
+  bool streamOpen_ = false;   // a stream is being compressed
+  bool initialized_ = false;  // stream_ holds zlib state (for initializedFormat_)
+  Format initializedFormat_ = Format::Raw;
   z_stream stream_;
 };
 

@@ -204,8 +204,8 @@ class Run {
       itemError_ = Error{ErrorKind::RemoveItemFailed, *packPath_};
       return false;
     }
-    // Most items have no attributes: finding that out needs no image and no pack file, whose
-    // write is flushed to disk and would cost more than archiving a small file.
+    // Most items have no attributes: finding that out needs no image and no pack file to be
+    // written and read back.
     std::optional<std::vector<Platform::ExtendedAttribute>> const attributes =
         Platform::ReadExtendedAttributesQ(item.GetStdString());
     if (!attributes) {

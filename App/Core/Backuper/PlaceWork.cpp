@@ -177,13 +177,13 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
   Throttle throttle;
   throttle.last = Main::GetUnixTimePrecise();
   long long lastTotal = totalBytes;
-  Cryptor::EncryptorInput input;
+  Cryptor::Encryptor::Source input;
   input.source = source;
   input.kind = kind;
   input.name = name;
   input.expectedTotalBytes = totalBytes;
   input.key = key;
-  Cryptor::EncryptorOutput output;
+  Cryptor::Encryptor::Destination output;
   output.file = backupFile;
   output.progress = [&](int64_t processedBytes, int64_t, bool& stop) {
     if (throttle.Due()) {
@@ -192,17 +192,17 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
     }
   };
   Cryptor::Encryptor::Result const encrypted = encryptor->Encrypt(input, output);
-  if (encrypted.kind == Cryptor::Encryptor::Done) {
+  if (encrypted.code == Cryptor::Encryptor::Code::Done) {
     result.outputIsOwn = true;
     if (ReportArchivingProgress(delegate, lastTotal, lastTotal)) {
       result.stopped = true;
     }
-  } else if (encrypted.kind == Cryptor::Encryptor::Failed) {
+  } else if (encrypted.code == Cryptor::Encryptor::Code::Failed) {
     static constexpr uint32_t kKinds[] = {DirectoryNotCreated, FileNotDeleted, BadKindOfFile, FileNotRead,
                                           FileNotRead,         FileNotRead,    FileNotWritten};
-    CHECK(encrypted.errorPath.has_value());
-    auto const code = static_cast<uint32_t>(encrypted.errorCode);
-    result.error = Error{code < 7 ? kKinds[code] : FileNotWritten, *encrypted.errorPath};
+    CHECK(encrypted.error.has_value() && encrypted.error->path.has_value());
+    auto const code = static_cast<uint32_t>(encrypted.error->kind);
+    result.error = Error{code < 7 ? kKinds[code] : FileNotWritten, *encrypted.error->path};
   } else {
     result.stopped = true;
   }
@@ -414,6 +414,11 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
   } else {
     outcome.error = road.error;
     outcome.stopped = !road.error && road.stopped;
+  }
+  // The hidden file is the writer's business: a failure to write it is a
+  // failure to write the backup, and names the backup's file.
+  if (outcome.error && outcome.error->path == *temporary) {
+    outcome.error->path = *prepared.backupFilePath;
   }
   // Nothing of a failed or stopped backup stays behind; the writers remove
   // their unfinished output themselves, this catches what they left.

@@ -11,7 +11,7 @@
 //                        each except the last (1 to 262,127), tagged MESSAGE;
 //                        then one empty chunk tagged FINAL, and nothing after.
 
-#include "Core/Star/NewOutputFile.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 
 #include <sodium.h>
 
@@ -32,7 +32,7 @@ static_assert(kChunkPlaintextSize == 262127);
 
 // Writes the value as 4 little-endian bytes. Requires an open file and
 // 0 <= value < 2^32. True when the file has had no failed write so far.
-bool WriteChunkLength(Star::NewOutputFile& output, int64_t value);
+bool WriteChunkLength(FileSystem::OutputFile& output, int64_t value);
 
 enum class ChunkLengthRead : uint32_t {
   Read = 0,       // 4 bytes were read

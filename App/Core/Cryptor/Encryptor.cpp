@@ -1,9 +1,9 @@
 #include "Core/Cryptor/Encryptor.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "Core/Cryptor/EncryptedFormat.hpp"
 #include "Core/Cryptor/Sodium.hpp"
-#include "Core/Star/NewOutputFile.hpp"
 #include "Core/Star/TreeArchiver.hpp"
 
 #include <sodium.h>
@@ -12,7 +12,7 @@
 
 namespace Main::Core::Cryptor {
 
-bool WriteChunkLength(Star::NewOutputFile& output, int64_t value) {
+bool WriteChunkLength(FileSystem::OutputFile& output, int64_t value) {
   CHECK(output.IsOpen());
   CHECK(value >= 0 && value <= 0xFFFFFFFFLL);
   const uint8_t bytes[kChunkLengthSize] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -60,19 +60,18 @@ class EncryptorImp final : public Encryptor, public Star::TreeArchiver::Delegate
   crypto_secretstream_xchacha20poly1305_state state_{};
   std::array<uint8_t, kStreamHeaderSize> header_{};
   std::array<uint8_t, kChunkCiphertextSize> ciphertext_{};
-  Star::NewOutputFile file_;
+  FileSystem::OutputFile file_;
   int64_t encryptedBytes_ = 0;
 };
 
 bool IsDone(const Encryptor::Result& result) {
-  return result.kind == Encryptor::Done;
+  return result.code == Encryptor::Code::Done;
 }
 
 Encryptor::Result EncryptorImp::MakeWriteFailure() const {
   Result result;
-  result.kind = Failed;
-  result.errorCode = CouldNotWriteFile;
-  result.errorPath = destination_.file;
+  result.code = Code::Failed;
+  result.error = Error{ErrorKind::CouldNotWriteFile, destination_.file};
   return result;
 }
 
@@ -91,7 +90,7 @@ Encryptor::Result EncryptorImp::Encrypt(const Source& source, const Destination&
   // The key is read here and nowhere else.
   CHECK(crypto_secretstream_xchacha20poly1305_init_push(&state_, header_.data(), source_.key->GetBytes()) == 0);
 
-  if (!file_.Create(*destination_.file)) {
+  if (file_.Create(*destination_.file) != FileSystem::OutputResult::Created) {
     result = MakeWriteFailure();
   }
 
@@ -122,16 +121,16 @@ Encryptor::Result EncryptorImp::Encrypt(const Source& source, const Destination&
       case Star::TreeArchiver::Code::Failed: {
         CHECK(archived.error.has_value());
         const uint32_t kind = static_cast<uint32_t>(archived.error->kind);
-        result.kind = Failed;
-        result.errorCode = kind >= 1 && kind <= 6 ? static_cast<ErrorKind>(kind) : CouldNotCreateDirectory;
-        result.errorPath = archived.error->path;
+        result.code = Code::Failed;
+        result.error = Error{kind >= 1 && kind <= 6 ? static_cast<ErrorKind>(kind) : ErrorKind::CouldNotCreateDirectory,
+                             archived.error->path};
         break;
       }
       case Star::TreeArchiver::Code::Canceled:
         if (ownFailure_) {
           result = *ownFailure_;
         } else {
-          result.kind = Canceled;
+          result.code = Code::Canceled;
         }
         break;
     }
@@ -158,9 +157,8 @@ void EncryptorImp::CloseOutput(Result& result) {
   }
   if (!IsDone(result) || !IsDone(closing)) {
     if (!file_.RemoveCreated() && IsDone(closing)) {
-      closing.kind = Failed;
-      closing.errorCode = CouldNotDeleteFile;
-      closing.errorPath = destination_.file;
+      closing.code = Code::Failed;
+      closing.error = Error{ErrorKind::CouldNotDeleteFile, destination_.file};
     }
   }
   if (IsDone(result) && !IsDone(closing)) {

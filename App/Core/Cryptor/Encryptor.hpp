@@ -24,14 +24,14 @@ namespace Main::Core::Cryptor {
 
 class Encryptor : public virtual Interface {
  public:
-  enum Code : uint32_t {
+  enum class Code : uint32_t {
     Done = 0,
     Failed = 1,
     Canceled = 2,
   };
 
   // The values of the archive tree writer's error kinds, passed through.
-  enum ErrorKind : uint32_t {
+  enum class ErrorKind : uint32_t {
     CouldNotCreateDirectory = 0,
     CouldNotDeleteFile = 1,  // also: the unfinished output file cannot be removed
     BadKindOfFile = 2,
@@ -67,19 +67,20 @@ class Encryptor : public virtual Interface {
     ProgressFunction progress;
   };
 
+  struct Error {
+    ErrorKind kind = ErrorKind::CouldNotCreateDirectory;
+    std::optional<FileSystem::Path> path;
+  };
+
   struct Result {
-    Code kind = Done;
-    ErrorKind errorCode = CouldNotCreateDirectory;  // meaningful with Failed only
-    std::optional<FileSystem::Path> errorPath;      // with Failed
-    int64_t encryptedBytes = 0;                     // with Done: the size of the file
+    Code code = Code::Done;
+    std::optional<Error> error;  // present exactly with Failed
+    int64_t encryptedBytes = 0;  // with Done: the size of the file; otherwise 0
   };
 
   // Requires libsodium to be initialised.
   virtual Result Encrypt(const Source& source, const Destination& destination) = 0;
 };
-
-using EncryptorInput = Encryptor::Source;
-using EncryptorOutput = Encryptor::Destination;
 
 // A new encryptor, for one backup.
 UniquePtr<Encryptor> MakeEncryptor();

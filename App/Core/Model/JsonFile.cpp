@@ -3,6 +3,10 @@
 #include <exception>
 #include <memory>
 #include <sstream>
+#include <utility>
+
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
 
 namespace Main::Core::JsonFile {
 
@@ -85,6 +89,33 @@ std::optional<std::string> ConvertToStdStringQ(::Json::Value const& value) {
   } catch (std::exception const&) {
     return std::nullopt;
   }
+}
+
+VersionedDocument ReadVersionedDocument(FileSystem::Path const& path) {
+  static std::string const kVersion = "Version";
+  VersionedDocument document;
+  if (!FileSystem::Exists(path)) {
+    return document;
+  }
+  std::optional<std::string> const text = FileSystem::ReadTextFileToStdStringQ(path);
+  if (!text) {
+    document.error = FileError::ReadFailed;
+    return document;
+  }
+  std::optional<::Json::Value> root = ParseDocumentQ(*text);
+  if (!root || !root->isObject() || !root->isMember(kVersion)) {
+    document.error = FileError::BadContents;
+    return document;
+  }
+  std::optional<int64_t> const version = ConvertToInt64Q((*root)[kVersion]);
+  if (!version) {
+    document.error = FileError::BadContents;
+  } else if (*version != 1) {
+    document.error = FileError::UnsupportedVersion;
+  } else {
+    document.root = std::move(root);
+  }
+  return document;
 }
 
 }  // namespace Main::Core::JsonFile

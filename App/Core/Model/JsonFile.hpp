@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/FileError.hpp"
 
 namespace Main::Core::JsonFile {
 
@@ -21,6 +23,18 @@ std::optional<::Json::Value> ParseDocumentQ(std::string const& text);
 // line break at the end. Texts are written as UTF-8, not as \u escapes.
 // None when a text in the value is not valid UTF-8 (it could not be read back).
 std::optional<std::string> RenderDocumentQ(::Json::Value const& root);
+
+// What reading one of the versioned files ("Places.json", "Settings.json")
+// gave: the document, or why there is none; neither when no file is there.
+struct VersionedDocument {
+  std::optional<::Json::Value> root;  // an object whose "Version" is 1
+  std::optional<FileError> error;
+};
+
+// Reads the file at path: ReadFailed when it cannot be read as text,
+// BadContents when it is not an object with a "Version" member that converts
+// to an integer, UnsupportedVersion when that integer is not 1.
+VersionedDocument ReadVersionedDocument(FileSystem::Path const& path);
 
 // The library's conversions, which throw on values they cannot convert,
 // as optional results.

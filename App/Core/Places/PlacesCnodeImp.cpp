@@ -79,36 +79,23 @@ std::optional<Place> ReadPlaceQ(::Json::Value const& element) {
 
 std::optional<FileError> ReadPlacesFile(FileSystem::Path const& path, PlacesFileContents& contents) {
   contents.places.clear();
-  if (!FileSystem::Exists(path)) {
-    return std::nullopt;
+  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path);
+  if (!document.root) {
+    return document.error;
   }
-  std::optional<std::string> text = FileSystem::ReadTextFileToStdStringQ(path);
-  if (!text) {
-    return FileError::ReadFailed;
-  }
-  std::optional<::Json::Value> root = JsonFile::ParseDocumentQ(*text);
-  if (!root || !root->isObject() || !root->isMember(Key_Version())) {
-    return FileError::BadContents;
-  }
-  std::optional<int64_t> version = JsonFile::ConvertToInt64Q((*root)[Key_Version()]);
-  if (!version) {
-    return FileError::BadContents;
-  }
-  if (*version != 1) {
-    return FileError::UnsupportedVersion;
-  }
-  if (!root->isMember(Key_Places()) || !(*root)[Key_Places()].isArray()) {
+  ::Json::Value const& root = *document.root;
+  if (!root.isMember(Key_Places()) || !root[Key_Places()].isArray()) {
     return FileError::BadContents;
   }
   std::vector<Place> places;
-  for (::Json::Value const& element : (*root)[Key_Places()]) {
+  for (::Json::Value const& element : root[Key_Places()]) {
     std::optional<Place> place = ReadPlaceQ(element);
     if (!place) {
       return FileError::BadContents;
     }
     places.push_back(std::move(*place));
   }
-  if (root->size() != 2) {
+  if (root.size() != 2) {
     return FileError::BadContents;
   }
   contents.places = std::move(places);

@@ -31,39 +31,26 @@ std::optional<Main::String> ReadTextQ(::Json::Value const& value) {
 }  // namespace
 
 std::optional<FileError> ReadSettingsFile(FileSystem::Path const& path, Values& values) {
-  if (!FileSystem::Exists(path)) {
-    return std::nullopt;
+  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path);
+  if (!document.root) {
+    return document.error;
   }
-  std::optional<std::string> text = FileSystem::ReadTextFileToStdStringQ(path);
-  if (!text) {
-    return FileError::ReadFailed;
-  }
-  std::optional<::Json::Value> root = JsonFile::ParseDocumentQ(*text);
-  if (!root || !root->isObject() || !root->isMember(kVersion)) {
-    return FileError::BadContents;
-  }
-  std::optional<int64_t> const version = JsonFile::ConvertToInt64Q((*root)[kVersion]);
-  if (!version) {
-    return FileError::BadContents;
-  }
-  if (*version != 1) {
-    return FileError::UnsupportedVersion;
-  }
+  ::Json::Value const& root = *document.root;
   for (auto [key, target] : {std::pair{&kLastUsedPlaceSourcePath, &values.lastUsedPlaceSourcePath},
                              std::pair{&kLastUsedPlaceDestinationDirectoryPath,
                                        &values.lastUsedPlaceDestinationDirectoryPath}}) {
-    if (!root->isMember(*key)) {
+    if (!root.isMember(*key)) {
       continue;
     }
-    std::optional<std::string> pathText = JsonFile::ConvertToStdStringQ((*root)[*key]);
+    std::optional<std::string> pathText = JsonFile::ConvertToStdStringQ(root[*key]);
     if (!pathText) {
       return FileError::BadContents;
     }
     // Text that makes no path leaves the value empty.
     *target = FileSystem::MakePathQFromBytes(std::move(*pathText));
   }
-  if (root->isMember(kLastUsedPlaceBackupKind)) {
-    std::optional<Main::String> const kindText = ReadTextQ((*root)[kLastUsedPlaceBackupKind]);
+  if (root.isMember(kLastUsedPlaceBackupKind)) {
+    std::optional<Main::String> const kindText = ReadTextQ(root[kLastUsedPlaceBackupKind]);
     if (!kindText) {
       return FileError::BadContents;
     }
@@ -73,10 +60,10 @@ std::optional<FileError> ReadSettingsFile(FileSystem::Path const& path, Values& 
     }
     values.lastUsedPlaceBackupKind = *kind;
   }
-  if (!root->isMember(kPlaceSortingMode)) {
+  if (!root.isMember(kPlaceSortingMode)) {
     return FileError::BadContents;
   }
-  std::optional<Main::String> const sortingText = ReadTextQ((*root)[kPlaceSortingMode]);
+  std::optional<Main::String> const sortingText = ReadTextQ(root[kPlaceSortingMode]);
   if (!sortingText) {
     return FileError::BadContents;
   }
@@ -85,10 +72,10 @@ std::optional<FileError> ReadSettingsFile(FileSystem::Path const& path, Values& 
     return FileError::BadContents;
   }
   values.placeSortingMode = *sorting;
-  if (!root->isMember(kPruningMode)) {
+  if (!root.isMember(kPruningMode)) {
     return FileError::BadContents;
   }
-  std::optional<Main::String> const pruningText = ReadTextQ((*root)[kPruningMode]);
+  std::optional<Main::String> const pruningText = ReadTextQ(root[kPruningMode]);
   if (!pruningText) {
     return FileError::BadContents;
   }

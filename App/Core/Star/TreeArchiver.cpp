@@ -5,10 +5,10 @@
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
-#include "Core/Star/NewOutputFile.hpp"
 #include "Platform/ExtendedAttributes.hpp"
 
 #include <memory>
@@ -50,7 +50,7 @@ class TreeArchiverImp final : public TreeArchiver, public BasicArchiver::Instanc
   Output output_;
   bool finished_ = false;
   std::unique_ptr<uint8_t[]> fileRegion_;
-  NewOutputFile file_;
+  FileSystem::OutputFile file_;
   bool scratchReady_ = false;
   std::optional<Path> scratchPath_;
   UniquePtr<BasicArchiver::Instance> writer_;
@@ -145,7 +145,7 @@ std::optional<TreeArchiver::Result> TreeArchiverImp::Prepare() {
     if (!fileRegion_) {
       fileRegion_ = std::make_unique<uint8_t[]>(kFileRegionSize);
     }
-    if (!file_.Create(*output_.filePath)) {
+    if (file_.Create(*output_.filePath) != FileSystem::OutputResult::Created) {
       return MakeFailed(ErrorKind::CouldNotWriteFile, output_.filePath);
     }
   }

@@ -152,5 +152,35 @@ TEST_F(SafeOutput, MakesMissingFoldersAndWritesFilesInPieces) {
   EXPECT_EQ(Lstat(output.GetStdString()).status.st_mode & 07777, 0640u);
 }
 
+// RemoveCreated takes away only the file this object made: not an item that
+// replaced it meanwhile, nor one whose creation it was refused.
+TEST_F(SafeOutput, RemovesOnlyTheFileItCreated) {
+  const Path output = P(scratch_ / "made");
+  OutputFile file;
+  EXPECT_FALSE(file.WasCreated());
+  ASSERT_EQ(file.Create(output), OutputResult::Created);
+  EXPECT_TRUE(file.WasCreated());
+  EXPECT_TRUE(file.Write("data", 4));
+  EXPECT_TRUE(file.RemoveCreated());  // closes it too
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.WasCreated());
+  EXPECT_FALSE(Exists(output));
+
+  ASSERT_EQ(file.Create(output), OutputResult::Created);
+  ASSERT_TRUE(file.Close());
+  // Moved away (still alive, so its inode number cannot be taken again) and
+  // replaced.
+  ASSERT_EQ(::rename(output.GetCString(), (scratch_ / "moved").c_str()), 0);
+  ASSERT_TRUE(WriteFile(output, std::string("someone else's")));
+  EXPECT_TRUE(file.RemoveCreated());
+  EXPECT_EQ(ReadTextFileToStdStringQ(output), "someone else's");
+
+  OutputFile refused;
+  EXPECT_EQ(refused.Create(output), OutputResult::AlreadyExists);
+  EXPECT_FALSE(refused.WasCreated());
+  EXPECT_TRUE(refused.RemoveCreated());
+  EXPECT_EQ(ReadTextFileToStdStringQ(output), "someone else's");
+}
+
 }  // namespace
 }  // namespace Main::FileSystem

@@ -236,6 +236,62 @@ TEST(Zflate, DelegateCanStop) {
   deflator->End();
 }
 
+// One deflator and one inflator serve many streams in a row, across format changes, a stopped
+// stream and a damaged one; every stream comes out exactly as from a fresh deflator.
+TEST(Zflate, ReusedStreamsMatchFreshOnes) {
+  auto deflator = Main::Zflate::MakeDeflator();
+  auto inflator = Main::Zflate::MakeInflator();
+  const Format formats[] = {Format::Raw, Format::Raw, Format::Zlib, Format::Zlib, Format::Raw};
+  uint32_t seed = 1;
+  for (Format format : formats) {
+    for (int64_t size : {int64_t{0}, int64_t{5000}, 3 * kInflatorBufferSize}) {
+      SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << " size " << size);
+      const Bytes input = MakeData(size, ++seed);
+
+      // A stream stopped part-way leaves nothing behind for the next one.
+      CollectingDelegate stopping(64);
+      stopping.stopAfter = 1;
+      deflator->Begin(&stopping, format);
+      const Bytes noise = MakeData(200000, seed + 100);
+      EXPECT_EQ(deflator->Deflate(noise.data(), static_cast<int64_t>(noise.size())),
+                DeflateResult::Stopped);
+      deflator->End();
+
+      CollectingDelegate delegate(4096);
+      deflator->Begin(&delegate, format);
+      EXPECT_EQ(deflator->Deflate(input.data(), static_cast<int64_t>(input.size())),
+                DeflateResult::Completed);
+      EXPECT_EQ(deflator->Finish(), DeflateResult::Completed);
+      deflator->End();
+      EXPECT_TRUE(delegate.output == Deflate(input, format, 1 << 20, 4096));
+
+      // A damaged stream, then the good one, on the same inflator.
+      const Bytes garbage(100, 0xff);
+      inflator->Begin(format);
+      EXPECT_EQ(inflator->Inflate(garbage.data(), 100).GetKind(), InflatorResultKind::Error);
+      inflator->End();
+      inflator->Begin(format);
+      Bytes back;
+      auto result = inflator->Inflate(delegate.output.data(),
+                                      static_cast<int64_t>(delegate.output.size()));
+      for (;;) {
+        ASSERT_NE(result.GetKind(), InflatorResultKind::Error);
+        if (result.HasOutput()) {
+          auto* p = static_cast<const unsigned char*>(result.GetOutputData());
+          back.insert(back.end(), p, p + result.GetOutputSize());
+        }
+        if (result.GetKind() == InflatorResultKind::End) {
+          break;
+        }
+        ASSERT_TRUE(result.HasPendingOutput());
+        result = inflator->Continue();
+      }
+      inflator->End();
+      EXPECT_TRUE(back == input);
+    }
+  }
+}
+
 class EmptyRegionDelegate : public Main::Zflate::Deflator::Delegate {
  public:
   Main::Zflate::OutputRegion GetOutputBuffer() override { return {buffer_, 0}; }

@@ -405,7 +405,7 @@ TEST_F(Decryption, RestoresWhatTheEncryptorWrote) {
   input.key = &key_;
   Main::Core::Cryptor::Encryptor::Destination output;
   output.file = P((root_ / "docs.encrypted").string());
-  ASSERT_EQ(encryptor->Encrypt(input, output).kind, Main::Core::Cryptor::Encryptor::Done);
+  ASSERT_EQ(encryptor->Encrypt(input, output).code, Main::Core::Cryptor::Encryptor::Code::Done);
 
   std::ifstream in(root_ / "docs.encrypted", std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

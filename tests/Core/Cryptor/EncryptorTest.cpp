@@ -5,6 +5,7 @@
 #include "Core/Cryptor/EncryptedFormat.hpp"
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/Cryptor/Sodium.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -25,6 +26,8 @@
 
 namespace {
 
+using Main::Testing::ReadFileBytes;
+
 using Main::Core::Cryptor::Encryptor;
 using Main::Core::Cryptor::SecretKey;
 using Main::FileSystem::FileKind;
@@ -32,11 +35,6 @@ using Bytes = std::vector<uint8_t>;
 
 Main::FileSystem::Path P(const std::string& text) {
   return Main::FileSystem::MakePath(std::string(text));
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(stream), {});
 }
 
 void WriteBytes(const std::string& path, size_t size, uint32_t seed = 7) {
@@ -135,8 +133,9 @@ TEST_F(EncryptorTest, EmptyFolderGivesOneDataChunkAndTheFinalChunk) {
   scratch.MakeFolder("empty");
   const std::string output = scratch / "a.encrypted";
   const Encryptor::Result result = Encrypt(scratch / "empty", FileKind::Directory, output);
-  ASSERT_EQ(result.kind, Encryptor::Done);
-  const Bytes file = ReadAll(output);
+  ASSERT_EQ(result.code, Encryptor::Code::Done);
+  EXPECT_FALSE(result.error.has_value());
+  const Bytes file = ReadFileBytes(output);
   EXPECT_EQ(result.encryptedBytes, static_cast<int64_t>(file.size()));
   const Opened opened = Open(file, key);
   ASSERT_TRUE(opened.ok);
@@ -148,8 +147,8 @@ TEST_F(EncryptorTest, EmptyFolderGivesOneDataChunkAndTheFinalChunk) {
 
   // The stream header is drawn anew for every file.
   const std::string second = scratch / "b.encrypted";
-  ASSERT_EQ(Encrypt(scratch / "empty", FileKind::Directory, second).kind, Encryptor::Done);
-  const Bytes other = ReadAll(second);
+  ASSERT_EQ(Encrypt(scratch / "empty", FileKind::Directory, second).code, Encryptor::Code::Done);
+  const Bytes other = ReadFileBytes(second);
   EXPECT_FALSE(std::equal(file.begin() + 1, file.begin() + 25, other.begin() + 1));
 }
 
@@ -174,8 +173,8 @@ TEST_F(EncryptorTest, ChunksHoldExactly262127PlaintextBytes) {
     WriteBytes(source, c.fileSize, static_cast<uint32_t>(c.fileSize));
     const std::string output = scratch / ("out-" + std::to_string(c.fileSize));
     const Encryptor::Result result = Encrypt(source, FileKind::RegularFile, output);
-    ASSERT_EQ(result.kind, Encryptor::Done);
-    const Bytes file = ReadAll(output);
+    ASSERT_EQ(result.code, Encryptor::Code::Done);
+    const Bytes file = ReadFileBytes(output);
     EXPECT_EQ(result.encryptedBytes, static_cast<int64_t>(file.size()));
     const Opened opened = Open(file, key);
     EXPECT_TRUE(opened.ok);
@@ -183,7 +182,7 @@ TEST_F(EncryptorTest, ChunksHoldExactly262127PlaintextBytes) {
     EXPECT_EQ(opened.chunkLengths, c.chunks);
     // The file's bytes follow the 34 bytes of the header and entry records
     // and the 5 bytes of the content record header.
-    const Bytes content = ReadAll(source);
+    const Bytes content = ReadFileBytes(source);
     ASSERT_GE(opened.plaintext.size(), 39u + 1000u);
     EXPECT_TRUE(std::equal(content.begin(), content.begin() + 1000, opened.plaintext.begin() + 39));
   }
@@ -198,7 +197,9 @@ TEST_F(EncryptorTest, CancelAndFailuresLeaveNoFile) {
   // Cancelled at the first report.
   Encryptor::Result result =
       Encrypt(scratch / "tree", FileKind::Directory, output, [](int64_t, int64_t, bool& stop) { stop = true; });
-  EXPECT_EQ(result.kind, Encryptor::Canceled);
+  EXPECT_EQ(result.code, Encryptor::Code::Canceled);
+  EXPECT_FALSE(result.error.has_value());
+  EXPECT_EQ(result.encryptedBytes, 0);
   EXPECT_FALSE(Exists(output));
 
   // Cancelled after some chunks were written.
@@ -207,22 +208,24 @@ TEST_F(EncryptorTest, CancelAndFailuresLeaveNoFile) {
     encryptedAtStop = encrypted;
     stop = encrypted > 262144;
   });
-  EXPECT_EQ(result.kind, Encryptor::Canceled);
+  EXPECT_EQ(result.code, Encryptor::Code::Canceled);
   EXPECT_EQ(encryptedAtStop, 25 + 4 + 262144);
   EXPECT_FALSE(Exists(output));
 
   // A failure of the tree writer.
   result = Encrypt(scratch / "link", FileKind::SymbolicLink, output);
-  ASSERT_EQ(result.kind, Encryptor::Failed);
-  EXPECT_EQ(result.errorCode, Encryptor::BadKindOfFile);
-  EXPECT_EQ(result.errorPath, P(scratch / "link"));
+  ASSERT_EQ(result.code, Encryptor::Code::Failed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::BadKindOfFile);
+  EXPECT_EQ(result.error->path, P(scratch / "link"));
   EXPECT_FALSE(Exists(output));
 
   // A folder that does not exist.
   result = Encrypt(scratch / "tree", FileKind::Directory, scratch / "missing/out.encrypted");
-  ASSERT_EQ(result.kind, Encryptor::Failed);
-  EXPECT_EQ(result.errorCode, Encryptor::CouldNotWriteFile);
-  EXPECT_EQ(result.errorPath, P(scratch / "missing/out.encrypted"));
+  ASSERT_EQ(result.code, Encryptor::Code::Failed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::CouldNotWriteFile);
+  EXPECT_EQ(result.error->path, P(scratch / "missing/out.encrypted"));
   EXPECT_EQ(result.encryptedBytes, 0);
 
   // Writing fails half-way (the file size limit stands in for a full disk).
@@ -235,9 +238,10 @@ TEST_F(EncryptorTest, CancelAndFailuresLeaveNoFile) {
   result = Encrypt(scratch / "tree", FileKind::Directory, output);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
-  ASSERT_EQ(result.kind, Encryptor::Failed);
-  EXPECT_EQ(result.errorCode, Encryptor::CouldNotWriteFile);
-  EXPECT_EQ(result.errorPath, P(output));
+  ASSERT_EQ(result.code, Encryptor::Code::Failed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::CouldNotWriteFile);
+  EXPECT_EQ(result.error->path, P(output));
   EXPECT_FALSE(Exists(output));
 }
 
@@ -248,11 +252,12 @@ TEST_F(EncryptorTest, ExistingItemAtTheOutputPathIsNeverTouched) {
   for (const std::string name : {"taken.encrypted", "link.encrypted"}) {
     SCOPED_TRACE(name);
     const Encryptor::Result result = Encrypt(scratch / "empty", FileKind::Directory, scratch / name);
-    ASSERT_EQ(result.kind, Encryptor::Failed);
-    EXPECT_EQ(result.errorCode, Encryptor::CouldNotWriteFile);
-    EXPECT_EQ(result.errorPath, P(scratch / name));
+    ASSERT_EQ(result.code, Encryptor::Code::Failed);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::CouldNotWriteFile);
+    EXPECT_EQ(result.error->path, P(scratch / name));
   }
-  const Bytes kept = ReadAll(scratch / "taken.encrypted");
+  const Bytes kept = ReadFileBytes(scratch / "taken.encrypted");
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
   EXPECT_FALSE(Exists(scratch / "target")) << "the link was followed";
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.encrypted"));
@@ -261,7 +266,7 @@ TEST_F(EncryptorTest, ExistingItemAtTheOutputPathIsNeverTouched) {
 TEST_F(EncryptorTest, DecryptorRestoresTheTree) {
   Main::Testing::SampleTree tree;
   const std::string output = scratch / "tree.encrypted";
-  ASSERT_EQ(Encrypt(tree.Root(), FileKind::Directory, output).kind, Encryptor::Done);
+  ASSERT_EQ(Encrypt(tree.Root(), FileKind::Directory, output).code, Encryptor::Code::Done);
 
   const std::string restored = scratch / "restored";
   Main::Core::Cryptor::Decryptor::Source source;
@@ -274,7 +279,7 @@ TEST_F(EncryptorTest, DecryptorRestoresTheTree) {
 
   const std::string item = restored + "/Item";
   const auto text = [](const std::string& path) {
-    const Bytes bytes = ReadAll(path);
+    const Bytes bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
   };
   EXPECT_EQ(text(item + "/file.txt"), "hello");

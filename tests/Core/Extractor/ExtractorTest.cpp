@@ -174,7 +174,7 @@ class ExtractorTest : public ::testing::Test {
     source.key = &key;
     Cryptor::Encryptor::Destination destination;
     destination.file = archive;
-    EXPECT_EQ(Cryptor::MakeEncryptor()->Encrypt(source, destination).kind, Cryptor::Encryptor::Done);
+    EXPECT_EQ(Cryptor::MakeEncryptor()->Encrypt(source, destination).code, Cryptor::Encryptor::Code::Done);
     return archive;
   }
 

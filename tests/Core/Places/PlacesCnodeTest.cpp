@@ -11,27 +11,19 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Places/PlacesCnodeImp.hpp"
 #include "Core/Places/SelectedPlacesCnode.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/SignalRecorder.hpp"
 
 namespace Main::Core {
 namespace {
 
+using Main::Testing::ReadFileText;
+using Main::Testing::WriteFileText;
+
 using Main::Changeflow::Context;
 using Main::Changeflow::MakeContext;
 using Main::Changeflow::MakeInertContext;
-
-std::string ReadAll(std::string const& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-void WriteAll(std::string const& path, std::string const& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
-}
 
 Place MakePlace(char const* title, char const* source, char const* destination, BackupKind kind) {
   return Place{Main::String(title), FileSystem::MakePath(Main::String(source)),
@@ -103,7 +95,7 @@ TEST_F(PlacesCnodeTest, WritesTheFileInItsLayoutAndReadsItBack) {
       "\t],\n"
       "\t\"Version\" : 1\n"
       "}\n";
-  EXPECT_EQ(ReadAll(FilePath()), expected);
+  EXPECT_EQ(ReadFileText(FilePath()), expected);
 
   std::vector<Place> before;
   for (int64_t i = 0; i < node_->GetPlaceCount(); ++i) {
@@ -116,7 +108,7 @@ TEST_F(PlacesCnodeTest, WritesTheFileInItsLayoutAndReadsItBack) {
 
   node_->Delete(*context_, 1);
   node_->Delete(*context_, 2);
-  EXPECT_EQ(ReadAll(FilePath()), "{\n\t\"Places\" : [],\n\t\"Version\" : 1\n}\n");
+  EXPECT_EQ(ReadFileText(FilePath()), "{\n\t\"Places\" : [],\n\t\"Version\" : 1\n}\n");
 }
 
 struct MalformedCase {
@@ -178,13 +170,13 @@ TEST_F(PlacesCnodeTest, ReadsOrRejectsHandEditedFiles) {
   };
   for (MalformedCase const& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(FilePath(), c.text);
+    WriteFileText(FilePath(), c.text);
     recorder_->heard.clear();
     EXPECT_EQ(node_->Load(*context_), c.error);
     EXPECT_EQ(node_->GetPlaceCount(), c.count);
     EXPECT_EQ(recorder_->heard, std::vector<std::string>{"Total"});
     // Reading never rewrites the file.
-    EXPECT_EQ(ReadAll(FilePath()), c.text);
+    EXPECT_EQ(ReadFileText(FilePath()), c.text);
   }
 }
 
@@ -231,7 +223,7 @@ TEST_F(PlacesCnodeTest, ChangesAreWrittenThenAnnounced) {
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
 
   node_->Update(*context_, b, MakePlace("b2", "/s", "/d", BackupKind::Encrypted));
-  EXPECT_NE(ReadAll(FilePath()).find("\"b2\""), std::string::npos);
+  EXPECT_NE(ReadFileText(FilePath()).find("\"b2\""), std::string::npos);
   node_->Delete(*context_, c);
   EXPECT_EQ(recorder_->heard, (std::vector<std::string>{"Create:1", "Create:2", "Create:3", "Reorder", "Update:2",
                                                         "Delete:3"}));
@@ -242,7 +234,7 @@ TEST_F(PlacesCnodeTest, ChangesAreWrittenThenAnnounced) {
   recorder_->heard.clear();
   node_->Create(*MakeInertContext(), MakePlace("e", "/s", "/d", BackupKind::Zip), 0);
   EXPECT_TRUE(recorder_->heard.empty());
-  EXPECT_NE(ReadAll(FilePath()).find("\"e\""), std::string::npos);
+  EXPECT_NE(ReadFileText(FilePath()).find("\"e\""), std::string::npos);
 }
 
 TEST_F(PlacesCnodeTest, FailedSaveKeepsTheChangeAndIsAnnouncedFirst) {
@@ -257,7 +249,7 @@ TEST_F(PlacesCnodeTest, FailedSaveKeepsTheChangeAndIsAnnouncedFirst) {
 
 TEST_F(PlacesCnodeTest, FullDiskLeavesThePreviousFileIntact) {
   node_->Create(*context_, MakePlace("old", "/s", "/d", BackupKind::Zip), 0);
-  std::string const old = ReadAll(FilePath());
+  std::string const old = ReadFileText(FilePath());
 
   // A file-size limit makes every write past it fail, as a full disk would (also for root).
   struct rlimit saved {};
@@ -272,7 +264,7 @@ TEST_F(PlacesCnodeTest, FullDiskLeavesThePreviousFileIntact) {
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_EQ(recorder_->heard, (std::vector<std::string>{"kSavingFailed", "Create:2"}));
-  EXPECT_EQ(ReadAll(FilePath()), old);
+  EXPECT_EQ(ReadFileText(FilePath()), old);
   int files = 0;
   for (auto const& entry : std::filesystem::directory_iterator(folder_ / "data")) {
     (void)entry;
@@ -280,13 +272,13 @@ TEST_F(PlacesCnodeTest, FullDiskLeavesThePreviousFileIntact) {
   }
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
   EXPECT_TRUE(node_->Save(*context_));
-  EXPECT_NE(ReadAll(FilePath()).find("\"new\""), std::string::npos);
+  EXPECT_NE(ReadFileText(FilePath()).find("\"new\""), std::string::npos);
 }
 
 TEST_F(PlacesCnodeTest, SaveInterruptedBeforeTheRenameLeavesTheOldFile) {
   node_->Create(*context_, MakePlace("old", "/s", "/d", BackupKind::Zip), 0);
   // What a crash between writing the temporary file and renaming it leaves behind.
-  WriteAll(folder_ / "data/.Places.json.00000000deadbeef.tmp", "{\n\t\"Places\" : \n\t[\n\t\t{");
+  WriteFileText(folder_ / "data/.Places.json.00000000deadbeef.tmp", "{\n\t\"Places\" : \n\t[\n\t\t{");
   ASSERT_FALSE(node_->Load(*context_).has_value());
   ASSERT_EQ(node_->GetPlaceCount(), 1);
   EXPECT_EQ(node_->GetPlace(1).title.GetStdString(), "old");
@@ -295,12 +287,12 @@ TEST_F(PlacesCnodeTest, SaveInterruptedBeforeTheRenameLeavesTheOldFile) {
 
 TEST_F(PlacesCnodeTest, TextsThatCannotBeReadBackAreNotWritten) {
   node_->Create(*context_, MakePlace("ok", "/s", "/d", BackupKind::Zip), 0);
-  std::string const old = ReadAll(FilePath());
+  std::string const old = ReadFileText(FilePath());
   recorder_->heard.clear();
   node_->Create(*context_, Place{Main::String("x"), FileSystem::MakePath(std::string("/bad\xFF")),
                                  FileSystem::MakePath(Main::String("/d")), BackupKind::Zip}, 1);
   EXPECT_EQ(recorder_->heard, (std::vector<std::string>{"kSavingFailed", "Create:2"}));
-  EXPECT_EQ(ReadAll(FilePath()), old);
+  EXPECT_EQ(ReadFileText(FilePath()), old);
 }
 
 TEST(PlacesCnodeDeathTest, BrokenPreconditionsStopTheProgram) {

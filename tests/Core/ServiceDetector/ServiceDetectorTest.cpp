@@ -8,15 +8,13 @@
 #include <string>
 
 #include "Core/ServiceDetector/CnodeImp.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/ScratchFolder.hpp"
 
 namespace Main::Core::ServiceDetector {
 namespace {
 
-void WriteAll(std::string const& path, std::string const& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
-}
+using Main::Testing::WriteFileText;
 
 // A sync_config.db made with the given statements.
 void MakeDatabase(std::string const& path, char const* sql) {
@@ -64,7 +62,7 @@ class ServiceDetectorTest : public ::testing::Test {
 
 TEST_F(ServiceDetectorTest, FindsBothClientsDropboxFirst) {
   FixtureHome home;
-  WriteAll(home.DropboxInfo(), R"({"personal": {"path": "/home/u/Dropbox \u00e9", "host": 1}})");
+  WriteFileText(home.DropboxInfo(), R"({"personal": {"path": "/home/u/Dropbox \u00e9", "host": 1}})");
   MakeDatabase(home.DriveDatabase(),
                "CREATE TABLE data (entry_key TEXT, data_value TEXT);"
                "INSERT INTO data VALUES ('other', 'x');"
@@ -93,7 +91,7 @@ TEST_F(ServiceDetectorTest, OddFilesMeanNotDetected) {
   for (std::string const& info : infos) {
     SCOPED_TRACE(info.substr(0, 40));
     FixtureHome home;
-    WriteAll(home.DropboxInfo(), info);
+    WriteFileText(home.DropboxInfo(), info);
     MakeDatabase(home.DriveDatabase(), "CREATE TABLE data (entry_key TEXT, data_value TEXT);"
                                        "INSERT INTO data VALUES ('local_sync_root_path', '/g');");
     node_->DetectServices();
@@ -120,7 +118,7 @@ TEST_F(ServiceDetectorTest, OddFilesMeanNotDetected) {
   }
 
   FixtureHome home;
-  WriteAll(home.DriveDatabase(), "this is not a database, only some text that is long enough to be looked at");
+  WriteFileText(home.DriveDatabase(), "this is not a database, only some text that is long enough to be looked at");
   node_->DetectServices();
   EXPECT_FALSE(node_->GetFirstServiceQ().has_value());
   EXPECT_DEATH(node_->GetServicePath(Service::Dropbox), "Check failed");
@@ -128,7 +126,7 @@ TEST_F(ServiceDetectorTest, OddFilesMeanNotDetected) {
 
 TEST_F(ServiceDetectorTest, WithoutHomeNothingIsDetected) {
   FixtureHome home;
-  WriteAll(home.DropboxInfo(), R"({"personal": {"path": "/gone/Dropbox"}})");
+  WriteFileText(home.DropboxInfo(), R"({"personal": {"path": "/gone/Dropbox"}})");
   node_->DetectServices();
   EXPECT_EQ(node_->GetServicePath(Service::Dropbox).GetStdString(), "/gone/Dropbox");  // not tested for existence
   unsetenv("HOME");

@@ -6,25 +6,17 @@
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "Core/Settings/CnodeImp.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/SignalRecorder.hpp"
 
 namespace Main::Core::Settings {
 namespace {
 
+using Main::Testing::ReadFileText;
+using Main::Testing::WriteFileText;
+
 using History::PruningMode;
-
-std::string ReadAll(std::string const& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-void WriteAll(std::string const& path, std::string const& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
-}
 
 class Delegate final : public CnodeDelegate {
  public:
@@ -63,7 +55,7 @@ TEST_F(SettingsCnodeTest, WritesEveryMemberInKeyOrderAndReadsItBack) {
 
   node_->SetLastUsedPlaceSettings(*context_, FileSystem::MakePath(Main::String("/home/u/\xC3\x9C" "ber")),
                                   FileSystem::MakePath(Main::String("/media/b")), BackupKind::Zip);
-  EXPECT_EQ(ReadAll(FilePath()),
+  EXPECT_EQ(ReadFileText(FilePath()),
             "{\n"
             "\t\"LastUsedPlaceBackupKind\" : \"Zip\",\n"
             "\t\"LastUsedPlaceDestinationDirectoryPath\" : \"/media/b\",\n"
@@ -74,7 +66,7 @@ TEST_F(SettingsCnodeTest, WritesEveryMemberInKeyOrderAndReadsItBack) {
             "}\n");
   node_->SetPruningMode(*context_, PruningMode::Keep10MostRecentBackups);
   node_->SetLastUsedPlaceSettings(*context_, std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_EQ(ReadAll(FilePath()),
+  EXPECT_EQ(ReadFileText(FilePath()),
             "{\n\t\"PlaceSortingMode\" : \"AZ\",\n\t\"PruningMode\" : \"Keep10MostRecentBackups\",\n"
             "\t\"Version\" : 1\n}\n");
 
@@ -147,15 +139,15 @@ TEST_F(SettingsCnodeTest, ReadsOrRejectsHandEditedFiles) {
   };
   for (FileCase const& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(FilePath(), c.text);
+    WriteFileText(FilePath(), c.text);
     node_->Load();
     EXPECT_EQ(node_->GetLoadErrorQ(), c.error);
-    EXPECT_EQ(ReadAll(FilePath()), c.text);
+    EXPECT_EQ(ReadFileText(FilePath()), c.text);
   }
   EXPECT_TRUE(recorder_->heard.empty());
 
   // Values read before the failing member stay; the rest keep their defaults.
-  WriteAll(FilePath(), R"({"Version": 1, "LastUsedPlaceSourcePath": "/s", "LastUsedPlaceBackupKind": "Zip",)"
+  WriteFileText(FilePath(), R"({"Version": 1, "LastUsedPlaceSourcePath": "/s", "LastUsedPlaceBackupKind": "Zip",)"
                        R"( "PlaceSortingMode": "AZ", "PruningMode": "Keep1"})");
   node_->Load();
   EXPECT_EQ(node_->GetLoadErrorQ(), FileError::BadContents);

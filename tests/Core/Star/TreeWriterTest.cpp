@@ -1,6 +1,7 @@
 #include "Core/Star/TreeArchiver.hpp"
 
 #include "CommonCpp/FileSystem/FileKind.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using Main::Testing::ReadFileBytes;
 
 using Main::Core::Star::MakeTreeArchiver;
 using Main::Core::Star::TreeArchiver;
@@ -134,11 +137,6 @@ TreeArchiver::Input MakeInput(const std::string& source, FileKind kind, const st
   return input;
 }
 
-Bytes ReadAll(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(stream), {});
-}
-
 TEST(TreeWriterTest, SampleTreeGivesEveryItemWithFoldersAfterTheirContents) {
   Main::Testing::SampleTree tree;
   tree.Scratch().MakeFile("tree/folder/photo.jpg");
@@ -211,7 +209,7 @@ TEST(TreeWriterTest, SingleFileIsOneItemUnderTheBaseName) {
   const TreeArchiver::Result result =
       MakeTreeArchiver()->Archive(MakeInput(scratch / "notes.md", FileKind::RegularFile, "Notes"), destination);
   ASSERT_EQ(result.code, TreeArchiver::Code::Done);
-  const std::vector<Item> items = SplitItems(SplitRecords(ReadAll(output)));
+  const std::vector<Item> items = SplitItems(SplitRecords(ReadFileBytes(output)));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].name, "Notes");
   EXPECT_EQ(Inflate(items[0].content), "some notes");
@@ -245,7 +243,7 @@ TEST(TreeWriterTest, FileDestinationFailuresAndCancellationLeaveNoOutput) {
   ASSERT_EQ(result.code, TreeArchiver::Code::Failed);
   EXPECT_EQ(result.error->kind, TreeArchiver::ErrorKind::CouldNotWriteFile);
   EXPECT_EQ(result.error->path, P(output));
-  const Bytes kept = ReadAll(output);
+  const Bytes kept = ReadFileBytes(output);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
 }
 

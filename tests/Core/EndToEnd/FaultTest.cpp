@@ -1,0 +1,345 @@
+// Write failures on real file systems, through the real core instance: a
+// destination on a small file system that fills up during a backup, a data
+// folder that is full when "Places.json" is saved, and a read-only
+// destination. Each test mounts its own tmpfs (which needs root and a system
+// that allows the mount) and skips with the reason when it cannot.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CommonCpp/Changeflow/Context.hpp"
+#include "CommonCpp/Changeflow/NodeBase.hpp"
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "Core/Cryptor/Keychain.hpp"
+#include "Core/Instance/InstanceImp.hpp"
+#include "Support/EventLoop.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "TreeSnapshot.hpp"
+#include "../Cryptor/InMemoryItemStore.hpp"
+
+namespace Main::Core {
+namespace {
+
+namespace fs = std::filesystem;
+using FileSystem::MakePath;
+
+constexpr unsigned long kMountFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
+
+// A tmpfs mounted on a fresh folder for one test. It is detached when the
+// object goes, also after a failed assertion, so that the scratch folder
+// around it can be removed.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(std::string folder, std::string const& options) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+      failure_ = "mounting a tmpfs needs root";
+      return;
+    }
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (::mount("quorvane-test", folder_.c_str(), "tmpfs", kMountFlags, options.c_str()) != 0) {
+      failure_ = std::string("the system refused to mount a tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+
+  ~ScopedTmpfs() {
+    if (mounted_) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+
+  ScopedTmpfs(ScopedTmpfs const&) = delete;
+  ScopedTmpfs& operator=(ScopedTmpfs const&) = delete;
+
+  // Makes the mounted file system read-only, keeping what it holds.
+  std::optional<std::string> MakeReadOnly() const {
+    if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | kMountFlags, nullptr) != 0) {
+      return std::string("the system refused to remount the tmpfs read-only: ") + std::strerror(errno);
+    }
+    return std::nullopt;
+  }
+
+  bool IsMounted() const { return mounted_; }
+  std::string const& GetFailure() const { return failure_; }
+  std::string operator/(std::string const& relative) const { return folder_ + "/" + relative; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string failure_;
+};
+
+// Fills the file system that holds path with one file, to the last block.
+void FillUp(std::string const& path) {
+  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::string const chunk(64 * 1024, 'x');
+  for (size_t size : {chunk.size(), size_t{4096}, size_t{1}}) {
+    while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  }
+  ::close(fd);
+  struct statvfs info {};
+  ASSERT_EQ(::statvfs(path.c_str(), &info), 0);
+  ASSERT_EQ(info.f_bavail, 0u) << "the file system is not full";
+}
+
+std::map<std::string, std::string> ReadFolder(std::string const& folder) {
+  std::map<std::string, std::string> contents;
+  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] =
+        entry.is_regular_file() ? Main::Testing::ReadWholeFile(entry.path().string()) : std::string("<folder>");
+  }
+  return contents;
+}
+
+std::vector<std::string> Names(std::map<std::string, std::string> const& contents) {
+  std::vector<std::string> names;
+  for (auto const& [name, bytes] : contents) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Records the names of the signals it hears, in order.
+class SignalNames final : public Changeflow::NodeBase, public virtual Main::Interface {
+ public:
+  void Changeflow_HandleSignal(Changeflow::Context&, std::shared_ptr<NodeBase> const&, Main::String const& signal,
+                               Main::String const&, Changeflow::SignalData const&) override {
+    heard.push_back(signal.GetStdString());
+  }
+  std::vector<std::string> heard;
+};
+
+// What one backup run came to.
+struct RunResult {
+  std::map<long long, Backuper::Error> errors;
+  int64_t succeeded = -1;
+};
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (instance) {
+      instance->ShutDown();
+      instance.reset();
+      Keychain::SetItemStore(nullptr);
+    }
+    fs::remove_all(dataFolder);
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  }
+
+  // Starts the core instance with its data folder under the given folder, and
+  // gives it a secret key.
+  void StartInstance(std::string const& home) {
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    dataFolder = home + "/Quorvane";
+    fs::remove_all(dataFolder);
+    Keychain::SetItemStore(std::make_shared<Main::Testing::InMemoryItemStore>());
+    instance = MakeInstance();
+    ASSERT_FALSE(instance->StartUp().has_value());
+    ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey(), Keychain::Success);
+  }
+
+  int64_t AddPlace(std::string const& title, std::string const& source, std::string const& destination,
+                   BackupKind kind) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    std::shared_ptr<PlacesCnode> const places = instance->GetPlacesCnode();
+    int64_t const id = places->Create(
+        *context, Place{Main::String(std::string(title)), MakePath(std::string(source)), MakePath(std::string(destination)), kind},
+        places->GetPlaceCount());
+    instance->GetSelectedPlacesCnode()->Select(*context, id);
+    return id;
+  }
+
+  void RemovePlace(int64_t id) {
+    instance->GetPlacesCnode()->Delete(*Changeflow::MakeContext(nullptr), id);
+  }
+
+  // One whole run of the selected items, confirmed with "Done".
+  RunResult BackUp() {
+    RunResult result;
+    std::shared_ptr<Backuper::Cnode> const backuper = instance->GetBackuperCnode();
+    backuper->BackUp(*Changeflow::MakeContext(nullptr));
+    bool const ended =
+        TestSupport::PumpEventsUntil([&] { return backuper->GetPhase() == Backuper::Phase::Finalizing; });
+    EXPECT_TRUE(ended) << "the backup run did not end";
+    if (!ended) {
+      return result;
+    }
+    backuper->EnumerateErrors([&](long long id, Backuper::Error const& error) { result.errors.emplace(id, error); });
+    result.succeeded = backuper->GetSucceededPlaceCount();
+    backuper->Finalize(*Changeflow::MakeContext(nullptr));
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return backuper->GetPhase() == Backuper::Phase::Idle; }));
+    return result;
+  }
+
+  // The item's write failure: kind 14 on the backup file the run had chosen
+  // (a dated name of the source in the destination), which does not exist.
+  static void ExpectWriteError(RunResult const& run, int64_t id, std::string const& destination,
+                               std::string const& extension) {
+    SCOPED_TRACE(extension);
+    ASSERT_TRUE(run.errors.count(id)) << "the item did not fail";
+    Backuper::Error const& error = run.errors.at(id);
+    EXPECT_EQ(error.kind, 14u) << error.path.GetStdString();
+    fs::path const path(error.path.GetStdString());
+    EXPECT_EQ(path.parent_path().string(), destination);
+    EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex("Tree-[0-9]{8}-[0-9]{4}(-[0-9]+)?\\." + extension)))
+        << "the error names " << path.filename();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+  }
+
+  std::string const dataHome = std::getenv("XDG_DATA_HOME");
+  std::string dataFolder;
+  Main::Testing::ScratchFolder scratch;
+  std::shared_ptr<InstanceImp> instance;
+};
+
+TEST_F(FaultTest, BackupsThatFillTheDestinationFailAndLeaveNothing) {
+  ScopedTmpfs disk(scratch / "Disk", "size=4m,mode=0700");
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << disk.GetFailure();
+  }
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+  std::string const destination = disk / "Backups";
+
+  // Earlier backups of a small tree, one per kind, made in that destination.
+  std::string const small = scratch / "Small/Tree";
+  Main::Testing::MakeRichTree(small);
+  int64_t const smallZip = AddPlace("Small", small, destination, BackupKind::Zip);
+  int64_t const smallEncrypted = AddPlace("Small sealed", small, destination, BackupKind::Encrypted);
+  RunResult const first = BackUp();
+  ASSERT_TRUE(first.errors.empty());
+  ASSERT_EQ(first.succeeded, 2);
+  std::map<std::string, std::string> const earlier = ReadFolder(destination);
+  ASSERT_EQ(earlier.size(), 2u);
+  RemovePlace(smallZip);
+  RemovePlace(smallEncrypted);
+
+  // A tree larger than the whole file system, one item per kind.
+  std::string const large = scratch / "Large/Tree";
+  Main::Testing::MakeLargeTree(large, 6);
+  int64_t const largeZip = AddPlace("Large", large, destination, BackupKind::Zip);
+  int64_t const largeEncrypted = AddPlace("Large sealed", large, destination, BackupKind::Encrypted);
+  RunResult const run = BackUp();
+  EXPECT_EQ(run.succeeded, 0);
+  EXPECT_EQ(run.errors.size(), 2u);
+  ExpectWriteError(run, largeZip, destination, "zip");
+  ExpectWriteError(run, largeEncrypted, destination, "encrypted");
+
+  // No partial backup, no temporary file, and the earlier backups as they were.
+  std::map<std::string, std::string> const after = ReadFolder(destination);
+  EXPECT_EQ(Names(after), Names(earlier));
+  EXPECT_TRUE(after == earlier) << "an earlier backup changed";
+  EXPECT_EQ(ReadFolder(disk / "").size(), 1u) << "something beside the destination folder";
+
+  // The space is free again: a small backup fits.
+  RemovePlace(largeZip);
+  RemovePlace(largeEncrypted);
+  AddPlace("Small", small, destination, BackupKind::Encrypted);
+  RunResult const last = BackUp();
+  EXPECT_TRUE(last.errors.empty());
+  EXPECT_EQ(last.succeeded, 1);
+  EXPECT_EQ(ReadFolder(destination).size(), 3u);
+}
+
+TEST_F(FaultTest, PlacesFileOnAFullDiskKeepsTheOldFileAndTheChange) {
+  ScopedTmpfs disk(scratch / "Data", "size=256k,mode=0700");
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << disk.GetFailure();
+  }
+  ASSERT_NO_FATAL_FAILURE(StartInstance(disk / "Home"));
+  std::shared_ptr<PlacesCnode> const places = instance->GetPlacesCnode();
+  std::string const file = dataFolder + "/Places.json";
+  int64_t const first = AddPlace("First", scratch / "Tree", scratch / "Backups", BackupKind::Zip);
+  std::string const saved = Main::Testing::ReadWholeFile(file);
+  ASSERT_NE(saved.find("First"), std::string::npos);
+  std::map<std::string, std::string> const folder = ReadFolder(dataFolder);
+
+  ASSERT_NO_FATAL_FAILURE(FillUp(disk / "filler"));
+  std::shared_ptr<SignalNames> const listener = std::make_shared<SignalNames>();
+  places->AddListener(listener, Main::String(".Any"));
+
+  // Every kind of change: each save fails and says so before the change's own
+  // signal, the change stays in the list, the file stays as it was, and no
+  // temporary file is left in the data folder.
+  {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    places->Create(*context, Place{Main::String("Second"), MakePath(scratch / "Other"), MakePath(scratch / "Backups"),
+                                   BackupKind::Encrypted},
+                   1);
+    places->Update(*context, first,
+                   Place{Main::String("Renamed"), MakePath(scratch / "Tree"), MakePath(scratch / "Backups"),
+                         BackupKind::Zip});
+    places->Move(*context, first, 1);
+  }
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"kSavingFailed", "Create", "kSavingFailed", "Update",
+                                                        "kSavingFailed", "Reorder"}));
+  ASSERT_EQ(places->GetPlaceCount(), 2);
+  EXPECT_EQ(places->GetPlace(places->GetPlaceIdAt(0)).title, Main::String("Second"));
+  EXPECT_EQ(places->GetPlace(places->GetPlaceIdAt(1)).title, Main::String("Renamed"));
+  EXPECT_EQ(Main::Testing::ReadWholeFile(file), saved);
+  EXPECT_EQ(ReadFolder(dataFolder), folder);
+
+  // With room again, the next change writes the whole list as it is in memory.
+  fs::remove(disk / "filler");
+  listener->heard.clear();
+  places->Delete(*Changeflow::MakeContext(nullptr), places->GetPlaceIdAt(0));
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"Delete"});
+  std::string const rewritten = Main::Testing::ReadWholeFile(file);
+  EXPECT_NE(rewritten.find("Renamed"), std::string::npos);
+  EXPECT_EQ(rewritten.find("Second"), std::string::npos);
+  EXPECT_EQ(Names(ReadFolder(dataFolder)), Names(folder));
+  places->RemoveListener(listener);
+}
+
+TEST_F(FaultTest, ReadOnlyDestinationFailsAndCreatesNothing) {
+  ScopedTmpfs disk(scratch / "ReadOnly", "size=1m,mode=0755");
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << disk.GetFailure();
+  }
+  std::string const destination = disk / "Backups";
+  fs::create_directories(destination);
+  Main::Testing::WriteWholeFile(destination + "/Tree-20200101-1200.zip", "an earlier backup");
+  if (std::optional<std::string> const failure = disk.MakeReadOnly()) {
+    GTEST_SKIP() << *failure;
+  }
+  std::map<std::string, std::string> const before = ReadFolder(destination);
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+
+  std::string const source = scratch / "Tree";
+  Main::Testing::MakeRichTree(source);
+  int64_t const zip = AddPlace("Zip", source, destination, BackupKind::Zip);
+  int64_t const encrypted = AddPlace("Sealed", source, destination, BackupKind::Encrypted);
+  int64_t const newFolder = AddPlace("New", source, destination + "/New", BackupKind::Zip);
+  RunResult const run = BackUp();
+  EXPECT_EQ(run.succeeded, 0);
+  EXPECT_EQ(run.errors.size(), 3u);
+  ExpectWriteError(run, zip, destination, "zip");
+  ExpectWriteError(run, encrypted, destination, "encrypted");
+  ASSERT_TRUE(run.errors.count(newFolder));
+  EXPECT_EQ(run.errors.at(newFolder).kind, 10u);
+  EXPECT_EQ(run.errors.at(newFolder).path.GetStdString(), destination + "/New");
+
+  EXPECT_EQ(ReadFolder(destination), before);
+}
+
+}  // namespace
+}  // namespace Main::Core
