@@ -500,8 +500,11 @@ class InstanceImp final : public Instance {
   bool FinalizeCurrentFile() {
     CHECK(item_.has_value());
     CurrentItem& item = *item_;
+    // An attributes stream that never reached its end is damaged input, not a
+    // failed write: write failures of the scratch file were reported as they
+    // happened, and a failed close is reported just below.
     if (extendedAttributesSink_.IsBegun() && !extendedAttributesSink_.Finish()) {
-      RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_);
+      RaiseIfOk(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
     }
     if (scratchOutput_.IsOpen() && !scratchOutput_.Close()) {
       RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_);

@@ -60,8 +60,8 @@ char const* ExtractionErrorFormat(uint32_t kind) {
       "Bad subpath: %*%",
       "Bad subpath file kind: %*%",
       "Suspicious subpath: %*%",
-      "Please check that you're using the same secret key that was used to encrypt the backup.\n\n"
-      "Stream error: %*%",
+      ("Please check that you're using the same secret key that was used to encrypt the backup.\n\n"
+       "Stream error: %*%"),
       "Plaintext stream error: %*%",
       "Unix attributes error: %*%",
       "Symbolic link error: %*%",

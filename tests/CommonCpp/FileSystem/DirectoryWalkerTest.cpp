@@ -184,6 +184,9 @@ class DescriptorSqueeze {
 };
 
 TEST(DirectoryWalkerTest, SubdirectoryThatCannotBeOpenedIsAFailureAndTheWalkGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtimes need descriptors of their own";
+#endif
   Testing::ScratchFolder const scratch;
   scratch.MakeFolder("start/sub");
   scratch.MakeFile("start/sub/inside");

@@ -189,6 +189,7 @@ TEST_F(BackuperCnodeTest, AZipBackupGetsItsDatedNameAndEverySignalInOrder) {
   EXPECT_FALSE(owner->keyManager->IsKeyInUse());
 
   recorder->heard.clear();
+  recorder->contexts.clear();
   auto context = MakeContext(nullptr);
   node->Finalize(*context);
   EXPECT_EQ(recorder->heard, (std::vector<std::string>{"BackingUpFinalized", "DidBecomeIdle"}));

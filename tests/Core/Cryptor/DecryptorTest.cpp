@@ -89,12 +89,16 @@ void SetTime(const fs::path& path, time_t seconds) {
 }
 
 // Every item below a folder: relative name -> mode, time and contents.
-std::map<std::string, std::string> Describe(const fs::path& root) {
+// With `linkTimes` false, the dates of symbolic links are left out: a link
+// that carries no attribute record gets the time it was made.
+std::map<std::string, std::string> Describe(const fs::path& root, bool linkTimes = true) {
   std::map<std::string, std::string> items;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     struct stat status {};
     lstat(entry.path().c_str(), &status);
-    std::string text = std::to_string(status.st_mode & 07777) + " " + std::to_string(status.st_mtime) + " ";
+    const bool withTime = linkTimes || !entry.is_symlink();
+    std::string text =
+        std::to_string(status.st_mode & 07777) + " " + (withTime ? std::to_string(status.st_mtime) : "-") + " ";
     if (entry.is_symlink()) {
       text += "link " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
@@ -412,7 +416,8 @@ TEST_F(Decryption, RestoresWhatTheEncryptorWrote) {
   const fs::path destination = MakeTestFolder("encryptor");
   const Decryptor::Result result = Decrypt(file, destination);
   ASSERT_EQ(result.code, Decryptor::Code::Done);
-  EXPECT_EQ(Describe(destination / "Docs"), Describe(source));
+  // Encrypted backups keep no attribute record for links.
+  EXPECT_EQ(Describe(destination / "Docs", false), Describe(source, false));
 }
 
 }  // namespace

@@ -201,6 +201,8 @@ class FaultTest : public ::testing::Test {
     EXPECT_EQ(error.kind, 14u) << error.path.GetStdString();
     fs::path const path(error.path.GetStdString());
     EXPECT_EQ(path.parent_path().string(), destination);
+    // The plain dated name, or its "-N" form when an earlier backup took that
+    // minute's name; never the hidden temporary file the writer used.
     EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex("Tree-[0-9]{8}-[0-9]{4}(-[0-9]+)?\\." + extension)))
         << "the error names " << path.filename();
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));

@@ -239,6 +239,8 @@ TEST_F(StarUnarchiver, RefusedStreams) {
        ErrorKind::BadData, true},
       {"unfinished deflate stream", Join({EntryRecord(0, "f", 1), RawRecord(2, unfinished)}), ErrorKind::BadData,
        false},
+      {"unfinished deflate stream in extended attributes", Join({EntryRecord(0, "f"), RawRecord(5, unfinished)}),
+       ErrorKind::BadData, false},
       {"cut inside a content record", Join({EntryRecord(0, "f"), Bytes{0x02, 0x09, 0, 0, 0, 'a'}}),
        ErrorKind::BadData, false},
       {"cut inside a record header", Join({EntryRecord(1, "d"), Bytes{0x02, 0x01}}), ErrorKind::BadData, false},
