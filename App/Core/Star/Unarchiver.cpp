@@ -411,6 +411,13 @@ class InstanceImp final : public Instance {
         Raise(ErrorKind::FileAlreadyExists, FileSystem::AppendPathComponent(destination_, first));
         return false;
       }
+      // "." and ".." name the destination itself and the folder holding it;
+      // they come back unchanged when the destination is not there yet, and
+      // the item's attributes would then land on those folders.
+      const std::string& chosenText = chosen.name->GetStdString();
+      if (chosenText == "." || chosenText == "..") {
+        return RaiseBadData();
+      }
       found = topLevelNames_.emplace(first, *chosen.name).first;
     }
     std::vector<Path> components{found->second};

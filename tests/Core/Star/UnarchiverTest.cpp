@@ -336,3 +336,53 @@ TEST_F(StarUnarchiver, PullModeAndByteCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StarUnarchiverDotNames, FolderNamedDotOrDotDotNeverTouchesTheDestinationOrItsParent) {
+  // "." and ".." name the destination itself and the folder holding it: an
+  // archive item with such a name must neither be made there nor pass its
+  // permissions, date or attributes on to those folders, whether the
+  // destination exists yet or not.
+  for (const char* name : {".", ".."}) {
+    for (const bool destinationExists : {false, true}) {
+      for (const ExistingFileNamePolicy policy :
+           {ExistingFileNamePolicy::GiveUp, ExistingFileNamePolicy::AddSpaceNumber}) {
+        const fs::path parent = MakeTestFolder("dots");
+        const fs::path destination = parent / "out";
+        if (destinationExists) {
+          fs::create_directories(destination);
+          fs::permissions(destination, fs::perms(0755));
+        }
+        fs::permissions(parent, fs::perms(0755));
+        struct stat before {};
+        ASSERT_EQ(stat(parent.c_str(), &before), 0);
+        const Extraction done = Extract(Join({HeaderRecord(), EntryRecord(1, name), UnixRecord(5, 0777)}),
+                                        destination, 1, policy);
+        const std::string what = std::string(name) + (destinationExists ? " existing" : " missing") + " policy " +
+                                 std::to_string(static_cast<int>(policy));
+        struct stat after {};
+        ASSERT_EQ(stat(parent.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0755u) << what;
+        EXPECT_EQ(after.st_mtime, before.st_mtime) << what;
+        if (fs::exists(destination)) {
+          struct stat own {};
+          ASSERT_EQ(stat(destination.c_str(), &own), 0);
+          EXPECT_NE(own.st_mode & 07777, 0777u) << what;
+        }
+        if (destinationExists && policy == ExistingFileNamePolicy::AddSpaceNumber) {
+          // Renamed like any taken name: one new folder inside the destination.
+          ASSERT_FALSE(done.error.has_value()) << what;
+          ASSERT_EQ(done.names.size(), 1u) << what;
+          const std::string chosen = done.names.begin()->second.GetStdString();
+          EXPECT_TRUE(chosen != "." && chosen != "..") << what;
+          EXPECT_TRUE(fs::is_directory(destination / chosen)) << what << " " << chosen;
+        } else {
+          EXPECT_TRUE(done.error.has_value()) << what;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
