@@ -5,4 +5,10 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
 cd "${BUILD_DIR:-build}"
+# Scratch folders live in the build folder, whatever TMPDIR says: a temporary
+# folder on tmpfs may take no user attributes, and the tests of attributes
+# need a file system that does.
+rm -rf test-tmp
+mkdir -p test-tmp
+export TMPDIR="$PWD/test-tmp"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

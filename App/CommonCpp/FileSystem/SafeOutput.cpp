@@ -236,7 +236,27 @@ bool SetOutputModificationDate(Path const& path, bool isLink, Main::DateTime con
 }
 
 bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
-  return MatchesOutputKind(path, false) && UnpackAppleDouble(path, appleDouble);
+  const std::optional<StatusRecord> status = LstatQ(path);
+  if (!status || (status->mode & S_IFMT) == S_IFLNK) {
+    return false;
+  }
+  // Linux lets an owner who is not the superuser set user attributes only on
+  // an item the owner may write. A Zip archive carries an item's attributes
+  // after the item, whose permissions are set by then: a read-only item is
+  // made writable for the owner while its attributes go on, then given its
+  // permissions back (neither step changes its modification date).
+  const UnixPermissions permissions = MakeUnixPermissions(*status);
+  if (permissions.ownerWrite) {
+    return UnpackAppleDouble(path, appleDouble);
+  }
+  UnixPermissions writable = permissions;
+  writable.ownerWrite = true;
+  if (!SetUnixPermissions(path, writable)) {
+    return false;
+  }
+  const bool applied = UnpackAppleDouble(path, appleDouble);
+  const bool restored = SetUnixPermissions(path, permissions);
+  return applied && restored;
 }
 
 }  // namespace Main::FileSystem

@@ -104,7 +104,8 @@ bool SetOutputPermissions(Path const& path, UnixPermissions const& permissions);
 // itself; refused when the item is not of the kind isLink says.
 bool SetOutputModificationDate(Path const& path, bool isLink, Main::DateTime const& date);
 // The extended attributes held by an AppleDouble file, onto a file or
-// folder; a link is refused.
+// folder; a link is refused. A read-only item is made writable for its owner
+// while they go on and keeps its permissions.
 bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble);
 
 }  // namespace Main::FileSystem

@@ -2,6 +2,7 @@
 
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "Support/NormalUser.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -193,9 +194,7 @@ TEST(InputEnumeratorTest, FolderThatCannotBeOpenedIsAnErrorBeforeAnyItem) {
 }
 
 TEST(InputEnumeratorTest, UnreadableSubfolderIsAnErrorAndTheWalkGoesOn) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not stop root from reading";
-  }
+  QUORVANE_RUN_AS_NORMAL_USER();
   Testing::ScratchFolder const scratch;
   scratch.MakeFolder("Docs/Locked");
   scratch.MakeFile("Docs/Locked/secret.txt");

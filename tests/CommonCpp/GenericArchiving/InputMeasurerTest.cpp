@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonCpp/GenericArchiving/InputMeasurer.hpp"
+#include "Support/NormalUser.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -113,9 +114,7 @@ TEST(InputMeasurerTest, UnsupportedSourceAndMissingFileAreErrors) {
 }
 
 TEST(InputMeasurerTest, UnreadableSubfolderIsAReadError) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not stop root from reading";
-  }
+  QUORVANE_RUN_AS_NORMAL_USER();
   Testing::SampleTree const tree;
   ASSERT_EQ(chmod((tree / "folder/nested").c_str(), 0), 0);
   InputMeasurerPtr measurer = MakeInputMeasurer();

@@ -5,6 +5,8 @@
 #include "Core/Cryptor/Sodium.hpp"
 #include "Core/Star/StarStreamTestSupport.hpp"
 
+#include "Support/TreeSnapshot.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -88,38 +90,14 @@ void SetTime(const fs::path& path, time_t seconds) {
   utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-// Every item below a folder: relative name -> mode, time and contents.
-// With `linkTimes` false, the dates of symbolic links are left out: a link
-// that carries no attribute record gets the time it was made.
-std::map<std::string, std::string> Describe(const fs::path& root, bool linkTimes = true) {
-  std::map<std::string, std::string> items;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    struct stat status {};
-    lstat(entry.path().c_str(), &status);
-    const bool withTime = linkTimes || !entry.is_symlink();
-    std::string text =
-        std::to_string(status.st_mode & 07777) + " " + (withTime ? std::to_string(status.st_mtime) : "-") + " ";
-    if (entry.is_symlink()) {
-      text += "link " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      text += "dir";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += "file " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    items[fs::relative(entry.path(), root).string()] = text;
-  }
-  return items;
+// Everything below two roots but the user attributes, which the tests check
+// where the file system takes them, and the dates of links: a link carries no
+// attribute record, so it gets the time it was made.
+std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& actual) {
+  return Main::Testing::CompareTrees(expected, actual, {.root = false, .linkTimes = false, .attributes = false});
 }
 
-std::vector<std::string> List(const fs::path& root) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    names.push_back(fs::relative(entry.path(), root).string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> List(const fs::path& root) { return Main::Testing::ListTree(root); }
 
 class Decryption : public ::testing::Test {
  protected:
@@ -218,7 +196,7 @@ TEST_F(Decryption, RestoresTreeWithAttributes) {
     Decryptor::Result result = Decrypt(sealed.All(), destination, progress);
     ASSERT_EQ(result.code, Decryptor::Code::Done) << compressed;
     EXPECT_FALSE(result.error.has_value());
-    EXPECT_EQ(Describe(destination / "Top"), Describe(source)) << compressed;
+    EXPECT_EQ(CompareTrees(source, destination / "Top"), std::vector<std::string>{}) << compressed;
     EXPECT_EQ(result.topLevelNames, (Unarchiver::TopLevelNames{{P("Top"), P("Top")}}));
     if (withAttributes) {
       char value[8] = {};
@@ -235,7 +213,7 @@ TEST_F(Decryption, RestoresTreeWithAttributes) {
     result = Decrypt(sealed.All(), destination);
     ASSERT_EQ(result.code, Decryptor::Code::Done);
     EXPECT_EQ(result.topLevelNames, (Unarchiver::TopLevelNames{{P("Top"), P("Top-2")}}));
-    EXPECT_EQ(Describe(destination / "Top-2"), Describe(source));
+    EXPECT_EQ(CompareTrees(source, destination / "Top-2"), std::vector<std::string>{});
   }
 }
 
@@ -417,7 +395,7 @@ TEST_F(Decryption, RestoresWhatTheEncryptorWrote) {
   const Decryptor::Result result = Decrypt(file, destination);
   ASSERT_EQ(result.code, Decryptor::Code::Done);
   // Encrypted backups keep no attribute record for links.
-  EXPECT_EQ(Describe(destination / "Docs", false), Describe(source, false));
+  EXPECT_EQ(CompareTrees(source, destination / "Docs"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "Support/EventLoop.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/ScratchFolder.hpp"
-#include "TreeSnapshot.hpp"
+#include "Support/TreeSnapshot.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
 
 namespace Main::Core {

@@ -29,7 +29,7 @@
 #include "Core/Instance/InstanceImp.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/ScratchFolder.hpp"
-#include "TreeSnapshot.hpp"
+#include "Support/TreeSnapshot.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
 
 namespace Main::Core {

@@ -32,7 +32,7 @@
 #include "Core/Monitor/Scanner.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/ScratchFolder.hpp"
-#include "TreeSnapshot.hpp"
+#include "Support/TreeSnapshot.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
 
 namespace Main::Core {

@@ -1,6 +1,9 @@
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Extractor/CnodeImp.hpp"
 
+#include "Support/NormalUser.hpp"
+#include "Support/TreeSnapshot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
@@ -100,26 +103,10 @@ void WriteBytes(std::string const& path, std::string const& bytes) {
   out << bytes;
 }
 
-std::string ReadBytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every item below the root: "d" for a folder, "l:<target>" for a link,
-// "f:<contents>" for a file.
-std::map<std::string, std::string> DescribeTree(std::string const& root) {
-  std::map<std::string, std::string> tree;
-  for (auto const& entry : fs::recursive_directory_iterator(root)) {
-    std::string const relative = fs::relative(entry.path(), root).string();
-    if (entry.is_symlink()) {
-      tree[relative] = "l:" + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      tree[relative] = "d";
-    } else {
-      tree[relative] = "f:" + ReadBytes(entry.path().string());
-    }
-  }
-  return tree;
+// Kinds, contents and link targets below two roots.
+std::vector<std::string> CompareContents(std::string const& expected, std::string const& actual) {
+  return Main::Testing::CompareTrees(expected, actual,
+                                     {.root = false, .modes = false, .times = false, .attributes = false});
 }
 
 Path N(char const* text) { return MakePath(std::string(text)); }
@@ -208,7 +195,7 @@ TEST_F(ExtractorTest, ZipBackupIsExtractedAndAgainUnderTheNextFreeName) {
   EXPECT_FALSE(recorder->errorQ.has_value());
   EXPECT_FALSE(recorder->canceled);
   EXPECT_EQ(recorder->destinationPaths, std::vector<std::string>{scratch / "out/Top"});
-  EXPECT_EQ(DescribeTree(scratch / "out"), DescribeTree(scratch / "source")) << "no \"__MACOSX\" either";
+  EXPECT_EQ(CompareContents(scratch / "source", scratch / "out"), std::vector<std::string>{}) << "no \"__MACOSX\" either";
   if (hasAttribute) {
     char value[16] = {};
     EXPECT_EQ(::getxattr((scratch / "out/Top/hello.txt").c_str(), "user.org.quorvane.test", value, sizeof(value)), 5);
@@ -227,7 +214,7 @@ TEST_F(ExtractorTest, ZipBackupIsExtractedAndAgainUnderTheNextFreeName) {
   // the end handler is accepted.
   ExtractAndWait(BackupKind::Zip, backup);
   EXPECT_EQ(recorder->destinationPaths, std::vector<std::string>{scratch / "out/Top-2"});
-  EXPECT_EQ(DescribeTree(scratch / "out/Top-2"), DescribeTree(scratch / "source/Top"));
+  EXPECT_EQ(CompareContents(scratch / "source/Top", scratch / "out/Top-2"), std::vector<std::string>{});
 }
 
 TEST_F(ExtractorTest, EveryCallbackReportsWhenDueAndCancelStopsTheZipRun) {
@@ -343,11 +330,40 @@ TEST_F(ExtractorTest, EncryptedBackupIsExtractedWhileTheKeyIsRetained) {
   EXPECT_FALSE(recorder->errorQ.has_value());
   EXPECT_FALSE(recorder->canceled);
   EXPECT_EQ(recorder->destinationPaths, std::vector<std::string>{scratch / "out/Top"});
-  EXPECT_EQ(DescribeTree(scratch / "out"), DescribeTree(scratch / "source"));
+  EXPECT_EQ(CompareContents(scratch / "source", scratch / "out"), std::vector<std::string>{});
   EXPECT_EQ(recorder->heard, (std::vector<std::string>{"ExtractionWillBegin", "UnarchivingProgress",
                                                        "ExtractionWillEnd", "ExtractionDidEnd"}));
   EXPECT_FALSE(keyInUseAtDidEnd);
   EXPECT_FALSE(core->keyManager->IsKeyInUse());
+}
+
+// Linux lets the owner of a read-only file or folder set no user attributes on
+// it: an ordinary user's extraction must restore both the attributes and the
+// permissions, whichever way the backup carries them.
+TEST_F(ExtractorTest, ReadOnlyItemsGetTheirAttributesForAnOrdinaryUser) {
+  QUORVANE_RUN_AS_NORMAL_USER();
+  if (!hasAttribute) {
+    GTEST_SKIP() << "the file system takes no user attributes";
+  }
+  ASSERT_EQ(::setxattr((scratch / "source/Top/sub").c_str(), "user.org.quorvane.folder", "folder", 6, 0), 0);
+  ASSERT_EQ(::chmod((scratch / "source/Top/hello.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((scratch / "source/Top/sub").c_str(), 0555), 0);
+  Path const zip = MakeZipBackup();
+  Path const encrypted = MakeEncryptedBackup(CreateKey());
+
+  Main::Testing::SnapshotOptions const options{.root = false, .times = false};
+  ExtractAndWait(BackupKind::Zip, zip);
+  EXPECT_FALSE(recorder->errorQ.has_value()) << recorder->errorQ->kind;
+  EXPECT_EQ(Main::Testing::CompareTrees(scratch / "source/Top", scratch / "out/Top", options),
+            std::vector<std::string>{});
+  ExtractAndWait(BackupKind::Encrypted, encrypted);
+  EXPECT_FALSE(recorder->errorQ.has_value()) << recorder->errorQ->kind;
+  EXPECT_EQ(Main::Testing::CompareTrees(scratch / "source/Top", scratch / "out/Top-2", options),
+            std::vector<std::string>{});
+
+  for (char const* folder : {"source/Top/sub", "out/Top/sub", "out/Top-2/sub"}) {
+    ::chmod((scratch / folder).c_str(), 0755);
+  }
 }
 
 TEST_F(ExtractorTest, EncryptedBackupUnderAnotherKeyIsAStreamError) {

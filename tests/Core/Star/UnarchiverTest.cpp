@@ -1,6 +1,8 @@
 #include "Core/Star/Unarchiver.hpp"
 #include "StarStreamTestSupport.hpp"
 
+#include "Support/TreeSnapshot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -40,24 +42,10 @@ Bytes Deflate(const std::string& text) {
   return out;
 }
 
-// Every item below a folder: relative name -> description of what it is.
-std::map<std::string, std::string> Describe(const fs::path& root) {
-  std::map<std::string, std::string> items;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    struct stat status {};
-    lstat(entry.path().c_str(), &status);
-    std::string text = std::to_string(status.st_mode & 07777) + " " + std::to_string(status.st_mtime) + " ";
-    if (entry.is_symlink()) {
-      text += "link " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      text += "dir";
-    } else {
-      text += "file " + ReadAll(entry.path());
-    }
-    items[name] = text;
-  }
-  return items;
+// Everything below two roots but the user attributes and the dates of links:
+// a link carries no attribute record, so it gets the time it was made.
+std::vector<std::string> CompareTrees(const fs::path& expected, const fs::path& actual) {
+  return Main::Testing::CompareTrees(expected, actual, {.root = false, .linkTimes = false, .attributes = false});
 }
 
 class StarUnarchiver : public ::testing::Test {
@@ -123,7 +111,7 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
       Extraction done = Extract(delegate.output, destination, seed, ExistingFileNamePolicy::AddSpaceNumber,
                                 seed % 2 ? 70000 : 300);
       ASSERT_TRUE(done.fed && done.ended && !done.error) << compressed << prefersFull;
-      EXPECT_EQ(Describe(destination / "Top"), Describe(source)) << compressed << prefersFull;
+      EXPECT_EQ(CompareTrees(source, destination / "Top"), std::vector<std::string>{}) << compressed << prefersFull;
       EXPECT_EQ(done.names.at(P("Top")), P("Top"));
       if (withAttributes) {
         char value[16] = {};
@@ -136,7 +124,7 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
       done = Extract(delegate.output, destination, seed + 5);
       ASSERT_TRUE(done.fed && done.ended && !done.error);
       EXPECT_EQ(done.names.at(P("Top")), P("Top 2"));
-      EXPECT_EQ(Describe(destination / "Top 2"), Describe(source));
+      EXPECT_EQ(CompareTrees(source, destination / "Top 2"), std::vector<std::string>{});
     }
   }
 }

@@ -1,7 +1,8 @@
-// Helpers of the end-to-end tests: a source tree with every kind of thing a
-// backup must carry (contents, links, modes, modification times, user
-// attributes), a large generated tree, and a snapshot of a tree that two trees
-// are compared by.
+// Trees in tests: a snapshot of a tree that two trees are compared by, a
+// source tree with every kind of thing a backup must carry (contents, links,
+// modes, modification times, user attributes), and a large generated tree.
+// Trees are walked and named lexically: a link is never followed, so the same
+// tree gives the same snapshot on any file system and in any directory order.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,23 @@ struct TreeEntry {
 // Relative path -> entry, for the root and everything below it ("." is the root).
 using TreeSnapshot = std::map<std::string, TreeEntry>;
 
-TreeSnapshot TakeSnapshot(std::string const& root);
+// What a snapshot records; what is left out keeps its default value.
+struct SnapshotOptions {
+  bool root = true;        // the root's own entry (".")
+  bool modes = true;
+  bool times = true;
+  bool linkTimes = true;   // modification times of links (when times are taken)
+  bool attributes = true;
+};
+
+TreeSnapshot TakeSnapshot(std::string const& root, SnapshotOptions const& options = {});
+
+// The differences between the trees at two roots, empty when they match.
+std::vector<std::string> CompareTrees(std::string const& expectedRoot, std::string const& actualRoot,
+                                      SnapshotOptions const& options = {});
+
+// The relative paths of everything below root, sorted.
+std::vector<std::string> ListTree(std::string const& root);
 
 // Differences in readable form, empty when the trees match.
 std::vector<std::string> CompareSnapshots(TreeSnapshot const& expected, TreeSnapshot const& actual);

@@ -1,4 +1,4 @@
-#include "TreeSnapshot.hpp"
+#include "Support/TreeSnapshot.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +48,8 @@ std::map<std::string, std::string> ReadUserAttributes(std::string const& path) {
   return result;
 }
 
-void Walk(std::string const& root, std::string const& relative, TreeSnapshot& out) {
+void Walk(std::string const& root, std::string const& relative, SnapshotOptions const& options,
+          TreeSnapshot& out) {
   std::string const path = relative == "." ? root : root + "/" + relative;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -56,13 +57,19 @@ void Walk(std::string const& root, std::string const& relative, TreeSnapshot& ou
     return;
   }
   TreeEntry entry;
-  entry.mtimeSeconds = st.st_mtim.tv_sec;
+  if (options.times && (options.linkTimes || !S_ISLNK(st.st_mode))) {
+    entry.mtimeSeconds = st.st_mtim.tv_sec;
+  }
   if (S_ISLNK(st.st_mode)) {
     entry.kind = 'l';
     entry.contents = fs::read_symlink(path).string();
   } else {
-    entry.mode = st.st_mode & 07777;
-    entry.attributes = ReadUserAttributes(path);
+    if (options.modes) {
+      entry.mode = st.st_mode & 07777;
+    }
+    if (options.attributes) {
+      entry.attributes = ReadUserAttributes(path);
+    }
     if (S_ISDIR(st.st_mode)) {
       entry.kind = 'd';
     } else if (S_ISREG(st.st_mode)) {
@@ -70,11 +77,13 @@ void Walk(std::string const& root, std::string const& relative, TreeSnapshot& ou
       entry.contents = ReadWholeFile(path);
     }
   }
-  out[relative] = entry;
+  if (relative != "." || options.root) {
+    out[relative] = entry;
+  }
   if (entry.kind == 'd') {
     for (fs::directory_entry const& child : fs::directory_iterator(path)) {
       std::string const name = child.path().filename().string();
-      Walk(root, relative == "." ? name : relative + "/" + name, out);
+      Walk(root, relative == "." ? name : relative + "/" + name, options, out);
     }
   }
 }
@@ -109,10 +118,26 @@ void WriteWholeFile(std::string const& path, std::string const& bytes) {
   EXPECT_TRUE(out.good()) << path;
 }
 
-TreeSnapshot TakeSnapshot(std::string const& root) {
+TreeSnapshot TakeSnapshot(std::string const& root, SnapshotOptions const& options) {
   TreeSnapshot snapshot;
-  Walk(root, ".", snapshot);
+  Walk(root, ".", options, snapshot);
   return snapshot;
+}
+
+std::vector<std::string> CompareTrees(std::string const& expectedRoot, std::string const& actualRoot,
+                                      SnapshotOptions const& options) {
+  return CompareSnapshots(TakeSnapshot(expectedRoot, options), TakeSnapshot(actualRoot, options));
+}
+
+std::vector<std::string> ListTree(std::string const& root) {
+  SnapshotOptions options;
+  options.root = false;
+  options.attributes = false;
+  std::vector<std::string> names;
+  for (auto const& [name, entry] : TakeSnapshot(root, options)) {
+    names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<std::string> CompareSnapshots(TreeSnapshot const& expected, TreeSnapshot const& actual) {
