@@ -6,6 +6,7 @@
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/Cryptor/Sodium.hpp"
 #include "Support/FileContents.hpp"
+#include "Support/NormalUser.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -243,6 +244,32 @@ TEST_F(EncryptorTest, CancelAndFailuresLeaveNoFile) {
   EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::CouldNotWriteFile);
   EXPECT_EQ(result.error->path, P(output));
   EXPECT_FALSE(Exists(output));
+}
+
+// What the user may not read ends the backup with a read error naming it, and
+// leaves no file.
+TEST_F(EncryptorTest, UnreadableSourceItemsAreReadFailures) {
+  QUORVANE_RUN_AS_NORMAL_USER();
+  scratch.MakeFolder("tree/closed");
+  scratch.MakeFile("tree/closed/inside.txt");
+  WriteBytes(scratch / "tree/secret.bin", 1000);
+  const std::string output = scratch / "out.encrypted";
+  const struct {
+    const char* item;
+    mode_t mode;
+  } cases[] = {{"tree/secret.bin", 0200}, {"tree/closed", 0300}};
+  for (const auto& c : cases) {
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch / c.item).c_str(), &status), 0);
+    ASSERT_EQ(::chmod((scratch / c.item).c_str(), c.mode), 0);
+    const Encryptor::Result result = Encrypt(scratch / "tree", FileKind::Directory, output);
+    ::chmod((scratch / c.item).c_str(), status.st_mode & 07777);
+    ASSERT_EQ(result.code, Encryptor::Code::Failed) << c.item;
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->kind, Encryptor::ErrorKind::CouldNotReadFile) << c.item;
+    EXPECT_EQ(result.error->path, P(scratch / c.item));
+    EXPECT_FALSE(Exists(output)) << c.item;
+  }
 }
 
 TEST_F(EncryptorTest, ExistingItemAtTheOutputPathIsNeverTouched) {
