@@ -1,16 +1,21 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/String.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Main::Zip {
 
@@ -25,7 +30,21 @@ constexpr uLong kVersionMadeBy = 0x032D;
 // General-purpose flag bit 11: names are UTF-8.
 constexpr uLong kUtf8Flag = 1u << 11;
 constexpr int64_t kMaxFieldLength = 65535;
-constexpr int64_t kZip64Threshold = 4294967295LL;
+// Sizes and offsets from this value on are held in Zip64 fields (0xFFFFFFFF is their marker).
+constexpr uint64_t kZip64Threshold = 0xFFFFFFFF;
+// Entry counts from this value on are held in the Zip64 end record (0xFFFF is their marker).
+constexpr uint64_t kZip64CountThreshold = 0xFFFF;
+
+constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint64_t kCentralHeaderSize = 46;
+constexpr uint64_t kEndSize = 22;
+constexpr uint64_t kZip64EndSize = 56;
+constexpr uint64_t kZip64LocatorSize = 20;
+// Version needed to extract for Zip64 records: 4.5.
+constexpr uint16_t kZip64Version = 45;
 
 // Closes a file descriptor when it goes out of scope.
 class FileDescriptor {
@@ -43,6 +62,188 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+uint16_t Get16(unsigned char const* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(unsigned char const* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint64_t Get64(unsigned char const* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+void Put(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (length > 0) {
+    const ssize_t n = ::pread(fd, out, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    out += n;
+    length -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool WriteAt(int fd, void const* buffer, size_t length, uint64_t offset) {
+  auto const* in = static_cast<unsigned char const*>(buffer);
+  while (length > 0) {
+    const ssize_t n = ::pwrite(fd, in, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    in += n;
+    length -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// Reads a file sequentially through a window, for walking a central directory.
+class WindowReader {
+ public:
+  WindowReader(int fd, uint64_t fileSize) : fd_(fd), fileSize_(fileSize), window_(1 << 20) {}
+
+  // The bytes [offset, offset + length) (length at most the window), or null past the end or on a failure.
+  unsigned char const* Get(uint64_t offset, size_t length) {
+    if (offset > fileSize_ || length > fileSize_ - offset) {
+      return nullptr;
+    }
+    if (offset < start_ || offset + length > start_ + filled_) {
+      const size_t fill = static_cast<size_t>(std::min<uint64_t>(window_.size(), fileSize_ - offset));
+      if (!ReadAt(fd_, window_.data(), fill, offset)) {
+        filled_ = 0;
+        return nullptr;
+      }
+      start_ = offset;
+      filled_ = fill;
+    }
+    return window_.data() + (offset - start_);
+  }
+
+ private:
+  int fd_;
+  uint64_t fileSize_;
+  std::vector<unsigned char> window_;
+  uint64_t start_ = 0;
+  size_t filled_ = 0;
+};
+
+// The library (classic minizip) writes the Zip64 end record and locator only when the central
+// directory starts at 4 GiB or beyond: an archive of 65,535 entries or more then ends with the
+// entry count 0xFFFF and nothing that holds the real count, which readers take for damage; and
+// a central directory of 4 GiB or more would have its size cut to 32 bits. So the tail is
+// rebuilt from what the file holds once the library has closed it: the central directory is
+// walked from its start, which counts its entries and finds its end, and from there the Zip64
+// end record and locator follow whenever a classic field cannot hold its value (APPNOTE
+// 4.3.14-4.3.16), replacing those the library may have written. No archive comment is written.
+bool CompleteEndRecords(Path const& archivePath) {
+  const FileDescriptor file(::open(archivePath.GetCString(), O_RDWR | O_CLOEXEC));
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
+    return false;
+  }
+  const int fd = file.Get();
+  const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+  unsigned char end[kEndSize];
+  if (fileSize < kEndSize || !ReadAt(fd, end, sizeof(end), fileSize - kEndSize) || Get32(end) != kEndSignature ||
+      Get16(end + 20) != 0) {
+    return false;
+  }
+  const uint64_t endPosition = fileSize - kEndSize;
+  const uint64_t count = Get16(end + 10);
+  const uint64_t size = Get32(end + 12);
+  const uint64_t offset = Get32(end + 16);
+  // Most archives: every value fits, and the directory ends where the end record starts.
+  if (count < kZip64CountThreshold && offset < kZip64Threshold && offset + size == endPosition) {
+    return true;
+  }
+
+  // The directory's start: the library marks an offset that does not fit, and then holds it in
+  // its own Zip64 end record.
+  uint64_t start = offset;
+  if (offset == kZip64Threshold) {
+    unsigned char locator[kZip64LocatorSize];
+    unsigned char record[kZip64EndSize];
+    if (endPosition < kZip64LocatorSize ||
+        !ReadAt(fd, locator, sizeof(locator), endPosition - kZip64LocatorSize) ||
+        Get32(locator) != kZip64LocatorSignature || !ReadAt(fd, record, sizeof(record), Get64(locator + 8)) ||
+        Get32(record) != kZip64EndSignature) {
+      return false;
+    }
+    start = Get64(record + 48);
+  }
+
+  WindowReader reader(fd, fileSize);
+  uint64_t position = start;
+  uint64_t entries = 0;
+  for (;;) {
+    unsigned char const* header = reader.Get(position, 4);
+    if (header == nullptr) {
+      return false;
+    }
+    if (Get32(header) != kCentralHeaderSignature) {
+      break;
+    }
+    header = reader.Get(position, kCentralHeaderSize);
+    if (header == nullptr) {
+      return false;
+    }
+    position += kCentralHeaderSize + Get16(header + 28) + Get16(header + 30) + Get16(header + 32);
+    ++entries;
+  }
+  // Only the library's end records may follow the directory.
+  const uint64_t directoryEnd = position;
+  unsigned char const* next = reader.Get(directoryEnd, 4);
+  if (next == nullptr) {
+    return false;
+  }
+  const uint32_t signature = Get32(next);
+  if (!(signature == kEndSignature && directoryEnd == endPosition) &&
+      !(signature == kZip64EndSignature && directoryEnd + kZip64EndSize + kZip64LocatorSize == endPosition)) {
+    return false;
+  }
+
+  const uint64_t directorySize = directoryEnd - start;
+  std::string tail;
+  if (entries >= kZip64CountThreshold || directorySize >= kZip64Threshold || start >= kZip64Threshold) {
+    Put(tail, kZip64EndSignature, 4);
+    Put(tail, kZip64EndSize - 12, 8);  // the size of the rest of the record
+    Put(tail, kVersionMadeBy, 2);
+    Put(tail, kZip64Version, 2);
+    Put(tail, 0, 4);  // this disk
+    Put(tail, 0, 4);  // the disk where the directory starts
+    Put(tail, entries, 8);  // on this disk
+    Put(tail, entries, 8);
+    Put(tail, directorySize, 8);
+    Put(tail, start, 8);
+    Put(tail, kZip64LocatorSignature, 4);
+    Put(tail, 0, 4);  // the disk of the Zip64 end record
+    Put(tail, directoryEnd, 8);
+    Put(tail, 1, 4);  // disks in all
+  }
+  Put(tail, kEndSignature, 4);
+  Put(tail, 0, 2);
+  Put(tail, 0, 2);
+  Put(tail, std::min(entries, kZip64CountThreshold), 2);
+  Put(tail, std::min(entries, kZip64CountThreshold), 2);
+  Put(tail, std::min(directorySize, kZip64Threshold), 4);
+  Put(tail, std::min(start, kZip64Threshold), 4);
+  Put(tail, 0, 2);  // no comment
+  if (!WriteAt(fd, tail.data(), tail.size(), directoryEnd)) {
+    return false;
+  }
+  const uint64_t newSize = directoryEnd + tail.size();
+  return newSize == fileSize || ::ftruncate(fd, static_cast<off_t>(newSize)) == 0;
+}
 
 // Reads until the buffer is full or the file ends. -1 on a read failure.
 int64_t ReadChunk(int fd, unsigned char* buffer, int64_t capacity) {
@@ -88,7 +289,7 @@ class BasicArchiverImp final : public BasicArchiver {
     // The library releases the handle whatever the outcome.
     const int rc = zipClose(handle_, nullptr);
     handle_ = nullptr;
-    if (rc != ZIP_OK) {
+    if (rc != ZIP_OK || !CompleteEndRecords(*archivePath_)) {
       return Error::OutputFailed;
     }
     return std::nullopt;
@@ -114,8 +315,12 @@ class BasicArchiverImp final : public BasicArchiver {
     if (!FillEntryInfo(item, info, size)) {
       return {Error::InputFailed, false, 0};
     }
-    const bool deflate = compress && size >= 1;
-    if (!OpenEntry(name.GetStdString(), info, deflate, size >= kZip64Threshold)) {
+    // Sizes of 4 GiB and more need the entry's Zip64 fields, which are set up when the entry is
+    // opened. A file just below that is stored rather than deflated: deflate may make
+    // incompressible data slightly larger than 4 GiB.
+    const bool zip64 = static_cast<uint64_t>(size) >= kZip64Threshold;
+    const bool deflate = compress && size >= 1 && (zip64 || compressBound(static_cast<uLong>(size)) < kZip64Threshold);
+    if (!OpenEntry(name.GetStdString(), info, deflate, zip64)) {
       return {Error::OutputFailed, false, 0};
     }
 
@@ -129,6 +334,12 @@ class BasicArchiverImp final : public BasicArchiver {
         break;
       }
       if (n == 0) {
+        break;
+      }
+      // A file that grew past what its entry was opened for cannot be held by it.
+      const uint64_t after = static_cast<uint64_t>(total + n);
+      if (!zip64 && (deflate ? compressBound(static_cast<uLong>(after)) : after) >= kZip64Threshold) {
+        error = Error::InputFailed;
         break;
       }
       if (zipWriteInFileInZip(handle_, buffer_, static_cast<unsigned>(n)) != ZIP_OK) {
@@ -181,7 +392,7 @@ class BasicArchiverImp final : public BasicArchiver {
                                        Path const& name) override {
     CHECK(handle_ != nullptr);
     CHECK(!StartsWith(name.GetStdString(), "/") && !EndsWith(name.GetStdString(), "/"));
-    CHECK(target.GetSize() < kZip64Threshold);
+    CHECK(static_cast<uint64_t>(target.GetSize()) < kZip64Threshold);
     zip_fileinfo info;
     int64_t size = 0;
     if (!FillEntryInfo(item, info, size)) {
@@ -241,10 +452,13 @@ class BasicArchiverImp final : public BasicArchiver {
     if (static_cast<int64_t>(name.size()) > kMaxFieldLength) {
       return false;
     }
+    // A name that is not UTF-8 (any bytes are a valid Linux name) is not flagged as UTF-8:
+    // readers that trust the flag refuse the whole archive or drop the entry.
+    const uLong flags = IsValidUtf8(name) ? kUtf8Flag : 0;
     const int rc = zipOpenNewFileInZip4_64(
         handle_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
         deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,
-        DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kUtf8Flag, zip64 ? 1 : 0);
+        DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags, zip64 ? 1 : 0);
     return rc == ZIP_OK;
   }
 

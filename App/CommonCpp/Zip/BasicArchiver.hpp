@@ -29,6 +29,8 @@ class BasicArchiver : public virtual Interface {
   using ProgressCallback = std::function<void(int64_t bytes, bool& cancel)>;
 
   virtual std::optional<Error> Open(FileSystem::Path const& archivePath) = 0;
+  // Writes the central directory and the end records, with the Zip64 end record and locator
+  // whenever the entry count, the directory's size or its offset needs them.
   virtual std::optional<Error> Close() = 0;
   virtual FileSystem::Path const& GetArchivePath() const = 0;
   virtual AddFileResult AddFile(FileSystem::Path const& item, FileSystem::Path const& name,

@@ -9,10 +9,16 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
-#include <array>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Main::Zip {
 
@@ -27,6 +33,99 @@ constexpr int64_t kMaxLinkTargetSize = 32768;
 // Sizes beyond this are not real: a central directory that claims them lies.
 constexpr uint64_t kMaxEntrySize = uint64_t{1} << 62;
 
+constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+// A 32-bit size or offset, or a 16-bit disk number, that this value stands in for is held in
+// the entry's Zip64 extra field.
+constexpr uint64_t kMarker32 = 0xFFFFFFFF;
+constexpr uint64_t kMarker16 = 0xFFFF;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+// Entry count 0xFFFF in the classic end record (also where a Zip64 record holds exactly that
+// count): the library then walks the central directory until a header fails to read.
+constexpr uint64_t kWalkedEntryCount = 0xFFFF;
+constexpr uLong kUnixHost = 3;
+
+uint16_t Get16(unsigned char const* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(unsigned char const* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint64_t Get64(unsigned char const* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+// Reads exactly length bytes at offset; false on a failure or the end of the file.
+bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (length > 0) {
+    const ssize_t n = ::pread(fd, out, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    out += n;
+    length -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// The fields of a central header that its Zip64 extra field may hold. The library (classic
+// minizip) does not read that field: it reports 0xFFFFFFFF for sizes of 4 GiB and more, and it
+// cannot find the data of entries that start beyond 4 GiB.
+struct EntryFields {
+  uint64_t uncompressedSize = 0;
+  uint64_t compressedSize = 0;
+  uint64_t localHeaderOffset = 0;
+  uint64_t disk = 0;
+};
+
+// Replaces each marked field by the next value of the Zip64 extra field (APPNOTE 4.5.3: the
+// values present are exactly those marked, in this order). False when one is missing.
+bool ResolveZip64Fields(unsigned char const* extra, size_t length, EntryFields& fields) {
+  const bool uncompressed = fields.uncompressedSize == kMarker32;
+  const bool compressed = fields.compressedSize == kMarker32;
+  const bool offset = fields.localHeaderOffset == kMarker32;
+  const bool disk = fields.disk == kMarker16;
+  if (!uncompressed && !compressed && !offset && !disk) {
+    return true;
+  }
+  size_t at = 0;
+  while (length - at >= 4) {
+    const uint16_t id = Get16(extra + at);
+    const size_t size = Get16(extra + at + 2);
+    if (size > length - at - 4) {
+      return false;
+    }
+    unsigned char const* data = extra + at + 4;
+    if (id == kZip64ExtraId) {
+      const size_t needed = (uncompressed ? 8 : 0) + (compressed ? 8 : 0) + (offset ? 8 : 0) + (disk ? 4 : 0);
+      if (size < needed) {
+        return false;
+      }
+      if (uncompressed) {
+        fields.uncompressedSize = Get64(data);
+        data += 8;
+      }
+      if (compressed) {
+        fields.compressedSize = Get64(data);
+        data += 8;
+      }
+      if (offset) {
+        fields.localHeaderOffset = Get64(data);
+        data += 8;
+      }
+      if (disk) {
+        fields.disk = Get32(data);
+      }
+      return true;
+    }
+    at += 4 + size;
+  }
+  return false;
+}
+
 class BasicUnarchiverImp final : public BasicUnarchiver {
  public:
   BasicUnarchiverImp() { topLevelNames_.max_load_factor(1.0f); }
@@ -34,6 +133,10 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (handle_ != nullptr) {
       unzClose(handle_);
       handle_ = nullptr;
+    }
+    CloseArchiveFile();
+    if (inflating_) {
+      inflateEnd(&stream_);
     }
   }
 
@@ -44,6 +147,19 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (handle_ == nullptr) {
       return Error{ErrorKind::ArchiveError, archivePath};
     }
+    // The library walks the central directory; entry data is read here, through a file of
+    // our own, with 64-bit sizes and offsets.
+    unz_global_info64 global{};
+    struct stat status {};
+    fd_ = ::open(archivePath.GetCString(), O_RDONLY | O_CLOEXEC);
+    if (unzGetGlobalInfo64(handle_, &global) != UNZ_OK || fd_ < 0 || ::fstat(fd_, &status) != 0) {
+      unzClose(handle_);
+      handle_ = nullptr;
+      CloseArchiveFile();
+      return Error{ErrorKind::ArchiveError, archivePath};
+    }
+    entryCount_ = global.number_entry;
+    archiveSize_ = static_cast<uint64_t>(status.st_size);
     started_ = false;
     ResetEntry();
     topLevelNames_.clear();
@@ -55,6 +171,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     CHECK(handle_ != nullptr);
     const int rc = unzClose(handle_);
     handle_ = nullptr;
+    CloseArchiveFile();
     ResetEntry();
     if (rc != UNZ_OK) {
       return ArchiveError();
@@ -79,18 +196,20 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     ResetEntry();
     if (!started_) {
       started_ = true;
+      entriesRead_ = 0;
       if (unzGoToFirstFile(handle_) != UNZ_OK) {
         return {ArchiveError(), false};
       }
     } else {
       const int rc = unzGoToNextFile(handle_);
-      if (rc == UNZ_END_OF_LIST_OF_FILE) {
+      if (rc == UNZ_END_OF_LIST_OF_FILE || (rc != UNZ_OK && IsAtEndOfWalkedDirectory())) {
         return {std::nullopt, false};
       }
       if (rc != UNZ_OK) {
         return {ArchiveError(), false};
       }
     }
+    ++entriesRead_;
     if (auto error = ReadCurrentEntry()) {
       ResetEntry();
       return {std::move(error), false};
@@ -111,7 +230,12 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   int64_t GetEntrySize() const override {
     CheckEntry();
-    return static_cast<int64_t>(info_.uncompressed_size);
+    return static_cast<int64_t>(fields_.uncompressedSize);
+  }
+
+  bool IsEntryFromUnixHost() const override {
+    CheckEntry();
+    return IsFromUnixHost();
   }
 
   OutputPathResult MakeOutputPath(Path const& destinationPrefix, Path const& entryPath,
@@ -175,7 +299,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   ExtractFileResult ExtractFile(Path const& outputPath, ProgressCallback const* progress) override {
     CheckEntry();
     CHECK(entryKind_ == FileKind::RegularFile);
-    if (unzOpenCurrentFile(handle_) != UNZ_OK) {
+    if (!OpenEntryData()) {
       return {ArchiveError(), false};
     }
     std::optional<Error> error = PrepareOutput(outputPath);
@@ -190,17 +314,12 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       } else {
         int64_t count = 0;
         for (;;) {
-          const int n = unzReadCurrentFile(handle_, buffer_, static_cast<unsigned>(kZipCopyBufferSize));
+          const int64_t n = ReadEntryData(buffer_, kZipCopyBufferSize);
           if (n < 0) {
             error = ArchiveError();
             break;
           }
           if (n == 0) {
-            // The library stops at the end of the compressed data without checking that the
-            // size matched: a short entry would pass unnoticed.
-            if (static_cast<uint64_t>(count) != info_.uncompressed_size) {
-              error = ArchiveError();
-            }
             break;
           }
           if (!file.Write(buffer_, n)) {
@@ -219,9 +338,6 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
       }
-    }
-    if (unzCloseCurrentFile(handle_) != UNZ_OK && !error) {
-      error = ArchiveError();
     }
     return {std::move(error), cancel};
   }
@@ -297,6 +413,8 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   void ResetEntry() {
     valid_ = false;
     std::memset(&info_, 0, sizeof(info_));
+    fields_ = EntryFields{};
+    rawName_.clear();
     entryPath_.reset();
     namedPath_.reset();
     entryKind_ = FileKind::RegularFile;
@@ -308,21 +426,57 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
   Error ArchiveError() const { return Error{ErrorKind::ArchiveError, *archivePath_}; }
+
+  void CloseArchiveFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  bool IsFromUnixHost() const { return ((info_.version >> 8) & 0xFF) == kUnixHost; }
+
+  // With the walked count the library's walk ends in a failed read even after the last entry.
+  // That is the end when the entry after the last one read would start at an end record.
+  bool IsAtEndOfWalkedDirectory() const {
+    if (entryCount_ != kWalkedEntryCount || entriesRead_ < kWalkedEntryCount) {
+      return false;
+    }
+    unsigned char signature[4];
+    if (!ReadAt(fd_, signature, sizeof(signature), nextHeaderPosition_)) {
+      return false;
+    }
+    const uint32_t value = Get32(signature);
+    return value == kZip64EndSignature || value == kEndSignature;
+  }
+
   Error UnsafeEntry() const { return Error{ErrorKind::UnsafeEntryName, *namedPath_}; }
 
   std::optional<Error> ReadCurrentEntry() {
     if (unzGetCurrentFileInfo64(handle_, &info_, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
       return ArchiveError();
     }
-    // The name length is a 16-bit field, so this allocation is bounded.
+    // The name and extra field lengths are 16-bit fields, so these allocations are bounded.
     std::string name(static_cast<size_t>(info_.size_filename), '\0');
-    if (unzGetCurrentFileInfo64(handle_, &info_, name.data(), static_cast<uLong>(name.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK) {
+    std::vector<unsigned char> extra(static_cast<size_t>(info_.size_file_extra));
+    if (unzGetCurrentFileInfo64(handle_, &info_, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
       return ArchiveError();
     }
-    if (info_.uncompressed_size > kMaxEntrySize || info_.compressed_size > kMaxEntrySize) {
+    headerPosition_ = unzGetOffset64(handle_);
+    nextHeaderPosition_ =
+        headerPosition_ + kCentralHeaderSize + info_.size_filename + info_.size_file_extra + info_.size_file_comment;
+    // Only the sizes are needed before the data is read: the offset and disk come from the
+    // header itself then (the library reports neither).
+    fields_.uncompressedSize = info_.uncompressed_size;
+    fields_.compressedSize = info_.compressed_size;
+    if (!ResolveZip64Fields(extra.data(), extra.size(), fields_)) {
       return ArchiveError();
     }
+    if (fields_.uncompressedSize > kMaxEntrySize || fields_.compressedSize > kMaxEntrySize) {
+      return ArchiveError();
+    }
+    rawName_ = name;
     const bool trailingSlash = EndsWith(name, "/");
     std::optional<Path> named = FileSystem::MakePathQ(name);
     if (!named) {
@@ -369,10 +523,136 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     }
     entryPath_ = path;
     entryKind_ = kind;
-    if (IsUnsafeEntryPath(path)) {
+    // On a Unix host "\\" is an ordinary byte of a name; elsewhere it may separate names.
+    if (IsUnsafeEntryPath(path, !IsFromUnixHost())) {
       return UnsafeEntry();
     }
     return std::nullopt;
+  }
+
+  // Checks the current entry's central and local headers and prepares to read its data.
+  bool OpenEntryData() {
+    // The central header again, for what the library does not report: its name must match
+    // (so that the position is the library's), and the Zip64 fields must agree.
+    std::vector<unsigned char> central(kCentralHeaderSize + info_.size_filename + info_.size_file_extra);
+    if (!ReadAt(fd_, central.data(), central.size(), headerPosition_) ||
+        Get32(central.data()) != kCentralHeaderSignature || Get16(central.data() + 28) != info_.size_filename ||
+        Get16(central.data() + 30) != info_.size_file_extra ||
+        std::memcmp(central.data() + kCentralHeaderSize, rawName_.data(), rawName_.size()) != 0) {
+      return false;
+    }
+    EntryFields fields;
+    fields.compressedSize = Get32(central.data() + 20);
+    fields.uncompressedSize = Get32(central.data() + 24);
+    fields.disk = Get16(central.data() + 34);
+    fields.localHeaderOffset = Get32(central.data() + 42);
+    if (!ResolveZip64Fields(central.data() + kCentralHeaderSize + rawName_.size(), info_.size_file_extra, fields) ||
+        fields.uncompressedSize != fields_.uncompressedSize || fields.compressedSize != fields_.compressedSize ||
+        fields.localHeaderOffset > kMaxEntrySize) {
+      return false;
+    }
+    const uint16_t method = Get16(central.data() + 10);
+    const uint16_t flags = Get16(central.data() + 8);
+    // Encrypted data cannot be read without its password.
+    if ((method != 0 && method != Z_DEFLATED) || (flags & 1) != 0 ||
+        (method == 0 && fields.compressedSize != fields.uncompressedSize)) {
+      return false;
+    }
+
+    unsigned char local[kLocalHeaderSize];
+    if (!ReadAt(fd_, local, sizeof(local), fields.localHeaderOffset) || Get32(local) != kLocalHeaderSignature ||
+        Get16(local + 8) != method || Get16(local + 26) != info_.size_filename) {
+      return false;
+    }
+    const uint16_t localFlags = Get16(local + 6);
+    if ((localFlags & 1) != 0) {
+      return false;
+    }
+    // Without a data descriptor (flag bit 3) the local header repeats the CRC and the sizes; a
+    // Zip64 local header marks them instead.
+    if ((localFlags & 8) == 0) {
+      const uint32_t compressed = Get32(local + 18);
+      const uint32_t uncompressed = Get32(local + 22);
+      if (Get32(local + 14) != info_.crc || (compressed != kMarker32 && compressed != fields.compressedSize) ||
+          (uncompressed != kMarker32 && uncompressed != fields.uncompressedSize)) {
+        return false;
+      }
+    }
+    const uint64_t dataStart = fields.localHeaderOffset + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+    if (dataStart > archiveSize_ || fields.compressedSize > archiveSize_ - dataStart) {
+      return false;
+    }
+
+    data_ = EntryData{};
+    data_.deflated = method == Z_DEFLATED;
+    data_.inputPosition = dataStart;
+    data_.inputLeft = fields.compressedSize;
+    if (data_.deflated) {
+      if (!inflating_) {
+        std::memset(&stream_, 0, sizeof(stream_));
+        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
+          return false;
+        }
+        inflating_ = true;
+      } else if (inflateReset(&stream_) != Z_OK) {
+        return false;
+      }
+      stream_.next_in = nullptr;
+      stream_.avail_in = 0;
+    }
+    data_.open = true;
+    return true;
+  }
+
+  // Up to capacity bytes of the current entry's data; 0 at its end once its size and CRC
+  // matched the central header; -1 for damaged data.
+  int64_t ReadEntryData(unsigned char* buffer, int64_t capacity) {
+    CHECK(data_.open);
+    int64_t produced = 0;
+    if (!data_.deflated) {
+      produced = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(capacity), data_.inputLeft));
+      if (produced > 0 && !ReadAt(fd_, buffer, static_cast<size_t>(produced), data_.inputPosition)) {
+        return -1;
+      }
+      data_.inputPosition += static_cast<uint64_t>(produced);
+      data_.inputLeft -= static_cast<uint64_t>(produced);
+    } else {
+      while (produced < capacity && !data_.ended) {
+        if (stream_.avail_in == 0 && data_.inputLeft > 0) {
+          const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof(input_), data_.inputLeft));
+          if (!ReadAt(fd_, input_, chunk, data_.inputPosition)) {
+            return -1;
+          }
+          data_.inputPosition += chunk;
+          data_.inputLeft -= chunk;
+          stream_.next_in = input_;
+          stream_.avail_in = static_cast<uInt>(chunk);
+        }
+        const uInt room = static_cast<uInt>(capacity - produced);
+        stream_.next_out = buffer + produced;
+        stream_.avail_out = room;
+        const int rc = inflate(&stream_, Z_NO_FLUSH);
+        produced += room - stream_.avail_out;
+        // Z_BUF_ERROR: no progress, the compressed data ended before the deflate stream did.
+        if (rc == Z_STREAM_END) {
+          data_.ended = true;
+        } else if (rc != Z_OK) {
+          return -1;
+        }
+      }
+    }
+    data_.outputCount += static_cast<uint64_t>(produced);
+    if (data_.outputCount > fields_.uncompressedSize) {
+      return -1;
+    }
+    if (produced > 0) {
+      data_.crc = crc32(data_.crc, buffer, static_cast<uInt>(produced));
+      return produced;
+    }
+    if (data_.outputCount != fields_.uncompressedSize || data_.crc != info_.crc) {
+      return -1;
+    }
+    return 0;
   }
 
   // The folder that outputs are checked and made below: the destination of the last output
@@ -407,82 +687,80 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
   std::optional<Path> ReadLinkTarget() {
-    if (unzOpenCurrentFile(handle_) != UNZ_OK) {
+    if (fields_.uncompressedSize > static_cast<uint64_t>(kMaxLinkTargetSize) || !OpenEntryData()) {
       return std::nullopt;
     }
     std::string target;
-    bool good = true;
     for (;;) {
-      const int n = unzReadCurrentFile(handle_, buffer_, static_cast<unsigned>(kZipCopyBufferSize));
+      const int64_t n = ReadEntryData(buffer_, kZipCopyBufferSize);
       if (n < 0) {
-        good = false;
-        break;
+        return std::nullopt;
       }
       if (n == 0) {
         break;
       }
-      if (static_cast<int64_t>(target.size()) + n > kMaxLinkTargetSize) {
-        good = false;
-        break;
-      }
       target.append(reinterpret_cast<char const*>(buffer_), static_cast<size_t>(n));
-    }
-    if (good && target.size() != info_.uncompressed_size) {
-      good = false;
-    }
-    if (unzCloseCurrentFile(handle_) != UNZ_OK) {
-      good = false;
-    }
-    if (!good) {
-      return std::nullopt;
     }
     return FileSystem::MakePathQ(std::move(target));
   }
 
+  // Reading the current entry's data.
+  struct EntryData {
+    bool open = false;
+    bool deflated = false;
+    bool ended = false;  // the deflate stream ended
+    uint64_t inputPosition = 0;
+    uint64_t inputLeft = 0;
+    uint64_t outputCount = 0;
+    uLong crc = 0;
+  };
+
   unzFile handle_ = nullptr;
+  int fd_ = -1;  // the archive, for entry data
+  uint64_t archiveSize_ = 0;
+  uint64_t entryCount_ = 0;   // as the library read it from the end records
+  uint64_t entriesRead_ = 0;  // since the last rewind
   std::optional<Path> archivePath_;
   bool started_ = false;
   bool valid_ = false;
   unz_file_info64 info_{};
+  EntryFields fields_;          // the current entry's sizes, Zip64 fields resolved
+  std::string rawName_;         // the current entry's name as stored
+  uint64_t headerPosition_ = 0;  // of the current entry's central header
+  uint64_t nextHeaderPosition_ = 0;
+  EntryData data_;
+  z_stream stream_{};
+  bool inflating_ = false;  // stream_ is initialised
   std::optional<Path> entryPath_;
   std::optional<Path> namedPath_;  // the raw name, a directory's trailing "/" included
   FileKind entryKind_ = FileKind::RegularFile;
   TopLevelNames topLevelNames_;
   std::optional<Path> destinationPrefix_;  // the last one given to MakeOutputPath
   unsigned char buffer_[kZipCopyBufferSize];
+  unsigned char input_[kZipCopyBufferSize];
 };
 
 }  // namespace
 
-bool IsUnsafeEntryPath(Path const& path) {
-  static const std::array<std::string_view, 2> kEqual = {".", ".."};
-  static const std::array<std::string_view, 6> kStarts = {"/", "\\", "./", ".\\", "../", "..\\"};
-  static const std::array<std::string_view, 12> kContains = {
-      "//",  "/\\",  "\\/",  "\\\\",  "/./",  "/.\\",
-      "\\./", "\\.\\", "/../", "/..\\", "\\../", "\\..\\"};
-  static const std::array<std::string_view, 6> kEnds = {"/", "\\", "/.", "\\.", "/..", "\\.."};
+bool IsUnsafeEntryPath(Path const& path, bool backslashIsSeparator) {
   const std::string_view text = path.GetStdString();
-  for (auto s : kEqual) {
-    if (text == s) {
+  auto isSeparator = [backslashIsSeparator](char c) { return c == '/' || (backslashIsSeparator && c == '\\'); };
+  // A leading separator makes an empty first component, as does an empty text.
+  size_t start = 0;
+  for (;;) {
+    size_t end = start;
+    while (end < text.size() && !isSeparator(text[end])) {
+      ++end;
+    }
+    const std::string_view component = text.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") {
       return true;
     }
-  }
-  for (auto s : kStarts) {
-    if (text.starts_with(s)) {
-      return true;
+    if (end == text.size()) {
+      return false;
     }
+    start = end + 1;
   }
-  for (auto s : kContains) {
-    if (text.find(s) != std::string_view::npos) {
-      return true;
-    }
-  }
-  for (auto s : kEnds) {
-    if (text.ends_with(s)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 UniquePtr<BasicUnarchiver> MakeBasicUnarchiver() {

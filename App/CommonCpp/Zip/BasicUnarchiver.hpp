@@ -1,7 +1,8 @@
-// Reads one Zip archive entry by entry through the system's minizip library: validates each
-// entry's name and kind, maps entry paths to output paths under a destination folder (with
-// renamed top-level items), and writes the current entry out as a file, a directory or a
-// symbolic link with its permissions and modification date.
+// Reads one Zip archive entry by entry: the system's minizip library walks the central
+// directory, and entry data is read and checked here (the library takes no sizes or offsets
+// from Zip64 fields). Validates each entry's name and kind, maps entry paths to output paths
+// under a destination folder (with renamed top-level items), and writes the current entry out
+// as a file, a directory or a symbolic link with its permissions and modification date.
 //
 // Every archive is untrusted: names are checked before use, nothing is written outside the
 // destination, no output is created through a symbolic link, and damaged data ends in an
@@ -76,6 +77,8 @@ class BasicUnarchiver : public virtual Interface {
   virtual FileSystem::Path const& GetEntryPath() const = 0;
   virtual FileSystem::FileKind GetEntryKind() const = 0;
   virtual int64_t GetEntrySize() const = 0;
+  // Whether the entry was made on a Unix host, where "\" is an ordinary byte of a name.
+  virtual bool IsEntryFromUnixHost() const = 0;
   virtual OutputPathResult MakeOutputPath(FileSystem::Path const& destinationPrefix,
                                           FileSystem::Path const& entryPath,
                                           TopLevelChooser const& chooser) = 0;
@@ -94,8 +97,9 @@ UniquePtr<BasicUnarchiver> MakeBasicUnarchiver();
 // True when the file opens and closes as a Zip archive.
 bool IsOpenableZipArchive(FileSystem::Path const& path);
 
-// The name guard: absolute names, empty components and "." or ".." components, with "/" or
-// "\" as separator.
-bool IsUnsafeEntryPath(FileSystem::Path const& path);
+// The name guard: absolute names, empty components and "." or ".." components, with "/" as
+// separator, and "\" as well when backslashIsSeparator is set (names of entries not made on a
+// Unix host, or of unknown origin).
+bool IsUnsafeEntryPath(FileSystem::Path const& path, bool backslashIsSeparator = true);
 
 }  // namespace Main::Zip

@@ -8,6 +8,7 @@
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "CommonCpp/String.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
@@ -40,7 +41,9 @@ bool ShouldCompressPath(Path const& path) {
     return set;
   }();
   std::optional<Path> const extension = FileSystem::GetPathExtensionQ(path);
-  if (!extension) {
+  // Every listed extension is ASCII; one that is not UTF-8 (a Linux name may hold any bytes)
+  // matches none of them and cannot be case-mapped.
+  if (!extension || !IsValidUtf8(extension->GetStdString())) {
     return true;
   }
   return stored->find(FileSystem::MakePath(MakeLowercase(extension->GetString()))) == stored->end();
@@ -52,10 +55,12 @@ namespace {
 
 using GenericArchiving::InputEnumerator;
 
+constexpr char const* kAppleDoubleArea = "__MACOSX";
+
 // "__MACOSX/._name" for a top-level item, "__MACOSX/dir/._name" for one inside dir.
 Path MakeAppleDoubleEntryName(Path const& archivePath) {
   CHECK(!FileSystem::EndsWithSeparator(archivePath));
-  std::string name = "__MACOSX/";
+  std::string name = std::string(kAppleDoubleArea) + "/";
   if (FileSystem::ContainsSeparator(archivePath)) {
     std::optional<Path> const parent = FileSystem::GetParentPathQ(archivePath);
     std::optional<Path> const last = FileSystem::GetPathNameQ(archivePath);
@@ -80,6 +85,11 @@ class Run {
         writer_(MakeBasicArchiver()) {}
 
   Result Archive(Path const& source, FileKind sourceKind, Path const& baseName) {
+    // Restoring takes every entry under a top-level "__MACOSX" for extended-attribute data, so
+    // an item of that name would be dropped from its own backup.
+    if (baseName.GetStdString() == kAppleDoubleArea) {
+      return {Error{ErrorKind::UnsupportedInput, source}, false};
+    }
     if (writer_->Open(archivePath_)) {
       return {Error{ErrorKind::WriteFailed, archivePath_}, false};
     }

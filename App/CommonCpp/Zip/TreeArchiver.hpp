@@ -30,7 +30,8 @@ enum class ErrorKind : uint32_t {
   CreateFolderFailed = 0,            // the temporary folder could not be created
   RemoveItemFailed = 1,              // the temporary pack file, or the archive to be deleted
   PackExtendedAttributesFailed = 2,  // the item whose attributes could not be packed
-  UnsupportedInput = 3,              // the source is a link or neither a file nor a folder
+  UnsupportedInput = 3,              // the source is a link or neither a file nor a folder, or its
+                                     // name is "__MACOSX" (restoring reads that as attribute data)
   ReadFailed = 4,                    // a folder, an item or the pack file that could not be read
   WriteFailed = 5,                   // the archive
 };

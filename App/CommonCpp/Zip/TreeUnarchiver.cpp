@@ -295,7 +295,7 @@ class Extraction {
     // "._." and "._.." name the folder itself or its parent: such data would land on an item
     // this extraction did not make (the destination folder, or beyond it).
     const Path itemPath = FileSystem::MakePath(std::move(itemText));
-    if (IsUnsafeEntryPath(itemPath)) {
+    if (IsUnsafeEntryPath(itemPath, !reader_.IsEntryFromUnixHost())) {
       return {Error{ErrorKind::UnsafeEntryName, entryPath}, false};
     }
     const BasicUnarchiver::OutputPathResult item = reader_.MakeOutputPath(destinationPrefix_, itemPath, chooser_);

@@ -1,5 +1,6 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 
+#include "CommonCpp/Zip/BasicUnarchiver.hpp"
 #include "ZipTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,70 @@ TEST(BasicArchiver, ChunksAndCancel) {
   EXPECT_EQ(described.find("missing"), std::string::npos);
 
   EXPECT_EQ(writer->Open(P(dir / "no/such/folder/x.zip")), BasicArchiver::Error::OutputFailed);
+}
+
+// Entries our reader finds, walking the whole central directory; -1 when it fails.
+int64_t CountEntries(std::string const& archive) {
+  auto reader = Main::Zip::MakeBasicUnarchiver();
+  if (reader->Open(P(archive))) {
+    return -1;
+  }
+  int64_t count = 0;
+  for (;;) {
+    const auto next = reader->NextEntry();
+    if (next.error) {
+      return -1;
+    }
+    if (!next.hasEntry) {
+      break;
+    }
+    ++count;
+  }
+  return reader->Close() ? -1 : count;
+}
+
+// The classic end record counts up to 65,534 entries; from 65,535 on (0xFFFF marks the count
+// as held elsewhere) the archive ends with a Zip64 end record and its locator.
+TEST(BasicArchiver, EntryCountsBeyondTheClassicEndRecord) {
+  ZipTest::ScratchFolder dir;
+  ZipTest::WriteFile(dir / "empty", "");
+  for (uint64_t const count : {uint64_t{65534}, uint64_t{65535}}) {
+    SCOPED_TRACE(count);
+    const std::string archive = dir / (std::to_string(count) + ".zip");
+    auto writer = Main::Zip::MakeBasicArchiver();
+    ASSERT_FALSE(writer->Open(P(archive)));
+    bool failed = false;
+    for (uint64_t i = 0; i < count; ++i) {
+      failed = writer->AddFile(P(dir / "empty"), P("e" + std::to_string(i)), true, {}).error || failed;
+    }
+    ASSERT_FALSE(failed);
+    ASSERT_FALSE(writer->Close());
+
+    const std::string bytes = ZipTest::ReadFile(archive);
+    const ZipTest::EndRecords end = ZipTest::ReadEndRecords(bytes);
+    EXPECT_EQ(end.zip64, count >= 0xFFFF);
+    EXPECT_EQ(end.count, count);
+    EXPECT_EQ(end.classicCount, std::min<uint64_t>(count, 0xFFFF));
+    EXPECT_EQ(end.classicSize, end.size);
+    EXPECT_EQ(end.classicOffset, end.offset);
+    EXPECT_EQ(ZipTest::ReadCentralDirectory(bytes).size(), count);
+
+    EXPECT_EQ(CountEntries(archive), static_cast<int64_t>(count));
+
+    if (count == 0xFFFF) {
+      const std::vector<std::string> commands = {
+          "unzip -tq '" + archive + "'", "7z t -bd '" + archive + "'",
+          "python3 -c \"import sys, zipfile; assert len(zipfile.ZipFile(sys.argv[1]).infolist()) == " +
+              std::to_string(count) + "\" '" + archive + "'"};
+      EXPECT_EQ(ZipTest::RunConcurrently(commands), "") << testing::PrintToString(commands);
+
+      // As this writer made such archives before: the classic record alone, with the count
+      // 0xFFFF. The reader walks the whole directory.
+      ZipTest::WriteFile(dir / "old.zip", bytes.substr(0, bytes.size() - 22 - 76) + bytes.substr(bytes.size() - 22));
+      EXPECT_FALSE(ZipTest::ReadEndRecords(ZipTest::ReadFile(dir / "old.zip")).zip64);
+      EXPECT_EQ(CountEntries(dir / "old.zip"), static_cast<int64_t>(count));
+    }
+  }
 }
 
 TEST(BasicArchiverDeathTest, Misuse) {

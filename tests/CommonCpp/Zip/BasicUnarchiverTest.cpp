@@ -211,13 +211,187 @@ TEST(BasicUnarchiver, ReadsArchivesOfTheZipTool) {
 }
 
 TEST(BasicUnarchiver, NameGuard) {
-  for (const char* name : {"a/../b", "./a", "/etc/x", "a//b", "a\\..\\b", "..", ".", "a/.", "a\\",
-                           "\\x", "a/./b", "../"}) {
-    EXPECT_TRUE(Main::Zip::IsUnsafeEntryPath(P(name))) << name;
+  struct Case {
+    const char* name;
+    bool unsafe;                 // with "/" as the only separator
+    bool unsafeWithBackslashes;  // with "\\" as a separator as well
+  };
+  const Case cases[] = {
+      // Unsafe either way.
+      {"a/../b", true, true}, {"./a", true, true}, {"/etc/x", true, true}, {"a//b", true, true},
+      {"..", true, true}, {".", true, true}, {"a/.", true, true}, {"a/./b", true, true}, {"../", true, true},
+      // Unsafe only where "\\" separates.
+      {"a\\..\\b", false, true}, {"a\\", false, true}, {"\\x", false, true}, {"\\", false, true},
+      {"a\\\\b", false, true}, {".\\a", false, true}, {"a/..\\b", false, true},
+      // Safe.
+      {"a\\b", false, false}, {"..a/b", false, false}, {"a..", false, false}, {"a/b.c", false, false},
+      {".hidden/x", false, false}, {"...", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Main::Zip::IsUnsafeEntryPath(P(c.name), false), c.unsafe) << c.name;
+    EXPECT_EQ(Main::Zip::IsUnsafeEntryPath(P(c.name), true), c.unsafeWithBackslashes) << c.name;
+    EXPECT_EQ(Main::Zip::IsUnsafeEntryPath(P(c.name)), c.unsafeWithBackslashes) << c.name;
   }
-  for (const char* name : {"a\\b", "..a/b", "a..", "a/b.c", ".hidden/x"}) {
-    EXPECT_FALSE(Main::Zip::IsUnsafeEntryPath(P(name))) << name;
+}
+
+// On a Unix host "\\" is an ordinary byte of a name; from other hosts it may be a separator.
+TEST(BasicUnarchiver, BackslashesAreOrdinaryInNamesFromUnixHosts) {
+  const std::vector<std::string> names = {"\\", "\\a", "a\\", "a\\\\b", "..\\x", "d\\/f\\"};
+  {
+    ZipTest::ScratchFolder dir;
+    HostileZip zip;
+    for (std::string const& name : names) {
+      zip.entries.push_back(HostileZip::Make(name, "<" + name + ">"));
+    }
+    zip.entries.push_back(HostileZip::Make("d\\/", "", 040755u << 16));
+    const Extracted r = ExtractAll(WriteArchive(dir, zip), dir / "out");
+    ASSERT_FALSE(r.error) << r.error->path.GetStdString();
+    for (std::string const& name : names) {
+      EXPECT_EQ(ZipTest::ReadFile(dir / "out/" + name), "<" + name + ">") << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out/d\\"));
   }
+  for (uint16_t const versionMadeBy : {0x0014, 0x0B14}) {  // MS-DOS, NTFS
+    for (std::string const& name : names) {
+      SCOPED_TRACE(name + " made by " + std::to_string(versionMadeBy));
+      ZipTest::ScratchFolder dir;
+      HostileZip zip;
+      zip.entries.push_back(HostileZip::Make(name, "x", 0100644u << 16, versionMadeBy));
+      const Extracted r = ExtractAll(WriteArchive(dir, zip), dir / "out");
+      ASSERT_TRUE(r.error);
+      EXPECT_EQ(r.error->kind, ErrorKind::UnsafeEntryName);
+      EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    }
+  }
+}
+
+// Sizes and offsets held in Zip64 extra fields, which the library reports as 0xFFFFFFFF.
+TEST(BasicUnarchiver, ReadsZip64ExtraFields) {
+  ZipTest::ScratchFolder dir;
+  HostileZip zip;
+  zip.entries.push_back(HostileZip::Make("top/first", "first data"));
+  zip.entries.push_back(HostileZip::Make("top/second", std::string(300000, 's')));
+  zip.entries.push_back(HostileZip::Make("top/link", "first", 0120777u << 16));
+  zip.entries.push_back(HostileZip::Make("top/empty", ""));
+  for (auto& e : zip.entries) {
+    e.zip64 = true;
+  }
+  const std::string archive = WriteArchive(dir, zip);
+  // The fixture is what other readers take for a good archive.
+  const auto tested = ZipTest::Run("unzip -tq '" + archive + "'");
+  EXPECT_EQ(tested.status, 0) << tested.output;
+
+  auto reader = Main::Zip::MakeBasicUnarchiver();
+  ASSERT_FALSE(reader->Open(P(archive)));
+  ASSERT_TRUE(reader->NextEntry().hasEntry);
+  ASSERT_TRUE(reader->NextEntry().hasEntry);
+  EXPECT_EQ(reader->GetEntrySize(), 300000);
+  ASSERT_FALSE(reader->Close());
+
+  const Extracted r = ExtractAll(archive, dir / "out");
+  ASSERT_FALSE(r.error) << static_cast<int>(r.error->kind);
+  EXPECT_EQ(ZipTest::ReadFile(dir / "out/top/first"), "first data");
+  EXPECT_EQ(ZipTest::ReadFile(dir / "out/top/second"), std::string(300000, 's'));
+  EXPECT_EQ(ZipTest::ReadFile(dir / "out/top/link"), "first data");
+  EXPECT_EQ(ZipTest::ReadFile(dir / "out/top/empty"), "");
+}
+
+// CRC-32 of count zero bytes, without the bytes.
+uint32_t CrcOfZeros(uint64_t count) {
+  uLong crc = 0;
+  uLong block = crc32(0, reinterpret_cast<Bytef const*>("\0"), 1);
+  for (uint64_t length = 1; count != 0; count >>= 1, length *= 2) {
+    if ((count & 1) != 0) {
+      crc = crc32_combine(crc, block, static_cast<z_off_t>(length));
+    }
+    block = crc32_combine(block, block, static_cast<z_off_t>(length));
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void PutAt(int fd, std::string const& bytes, uint64_t offset) {
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xff);
+  }
+  return out;
+}
+
+// A sparse archive as large writers make it: "big", 4.4 GB of zeros stored, then "small",
+// whose local header and the central directory start beyond 4 GiB; sizes and offsets that
+// do not fit 32 bits are in Zip64 extra fields, and the end is a Zip64 end record.
+void WriteLargeSparseArchive(std::string const& path, uint64_t bigSize) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string unix = Le(0100644u << 16, 4);
+  const std::string bigExtra = Le(1, 2) + Le(16, 2) + Le(bigSize, 8) + Le(bigSize, 8);
+  const std::string bigLocal = Le(0x04034b50, 4) + Le(45, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x21, 2) +
+                               Le(CrcOfZeros(bigSize), 4) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4) + Le(3, 2) +
+                               Le(bigExtra.size(), 2) + "big" + bigExtra;
+  PutAt(fd, bigLocal, 0);
+  const uint64_t smallOffset = bigLocal.size() + bigSize;
+  const std::string data = "beyond";
+  const uint32_t smallCrc = HostileZip::Crc(data);
+  PutAt(fd,
+        Le(0x04034b50, 4) + Le(10, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x21, 2) + Le(smallCrc, 4) +
+            Le(data.size(), 4) + Le(data.size(), 4) + Le(5, 2) + Le(0, 2) + "small" + data,
+        smallOffset);
+  const uint64_t cdOffset = smallOffset + 30 + 5 + data.size();
+  const std::string smallExtra = Le(1, 2) + Le(8, 2) + Le(smallOffset, 8);
+  const std::string cd =
+      Le(0x02014b50, 4) + Le(0x032D, 2) + Le(45, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x21, 2) +
+      Le(CrcOfZeros(bigSize), 4) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4) + Le(3, 2) + Le(bigExtra.size(), 2) +
+      Le(0, 2) + Le(0, 2) + Le(0, 2) + unix + Le(0, 4) + "big" + bigExtra +  //
+      Le(0x02014b50, 4) + Le(0x032D, 2) + Le(45, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x21, 2) +
+      Le(smallCrc, 4) + Le(data.size(), 4) + Le(data.size(), 4) + Le(5, 2) + Le(smallExtra.size(), 2) + Le(0, 2) +
+      Le(0, 2) + Le(0, 2) + unix + Le(0xFFFFFFFF, 4) + "small" + smallExtra;
+  const uint64_t recordOffset = cdOffset + cd.size();
+  const std::string end = Le(0x06064b50, 4) + Le(44, 8) + Le(0x032D, 2) + Le(45, 2) + Le(0, 4) + Le(0, 4) +
+                          Le(2, 8) + Le(2, 8) + Le(cd.size(), 8) + Le(cdOffset, 8) +  //
+                          Le(0x07064b50, 4) + Le(0, 4) + Le(recordOffset, 8) + Le(1, 4) +  //
+                          Le(0x06054b50, 4) + Le(0, 2) + Le(0, 2) + Le(2, 2) + Le(2, 2) + Le(cd.size(), 4) +
+                          Le(0xFFFFFFFF, 4) + Le(0, 2);
+  PutAt(fd, cd + end, cdOffset);
+  ASSERT_EQ(::close(fd), 0);
+}
+
+TEST(BasicUnarchiver, ReadsEntriesBeyond4GiB) {
+  ZipTest::ScratchFolder dir;
+  if (ZipTest::FreeBytes(dir.Get()) < 10'000'000'000ULL) {
+    GTEST_SKIP() << "less than 10 GB free in " << dir.Get();
+  }
+  const uint64_t bigSize = 4'400'000'000ULL;
+  const std::string archive = dir / "large.zip";
+  WriteLargeSparseArchive(archive, bigSize);
+  // Python's zipfile takes it for a good archive.
+  const auto python = ZipTest::Run(
+      "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "print(z.getinfo('big').file_size, z.read('small').decode())\" '" + archive + "'");
+  EXPECT_EQ(python.output, std::to_string(bigSize) + " beyond\n");
+
+  auto reader = Main::Zip::MakeBasicUnarchiver();
+  ASSERT_FALSE(reader->Open(P(archive)));
+  ASSERT_TRUE(reader->NextEntry().hasEntry);
+  EXPECT_EQ(reader->GetEntryPath(), P("big"));
+  EXPECT_EQ(reader->GetEntrySize(), static_cast<int64_t>(bigSize));
+  // The first chunk only.
+  BasicUnarchiver::ProgressCallback cancelling = [](int64_t, bool& cancel) { cancel = true; };
+  const auto partial = reader->ExtractFile(P(dir / "big"), &cancelling);
+  EXPECT_FALSE(partial.error);
+  EXPECT_EQ(ZipTest::ReadFile(dir / "big"), std::string(Main::Zip::kZipCopyBufferSize, '\0'));
+  ASSERT_TRUE(reader->NextEntry().hasEntry);
+  EXPECT_EQ(reader->GetEntryPath(), P("small"));
+  EXPECT_FALSE(reader->ExtractFile(P(dir / "small"), nullptr).error);
+  EXPECT_EQ(ZipTest::ReadFile(dir / "small"), "beyond");
+  const auto last = reader->NextEntry();
+  EXPECT_FALSE(last.error);
+  EXPECT_FALSE(last.hasEntry);
+  EXPECT_FALSE(reader->Close());
 }
 
 TEST(BasicUnarchiver, RefusesBadEntries) {
@@ -334,6 +508,30 @@ TEST(BasicUnarchiver, DamagedArchivesGiveArchiveErrors) {
     HostileZip z = good();
     z.entryCount = 60000;
     archives.emplace_back("entry count", z.Build());
+  }
+  {
+    // The count at which the library walks the directory to its end.
+    HostileZip z = good();
+    z.entryCount = 0xFFFF;
+    archives.emplace_back("entry count 0xFFFF", z.Build());
+  }
+  {
+    HostileZip z = good();
+    z.entries[0].zip64 = true;
+    z.entries[0].centralExtra = std::string("\x01\x00\x08\x00\x88\x13\x00\x00\x00\x00\x00\x00", 12);
+    archives.emplace_back("zip64 values missing", z.Build());
+  }
+  {
+    HostileZip z = good();
+    z.entries[0].zip64 = true;
+    z.entries[0].centralUncompressedSize = 9000;
+    archives.emplace_back("zip64 size lie", z.Build());
+  }
+  {
+    HostileZip z = good();
+    z.entries[1].zip64 = true;
+    z.entries[1].localHeaderOffset = 0x7fffffff;
+    archives.emplace_back("zip64 local header offset", z.Build());
   }
   {
     HostileZip z = good();

@@ -1,6 +1,8 @@
 #include "CommonCpp/Zip/TreeArchiver.hpp"
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "CommonCpp/String.hpp"
+#include "CommonCpp/Zip/TreeUnarchiver.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "ZipTestSupport.hpp"
@@ -11,8 +13,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -253,11 +258,139 @@ TEST(TreeArchiver, SingleFileSourceAndPolicies) {
   }
 }
 
+// Restores with the program's own policy for Zip backups.
+Main::Zip::TreeUnarchiver::Result Restore(std::string const& archive, std::string const& destination) {
+  return Main::Zip::TreeUnarchiver::Unarchive(P(archive), P(destination),
+                                              Main::GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber,
+                                              Main::Zip::TreeUnarchiver::AppleMacExtendedAttributesPolicy{1, 0}, {}, {});
+}
+
+// name -> contents of every file below folder (relative names).
+std::map<std::string, std::string> Files(std::string const& folder) {
+  std::map<std::string, std::string> files;
+  for (auto const& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) {
+      files[e.path().lexically_relative(folder).string()] = ZipTest::ReadFile(e.path().string());
+    }
+  }
+  return files;
+}
+
+// A Linux name is any bytes but "/" and NUL: "\\" is an ordinary byte, and a name need not be
+// UTF-8 (only UTF-8 names are flagged as such, bit 11).
+TEST(TreeArchiver, NamesWithBackslashesOrNotUtf8RoundTrip) {
+  // Backslashes at the start, at the end, alone and twice in a row; a lone Latin-1 byte (in an
+  // extension too), an encoded surrogate, and real UTF-8.
+  const std::vector<std::string> names = {"\\",      "\\a",      "a\\",              "a\\\\b",
+                                          "caf\xe9", "x.caf\xe9", "\xed\xa0\x80.txt", "Grüße"};
+  ScratchFolder dir;
+  dir.MakeFolder("src/T/sub\\");
+  std::map<std::string, std::string> expected;
+  for (std::string const& name : names) {
+    ZipTest::WriteFile(dir / "src/T/" + name, "<" + name + ">");
+    expected["T/" + name] = "<" + name + ">";
+  }
+  // (Not 0xFF: Info-ZIP's unzip leaves that byte out of the names it creates.)
+  ZipTest::WriteFile(dir / "src/T/sub\\/\\x\xfe", "deep");
+  expected["T/sub\\/\\x\xfe"] = "deep";
+  // Its extended attribute goes to "__MACOSX/T/._\\a", whose name must pass as well.
+  const bool attributes = ::setxattr((dir / "src/T/\\a").c_str(), "user.test", "v", 1, 0) == 0;
+
+  const std::string archive = dir / "names.zip";
+  const Outcome o = Archive(dir / "src/T", FileKind::Directory, "T", archive, ExtendedAttributesPolicy::StoreAsAppleDouble);
+  ASSERT_FALSE(o.result.error) << static_cast<int>(o.result.error->kind);
+
+  const std::vector<ZipTest::CentralEntry> entries = ZipTest::ReadCentralDirectory(ZipTest::ReadFile(archive));
+  std::set<std::string> stored;
+  for (ZipTest::CentralEntry const& e : entries) {
+    stored.insert(e.name);
+    EXPECT_EQ((e.flags >> 11) & 1, Main::IsValidUtf8(e.name) ? 1 : 0) << e.name;
+  }
+  EXPECT_EQ(stored.count("T/caf\xe9"), 1u);
+  EXPECT_EQ(stored.count("__MACOSX/T/._\\a"), attributes ? 1u : 0u);
+
+  const auto restored = Restore(archive, dir / "ours");
+  ASSERT_FALSE(restored.error) << static_cast<int>(restored.error->kind) << " " << restored.error->path.GetStdString();
+  EXPECT_EQ(Files(dir / "ours"), expected);
+  if (attributes) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr((dir / "ours/T/\\a").c_str(), "user.test", value, sizeof(value)), 1);
+    EXPECT_STREQ(value, "v");
+  }
+
+  // The outside tools test the archive and extract the same bytes.
+  for (std::string const& command : {"unzip -tq '" + archive + "'", "7z t -bd '" + archive + "'"}) {
+    const auto r = ZipTest::Run(command);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+  }
+  const auto listed = ZipTest::Run("bsdtar -tf '" + archive + "'");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_EQ(Lines(listed.output).size(), entries.size()) << listed.output;
+  for (auto const& [tool, command] : std::vector<std::pair<std::string, std::string>>{
+           {"unzip", "unzip -q '" + archive + "' -x '__MACOSX/*' -d '" + dir / "unzip" + "'"},
+           {"7z", "7z x -y -bd '-x!__MACOSX' '-o" + dir / "7z" + "' '" + archive + "'"},
+           {"bsdtar", "mkdir '" + dir / "bsdtar" + "' && bsdtar -xf '" + archive + "' -C '" + dir / "bsdtar" +
+                          "' --exclude '__MACOSX'"}}) {
+    const auto r = ZipTest::Run(command);
+    ASSERT_EQ(r.status, 0) << tool << ": " << r.output;
+    EXPECT_EQ(Files(dir / tool), expected) << tool;
+  }
+  // Python's zipfile decodes names without the flag as code page 437; the bytes are the same.
+  const auto python = ZipTest::Run(
+      "python3 -c \"import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "for i in z.infolist():\n"
+      "  sys.stdout.buffer.write(i.orig_filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437') + b'\\n')\" '" +
+      archive + "'");
+  ASSERT_EQ(python.status, 0) << python.output;
+  const std::vector<std::string> pythonNames = Lines(python.output);
+  EXPECT_EQ(std::set<std::string>(pythonNames.begin(), pythonNames.end()), stored);
+}
+
+// More entries than the classic end record can count: the Zip64 end record holds the count.
+TEST(TreeArchiver, FolderOf70000FilesRoundTrips) {
+  constexpr int kFiles = 70000;
+  ScratchFolder dir;
+  dir.MakeFolder("src/M");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = dir / ("src/M/f" + std::to_string(i));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+  }
+  const std::string archive = dir / "many.zip";
+  const Outcome o = Archive(dir / "src/M", FileKind::Directory, "M", archive, ExtendedAttributesPolicy::StoreAsAppleDouble);
+  ASSERT_FALSE(o.result.error) << static_cast<int>(o.result.error->kind);
+  const ZipTest::EndRecords end = ZipTest::ReadEndRecords(ZipTest::ReadFile(archive));
+  EXPECT_TRUE(end.zip64);
+  EXPECT_EQ(end.count, uint64_t{kFiles + 1});
+  EXPECT_EQ(end.classicCount, 0xFFFFu);
+
+  const std::string entries = std::to_string(kFiles + 1);
+  const std::vector<std::string> commands = {
+      "unzip -tq '" + archive + "'",
+      "7z t -bd '" + archive + "' | grep '^Files: " + std::to_string(kFiles) + "$'",
+      "test $(bsdtar -tf '" + archive + "' | wc -l) = " + entries,
+      "python3 -c \"import sys, zipfile; assert len(zipfile.ZipFile(sys.argv[1]).infolist()) == " + entries +
+          "\" '" + archive + "'"};
+  EXPECT_EQ(ZipTest::RunConcurrently(commands), "") << testing::PrintToString(commands);
+
+  const auto restored = Restore(archive, dir / "out");
+  ASSERT_FALSE(restored.error) << static_cast<int>(restored.error->kind) << " " << restored.error->path.GetStdString();
+  size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator(dir / "out/M"); it != std::filesystem::directory_iterator(); ++it) {
+    ++count;
+  }
+  EXPECT_EQ(count, static_cast<size_t>(kFiles));
+}
+
 TEST(TreeArchiver, ShouldCompressPathByExtension) {
   const std::vector<std::pair<char const*, bool>> cases = {
       {"photo.jpg", false}, {"PHOTO.JPG", false}, {"dir.d/README", true}, {"a.tar.gz", false},
       {"a.tar", true},      {".gz", true},        {"x.Tar-Gz", false},    {"notes.txt", true},
       {"a.z", false},       {"a.zipx", false},    {"trailing.", true},    {"/abs/movie.MoV", false},
+      {"x.caf\xe9", true},  {"\xff.gz", false},
   };
   for (auto const& [name, compress] : cases) {
     EXPECT_EQ(Main::Zip::ShouldCompressPath(P(name)), compress) << name;
@@ -324,6 +457,18 @@ TEST(TreeArchiver, CancelAndFailuresLeaveNoArchive) {
     ASSERT_TRUE(o.result.error);
     EXPECT_EQ(o.result.error->kind, ErrorKind::ReadFailed);
     EXPECT_EQ(o.result.error->path.GetStdString(), dir / "src/d");
+    EXPECT_FALSE(std::filesystem::exists(archive));
+  }
+
+  // A source named like the area of extended-attribute data would be taken for that data when
+  // restored: refused before anything is written.
+  {
+    dir.MakeFolder("__MACOSX");
+    const Outcome o = Archive(dir / "__MACOSX", FileKind::Directory, "__MACOSX", archive,
+                              ExtendedAttributesPolicy::StoreAsAppleDouble);
+    ASSERT_TRUE(o.result.error);
+    EXPECT_EQ(o.result.error->kind, ErrorKind::UnsupportedInput);
+    EXPECT_EQ(o.result.error->path.GetStdString(), dir / "__MACOSX");
     EXPECT_FALSE(std::filesystem::exists(archive));
   }
 
