@@ -13,9 +13,10 @@ using FileSystem::Path;
 
 namespace {
 
-// The base name of a source without a last component (the root folder). The
-// measurer never uses in-archive paths; the name only satisfies the enumerator.
-Path const& GetUnnamedSourceBaseName() {
+// The base name given to the enumerator for every source. The measurer never
+// uses in-archive paths, so it takes no name from the source path (whose last
+// component may be none, "." or "..").
+Path const& GetMeasuringBaseName() {
   static Path const name = FileSystem::MakePath(std::string("-"));
   return name;
 }
@@ -65,8 +66,7 @@ bool InputMeasurerImp::IsBegun() const { return begun_; }
 void InputMeasurerImp::Begin(Path const& source, FileKind sourceKind) {
   CHECK(!begun_);
   begun_ = true;
-  std::optional<Path> const name = FileSystem::GetPathNameQ(source);
-  enumerator_->Begin(source, sourceKind, name ? *name : GetUnnamedSourceBaseName(),
+  enumerator_->Begin(source, sourceKind, GetMeasuringBaseName(),
                      InputEnumerator::DirectoryOrder::DirectoryBeforeContents, GetMeasuringSeparator());
   total_ = 0;
 }

@@ -17,6 +17,7 @@
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "CommonCpp/Threading.hpp"
 #include "CommonCpp/Time.hpp"
+#include "Core/Backuper/TemporaryFiles.hpp"
 #include "Core/Monitor/BackupFileName.hpp"
 
 #include "CommonCpp/Zip/TreeArchiver.hpp"
@@ -73,12 +74,13 @@ struct Throttle {
 };
 
 // Creates the hidden file a backup is written to, exclusively: nothing that
-// exists is opened, truncated or followed.
+// exists is opened, truncated or followed. The guard holds the new file.
 // With create false, a free name is only chosen, for a writer that creates
 // its output exclusively itself.
-std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, bool create) {
+std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, Path const& sourceName, size_t nameLimit,
+                                               bool create, TemporaryFileGuard& guard) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    Path const candidate = MakeTemporaryBackupFilePath(backupFilePath, attempt);
+    Path const candidate = MakeTemporaryBackupFilePath(backupFilePath, sourceName, attempt, nameLimit);
     if (!create) {
       if (!FileSystem::Exists(candidate)) {
         return candidate;
@@ -87,7 +89,7 @@ std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, bool 
     }
     int const fd = ::open(candidate.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
+      guard.HoldFile(fd);
       return candidate;
     }
     if (errno != EEXIST) {
@@ -160,7 +162,7 @@ RoadResult ZipArchive(Path const& source, FileKind kind, Path const& name, long 
 }
 
 RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long long totalBytes, Path const& backupFile,
-                   std::shared_ptr<InternalDelegate> const& delegate) {
+                   std::shared_ptr<InternalDelegate> const& delegate, TemporaryFileGuard& guard) {
   RoadResult result;
   // The encryptor creates its output itself and removes it on a failure or a
   // stop; what is at the path before it runs is not ours.
@@ -186,6 +188,9 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
   Cryptor::Encryptor::Destination output;
   output.file = backupFile;
   output.progress = [&](int64_t processedBytes, int64_t, bool& stop) {
+    // The encryptor has created its output by its first report: from now on
+    // the file itself is held.
+    guard.HoldFile(backupFile);
     if (throttle.Due()) {
       lastTotal = std::max<long long>(totalBytes, processedBytes);
       stop = ReportArchivingProgress(delegate, processedBytes, lastTotal);
@@ -211,14 +216,12 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
 
 }  // namespace
 
-Path MakeTemporaryBackupFilePath(Path const& backupFilePath, int attempt) {
+Path MakeTemporaryBackupFilePath(Path const& backupFilePath, Path const& sourceName, int attempt, size_t nameLimit) {
   std::optional<Path> const folder = FileSystem::GetParentPathQ(backupFilePath);
   std::optional<Path> const name = FileSystem::GetPathNameQ(backupFilePath);
   CHECK(folder && name);
-  Path const hidden = attempt <= 1 ? Monitor::MakeTemporaryBackupFileName(*name)
-                                   : Monitor::MakeTemporaryBackupFileName(
-                                         FileSystem::MakePath(name->GetStdString() + "." + std::to_string(attempt)));
-  return FileSystem::AppendPathComponent(*folder, hidden);
+  return FileSystem::AppendPathComponent(*folder,
+                                         Monitor::MakeTemporaryBackupFileName(*name, sourceName, attempt, nameLimit));
 }
 
 std::optional<Path> CommitBackupFileQ(Path const& temporaryPath, Path const& backupFilePath) {
@@ -307,6 +310,12 @@ PreparedPlace PreparePlace(Place const& place) {
     }
   }
 
+  // 7. A name the folder cannot take fails now rather than after the whole
+  // archive has been written.
+  if (static_cast<size_t>(free.name->GetSize()) > GetFileNameLimit(folder)) {
+    return Failed(FileNotWritten, backupFilePath);
+  }
+
   PreparedPlace result;
   result.sourcePath = chosen.resolvedPath;
   result.sourceFileKind = chosen.fileKind;
@@ -383,11 +392,22 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
   CHECK(Main::IsNotMainThread());
   CHECK(delegate);
   CHECK(kind == BackupKind::Zip || kind == BackupKind::Encrypted);
-  CHECK(prepared.sourcePath && prepared.sourceName && prepared.backupFilePath);
+  CHECK(prepared.sourcePath && prepared.sourceName && prepared.backupFilePath && prepared.destinationDirectoryPath);
   ArchivingOutcome outcome;
 
-  std::optional<Path> const temporary =
-      CreateTemporaryBackupFileQ(*prepared.backupFilePath, /*create=*/kind == BackupKind::Zip);
+  // The item's temporary files that earlier runs left behind go first; the
+  // guard then keeps this run's file from the clean-ups of others until the
+  // end of this function.
+  Path const& folder = *prepared.destinationDirectoryPath;
+  Path const& sourceName = *prepared.sourceName;
+  size_t const nameLimit = GetFileNameLimit(folder);
+  TemporaryFileGuard guard;
+  guard.Begin(folder, [&sourceName, nameLimit](Path const& name) {
+    return Monitor::IsTemporaryBackupFileName(name, sourceName, nameLimit);
+  });
+
+  std::optional<Path> const temporary = CreateTemporaryBackupFileQ(*prepared.backupFilePath, sourceName, nameLimit,
+                                                                   /*create=*/kind == BackupKind::Zip, guard);
   if (!temporary) {
     outcome.error = Error{FileNotWritten, *prepared.backupFilePath};
     return outcome;
@@ -396,10 +416,9 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
 
   RoadResult const road =
       kind == BackupKind::Zip
-          ? ZipArchive(*prepared.sourcePath, prepared.sourceFileKind, *prepared.sourceName, totalBytes, *temporary,
-                       delegate)
-          : Encrypt(*prepared.sourcePath, prepared.sourceFileKind, *prepared.sourceName, totalBytes, *temporary,
-                    delegate);
+          ? ZipArchive(*prepared.sourcePath, prepared.sourceFileKind, sourceName, totalBytes, *temporary, delegate)
+          : Encrypt(*prepared.sourcePath, prepared.sourceFileKind, sourceName, totalBytes, *temporary, delegate,
+                    guard);
 
   if (!road.error && !road.stopped) {
     if (!SyncFile(*temporary)) {

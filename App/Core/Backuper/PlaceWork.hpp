@@ -8,9 +8,11 @@
 // which the scan of a destination never takes for a backup; only a complete
 // archive is given its dated name, and never over a file that appeared in the
 // meantime (the next free "-N" name is taken instead). A failed or stopped
-// archive leaves nothing behind.
+// archive leaves nothing behind; what a killed run left is removed when the
+// item is next archived (see TemporaryFiles.hpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "Core/Backuper/Delegates.hpp"
 #include "Core/Backuper/Records.hpp"
 #include "Core/Model/Place.hpp"
+#include "Core/Monitor/BackupFileName.hpp"
 
 namespace Main::Core::Backuper {
 
@@ -43,8 +46,12 @@ bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> delegate, long lo
                              long long totalBytes);
 
 // The hidden name a backup is written under: the folder, "." + name +
-// ".partial" ("." + name + ".N.partial" when that is taken).
-FileSystem::Path MakeTemporaryBackupFilePath(FileSystem::Path const& backupFilePath, int attempt);
+// ".partial" ("." + name + ".N.partial" when that is taken), the source name's
+// end cut when that is longer than the folder takes (see
+// Monitor::MakeTemporaryBackupFileName).
+FileSystem::Path MakeTemporaryBackupFilePath(FileSystem::Path const& backupFilePath,
+                                             FileSystem::Path const& sourceName, int attempt,
+                                             size_t nameLimit = Monitor::kBackupFileNameLimit);
 
 // Gives the complete file at temporaryPath the name of backupFilePath, or the
 // next free "-N" name in the same folder when a file of that name exists; an

@@ -36,8 +36,10 @@ struct PreparedPlace {
   std::optional<FileSystem::Path> sourcePath;
   // RegularFile or Directory.
   FileSystem::FileKind sourceFileKind = FileSystem::FileKind::RegularFile;
-  // The source's last component as the user wrote it (after "~" expansion):
-  // the base of the backup file name and the archive's top-level name.
+  // The name of the source's analysed path (see AnalyzePlacePath): its last
+  // component as written, or for a path ending in "." or ".." the name of the
+  // folder it means. The base of the backup file name and the archive's
+  // top-level name; never "." or "..".
   std::optional<FileSystem::Path> sourceName;
   // The destination folder, "~" expanded, not resolved.
   std::optional<FileSystem::Path> destinationDirectoryPath;

@@ -3,6 +3,12 @@
 // totals the History screen shows, and pruning (keep the 1, 2, 3, 5 or 10 most
 // recent backups of each item, move the older ones to the Trash). It reads the
 // monitor's statuses and rebuilds its list lazily. Main thread only.
+//
+// The list holds whatever the scanner takes for an item's backups, a file
+// that several items list under each of them. Pruning is narrower: it keeps
+// and moves only files named exactly as the program names backups (see
+// Monitor::IsWrittenBackupFileName) that no other item lists or, lacking a
+// current list, may list; everything else stays where it is.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +58,8 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual std::vector<Date> const& GetDates() = 0;
   // A day that is not listed stops the program.
   virtual int64_t GetDateIndex(Date date) = 0;
-  // Finished backups only (not the one being written).
+  // Finished backups only (not the one being written); a file that several
+  // items list counts once.
   virtual int64_t GetBackupCount() = 0;
   virtual int64_t GetTotalByteCount() = 0;
   virtual bool HasEncryptedBackups() = 0;

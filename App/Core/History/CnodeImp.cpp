@@ -1,7 +1,12 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
@@ -14,7 +19,7 @@ namespace Main::Core::History {
 
 namespace {
 
-using PrunableVisitor = std::function<void(FileSystem::Path const& path, int64_t size)>;
+using PrunableVisitor = std::function<void(Monitor::BackupItem const& backup)>;
 
 int64_t GetKeptBackupCount(PruningMode mode) {
   switch (mode) {
@@ -64,6 +69,17 @@ bool ScanMatchesPlace(Place const& place, Monitor::ScanResult const& scan) {
   }
   return true;
 }
+
+// One file, whichever item lists it and by whichever folder path.
+using FileKey = std::pair<uint64_t, uint64_t>;
+
+FileKey GetFileKey(Monitor::BackupItem const& backup) { return {backup.device, backup.inode}; }
+
+struct FileKeyHash {
+  size_t operator()(FileKey const& key) const noexcept {
+    return std::hash<uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+  }
+};
 
 }  // namespace
 
@@ -298,13 +314,29 @@ void CnodeImp::Rebuild() {
     CHECK(inserted);
   }
 
+  // A file that several items list (two items of one name backing up into
+  // one folder) is listed under each of them but counted once; the file being
+  // written is not counted, whichever item lists it.
+  std::unordered_set<FileKey, FileKeyHash> inProgress;
+  for (auto const& [date, items] : itemsByDate_) {
+    for (Item const& item : items) {
+      if (item.isInProgress) {
+        inProgress.insert(GetFileKey(item.backup));
+      }
+    }
+  }
+  std::unordered_set<FileKey, FileKeyHash> seen;
   for (auto const& [date, items] : itemsByDate_) {
     for (Item const& item : items) {
       CHECK(item.backup.kind == BackupKind::Encrypted || item.backup.kind == BackupKind::Zip);
+      FileKey const key = GetFileKey(item.backup);
+      if (!seen.insert(key).second) {
+        continue;
+      }
       if (item.backup.kind == BackupKind::Encrypted) {
         ++encryptedBackupCount_;
       }
-      if (!item.isInProgress) {
+      if (inProgress.count(key) == 0) {
         ++backupCount_;
         totalByteCount_ += item.backup.size;
       }
@@ -319,6 +351,41 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
   std::shared_ptr<CnodeDelegate> const delegate = LockDelegate();
   std::shared_ptr<PlacesCnode> const places = delegate->GetPlacesCnode();
   std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
+  int64_t const placeCount = places->GetPlaceCount();
+
+  // Which items list each file. An item whose current list is unknown (no
+  // status yet, a failed scan, a list older than its paths) may list any file
+  // its grammar takes: its base is kept, and such files stay.
+  std::unordered_map<FileKey, int64_t, FileKeyHash> listings;
+  std::vector<FileSystem::Path> unknownBases;
+  for (int64_t i = 0; i < placeCount; ++i) {
+    int64_t const id = places->GetPlaceIdAt(i);
+    Place const& place = places->GetPlace(id);
+    if (monitor->HasPlaceStatus(id)) {
+      Monitor::ScanResult const& scan = monitor->GetPlaceStatus(id).scan;
+      if (!scan.error && ScanMatchesPlace(place, scan)) {
+        for (Monitor::BackupItem const& backup : scan.items) {
+          ++listings[GetFileKey(backup)];
+        }
+        continue;
+      }
+    }
+    if (place.source && place.destination) {
+      PlacePathAnalysis const analysis = AnalyzePlacePath(*place.source);
+      if (!analysis.issue) {
+        unknownBases.push_back(*analysis.name);
+      }
+    }
+  }
+  auto const isListedElsewhere = [&](Monitor::BackupItem const& backup, FileSystem::Path const& name) {
+    auto const found = listings.find(GetFileKey(backup));
+    if (found != listings.end() && found->second > 1) {
+      return true;
+    }
+    return std::any_of(unknownBases.begin(), unknownBases.end(), [&name](FileSystem::Path const& base) {
+      return Monitor::ParseBackupFileNameQ(name, base).has_value();
+    });
+  };
 
   auto const walkPlace = [&](int64_t id) {
     // An item deleted since the caller chose it has nothing to prune.
@@ -333,19 +400,29 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
     if (scan.inProgressIndex ? count <= 1 : count == 0) {
       return;
     }
-    if (!ScanMatchesPlace(places->GetPlace(id), scan)) {
+    Place const& place = places->GetPlace(id);
+    if (!ScanMatchesPlace(place, scan)) {
       return;
     }
+    FileSystem::Path const base = *AnalyzePlacePath(*place.source).name;
+    // Only the item's own files in the writer's form take part: a user's file
+    // that merely reads as a backup is neither kept nor moved, and neither is
+    // a file another item lists too.
     int64_t kept = 0;
     for (size_t j = 0; j < count; ++j) {
+      Monitor::BackupItem const& backup = scan.items[j];
       if (scan.inProgressIndex == static_cast<long long>(j)) {
+        continue;
+      }
+      FileSystem::Path const name = *FileSystem::GetPathNameQ(*backup.path);
+      if (!Monitor::IsWrittenBackupFileName(name, base) || isListedElsewhere(backup, name)) {
         continue;
       }
       if (kept < keep) {
         ++kept;
         continue;
       }
-      visitor(*scan.items[j].path, scan.items[j].size);
+      visitor(backup);
     }
   };
 
@@ -353,25 +430,23 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
     walkPlace(*placeId);
     return;
   }
-  int64_t const count = places->GetPlaceCount();
-  for (int64_t i = 0; i < count; ++i) {
+  for (int64_t i = 0; i < placeCount; ++i) {
     walkPlace(places->GetPlaceIdAt(i));
   }
 }
 
 PruningInfo CnodeImp::ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) {
   PruningInfo info;
-  ForEachPrunableBackup(placeId, mode, [&info](FileSystem::Path const&, int64_t size) {
+  ForEachPrunableBackup(placeId, mode, [&info](Monitor::BackupItem const& backup) {
     ++info.backupCount;
-    info.byteCount += size;
+    info.byteCount += backup.size;
   });
   return info;
 }
 
 void CnodeImp::Prune(std::optional<int64_t> placeId, PruningMode mode) {
-  std::vector<FileSystem::Path> found;
-  ForEachPrunableBackup(placeId, mode,
-                        [&found](FileSystem::Path const& path, int64_t) { found.push_back(path); });
+  std::vector<Monitor::BackupItem> found;
+  ForEachPrunableBackup(placeId, mode, [&found](Monitor::BackupItem const& backup) { found.push_back(backup); });
   if (found.empty()) {
     return;
   }
@@ -390,12 +465,14 @@ void CnodeImp::Prune(std::optional<int64_t> placeId, PruningMode mode) {
     }
   };
 
-  // Only files that are still regular files go to the Trash: whatever has
-  // taken a backup's name since the scan stays where it is.
+  // Only the very files the scan found go to the Trash: whatever has taken a
+  // backup's name since the scan stays where it is.
   std::vector<FileSystem::Path> paths;
-  for (FileSystem::Path const& path : found) {
-    if (FileSystem::Exists(path, FileSystem::FileKind::RegularFile)) {
-      paths.push_back(path);
+  for (Monitor::BackupItem const& backup : found) {
+    struct stat status {};
+    if (::lstat(backup.path->GetCString(), &status) == 0 && S_ISREG(status.st_mode) &&
+        GetFileKey(backup) == FileKey{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}) {
+      paths.push_back(*backup.path);
     }
   }
   if (paths.empty()) {

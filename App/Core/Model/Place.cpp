@@ -1,5 +1,10 @@
 #include "Core/Model/Place.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
@@ -92,6 +97,70 @@ bool BackupKindNeedsSecretKey(BackupKind kind) {
   return false;
 }
 
+namespace {
+
+bool IsDotComponent(std::string const& component) { return component == "." || component == ".."; }
+
+// The components of an absolute path, separators tidied.
+std::vector<std::string> SplitAbsolutePath(FileSystem::Path const& path) {
+  std::vector<std::string> components;
+  std::string const text = FileSystem::MakeTidyPathQ(path)->GetStdString();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    if (end > start) {
+      components.push_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+// The absolute path without "." and ".." components, naming what the system
+// would reach. "." is dropped; the part up to the last ".." is resolved
+// through the file system, as the system itself walks it (a link's ".." is
+// the parent of its target), and folded by text only when it cannot be
+// resolved (a missing folder). A path with neither stays as written.
+FileSystem::Path MakeMeantPath(FileSystem::Path const& path) {
+  std::vector<std::string> const components = SplitAbsolutePath(path);
+  if (std::none_of(components.begin(), components.end(), IsDotComponent)) {
+    return path;
+  }
+  size_t rest = 0;
+  std::string text;
+  for (size_t i = components.size(); i-- > 0;) {
+    if (components[i] != "..") {
+      continue;
+    }
+    std::string prefix;
+    for (size_t j = 0; j <= i; ++j) {
+      prefix += "/" + components[j];
+    }
+    if (char* const resolved = ::realpath(prefix.c_str(), nullptr)) {
+      text = resolved;
+      std::free(resolved);
+    } else {
+      text = FileSystem::MakeCompactPathQ(FileSystem::MakePath(prefix))->GetStdString();
+    }
+    rest = i + 1;
+    break;
+  }
+  for (size_t i = rest; i < components.size(); ++i) {
+    if (components[i] != ".") {
+      if (text.empty() || text.back() != '/') {
+        text += '/';
+      }
+      text += components[i];
+    }
+  }
+  return FileSystem::MakePath(text.empty() ? std::string("/") : text);
+}
+
+}  // namespace
+
 PlacePathAnalysis AnalyzePlacePath(FileSystem::Path const& source) {
   FileSystem::Path path = source;
   if (FileSystem::IsTildePath(source)) {
@@ -104,11 +173,12 @@ PlacePathAnalysis AnalyzePlacePath(FileSystem::Path const& source) {
   if (!FileSystem::IsAbsolutePath(path)) {
     return {PlacePathIssue{static_cast<uint32_t>(SourcePathIssueKind::NotAbsolute), path}, {}, {}};
   }
-  std::optional<FileSystem::Path> name = FileSystem::GetPathNameQ(path);
+  FileSystem::Path meant = MakeMeantPath(path);
+  std::optional<FileSystem::Path> name = FileSystem::GetPathNameQ(meant);
   if (!name) {
     return {PlacePathIssue{static_cast<uint32_t>(SourcePathIssueKind::NoName), path}, {}, {}};
   }
-  return {std::nullopt, path, name};
+  return {std::nullopt, std::move(meant), name};
 }
 
 namespace {
@@ -141,7 +211,10 @@ PlacePathsCheck CheckPlacePaths(FileSystem::Path const& destination, std::option
   if (!source) {
     return {std::nullopt, d};
   }
-  FileSystem::Path const s = ResolveOrKeep(*source);
+  // The source as its analysis means it, so that "a/.." is checked as the
+  // folder it names.
+  PlacePathAnalysis const analysis = AnalyzePlacePath(*source);
+  FileSystem::Path const s = ResolveOrKeep(analysis.path ? *analysis.path : *source);
   FileSystem::Path const resolvedDestination = ResolveOrKeep(d);
   // Containment compares whole components, so /a/bc does not lie inside /a/b.
   if (s == resolvedDestination || FileSystem::IsInsidePathQ(s, resolvedDestination) == std::optional<bool>(true)) {
@@ -155,7 +228,8 @@ Main::String MakeDefaultPlaceTitle(FileSystem::Path const& source) {
   if (!analysis.issue) {
     return analysis.name->GetString();
   }
-  if (std::optional<FileSystem::Path> name = FileSystem::GetPathNameQ(source)) {
+  std::optional<FileSystem::Path> name = FileSystem::GetPathNameQ(source);
+  if (name && !IsDotComponent(name->GetStdString())) {
     return name->GetString();
   }
   return source.GetString();

@@ -55,7 +55,7 @@ bool BackupKindNeedsSecretKey(BackupKind kind);
 // Paths of an item
 
 enum class SourcePathIssueKind : uint32_t {
-  NoName = 0,                // absolute, but without a last component (the root)
+  NoName = 0,                // absolute, but naming the root, which has no name
   NotAbsolute = 1,           // not absolute after tilde expansion
   TildeExpansionFailed = 2,  // "~" or "~user" whose home folder cannot be found
 };
@@ -73,7 +73,11 @@ struct PlacePathIssue {
   FileSystem::Path path;
 };
 
-// Either the issue, or both path (tilde-expanded, absolute) and name (its last component).
+// Either the issue, or both path (tilde-expanded, absolute) and name (its last
+// component). A path with "." or ".." components is analysed as the folder it
+// means: "." is dropped, and the part up to the last ".." is resolved through
+// the file system (folded by text when it cannot be), so "/home/u/." is named
+// "u" and "/home/.." has no name. A path without them is kept as written.
 struct PlacePathAnalysis {
   std::optional<PlacePathIssue> issue;
   std::optional<FileSystem::Path> path;
@@ -89,7 +93,7 @@ struct PlacePathsCheck {
 PlacePathAnalysis AnalyzePlacePath(FileSystem::Path const& source);
 PlacePathsCheck CheckPlacePaths(FileSystem::Path const& destination, std::optional<FileSystem::Path> const& source);
 // The name of the source; with an issue, the source's last component as
-// written, or its whole text when it has none.
+// written, or its whole text when it has none or it is "." or "..".
 Main::String MakeDefaultPlaceTitle(FileSystem::Path const& source);
 
 }  // namespace Main::Core

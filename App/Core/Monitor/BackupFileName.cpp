@@ -46,8 +46,82 @@ FileSystem::Path MakeBackupFileName(FileSystem::Path const& base, Main::DateTime
   return FileSystem::MakePath(stream.str());
 }
 
-FileSystem::Path MakeTemporaryBackupFileName(FileSystem::Path const& name) {
-  return FileSystem::MakePath("." + name.GetStdString() + ".partial");
+bool IsWrittenBackupFileName(FileSystem::Path const& fileName, FileSystem::Path const& base) {
+  std::optional<BackupFileNameFields> const fields = ParseBackupFileNameQ(fileName, base);
+  if (!fields) {
+    return false;
+  }
+  Main::DateTime const time{fields->year, fields->month, fields->day, fields->hour, fields->minute, 0};
+  std::string expected = MakeBackupFileName(base, time, fields->kind).GetStdString();
+  if (fields->suffix) {
+    // The collision number of the output-name chooser: 2 to 999, as
+    // std::to_string writes it.
+    std::string const& number = fields->suffix->GetStdString();
+    std::optional<long long> const value = ReadDigitsQ(number, 0, number.size());
+    if (number.empty() || number.size() > 3 || number[0] == '0' || !value || *value < 2) {
+      return false;
+    }
+    size_t const dot = expected.rfind('.');
+    CHECK(dot != std::string::npos);
+    expected.insert(dot, "-" + number);
+  }
+  return expected == fileName.GetStdString();
+}
+
+FileSystem::Path MakeTemporaryBackupFileName(FileSystem::Path const& name, FileSystem::Path const& base, int attempt,
+                                             size_t limit) {
+  CHECK(attempt >= 1 && attempt <= 100);
+  CHECK(IsWrittenBackupFileName(name, base));
+  std::string const& baseText = base.GetStdString();
+  std::string const tail = name.GetStdString().substr(baseText.size());
+  std::string const ending = (attempt > 1 ? "." + std::to_string(attempt) : std::string()) + ".partial";
+  size_t const fixed = 1 + tail.size() + ending.size();
+  size_t kept = baseText.size();
+  if (fixed + kept > limit) {
+    kept = limit > fixed ? limit - fixed : 0;
+    // Never half a UTF-8 character: back off while the first byte cut continues one.
+    while (kept > 0 && (static_cast<unsigned char>(baseText[kept]) & 0xC0) == 0x80) {
+      --kept;
+    }
+  }
+  return FileSystem::MakePath("." + baseText.substr(0, kept) + tail + ending);
+}
+
+bool IsTemporaryBackupFileName(FileSystem::Path const& fileName, FileSystem::Path const& base, size_t limit) {
+  static std::string const partial = ".partial";
+  std::string const& text = fileName.GetStdString();
+  if (text.size() <= 1 + partial.size() || text[0] != '.' || !text.ends_with(partial)) {
+    return false;
+  }
+  std::string inner = text.substr(1, text.size() - 1 - partial.size());
+  int attempt = 1;
+  // A backup name ends with its extension, never with digits: a last
+  // extension of digits is the attempt number.
+  size_t const dot = inner.rfind('.');
+  if (dot != std::string::npos && dot + 1 < inner.size() && inner.size() - dot - 1 <= 3) {
+    if (std::optional<long long> const number = ReadDigitsQ(inner, dot + 1, inner.size() - dot - 1)) {
+      if (*number < 2 || *number > 100) {
+        return false;
+      }
+      attempt = static_cast<int>(*number);
+      inner.resize(dot);
+    }
+  }
+  // The inner name is a prefix of the base (all of it unless cut) and the
+  // written tail; each possible split is checked by making the name again.
+  std::string const& baseText = base.GetStdString();
+  size_t common = 0;
+  while (common < baseText.size() && common < inner.size() && baseText[common] == inner[common]) {
+    ++common;
+  }
+  for (size_t kept = common + 1; kept-- > 0;) {
+    std::optional<FileSystem::Path> const candidate = FileSystem::MakePathQ(baseText + inner.substr(kept));
+    if (candidate && IsWrittenBackupFileName(*candidate, base) &&
+        MakeTemporaryBackupFileName(*candidate, base, attempt, limit) == fileName) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseBackupFileStem(Main::String const& stem, Main::String const& base, BackupFileNameFields& fields) {

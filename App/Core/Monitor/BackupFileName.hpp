@@ -7,9 +7,11 @@
 // or "_", the suffix may be any text (also empty) after its separator. A name
 // is a backup only when its extension is exactly "zip" or "encrypted" (case
 // matters), so the temporary name a backup is written under (a leading "." and
-// a trailing ".partial") is never taken for a backup.
+// a trailing ".partial") is never taken for a backup. Pruning moves only names
+// of the writer's form.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "CommonCpp/FileSystem/Path.hpp"
@@ -41,9 +43,32 @@ struct BackupFileNameFields {
 // taken (the "-" policy of the output-name chooser).
 FileSystem::Path MakeBackupFileName(FileSystem::Path const& base, Main::DateTime const& localTime, BackupKind kind);
 
+// Whether the name is one the writer makes for a backup of the base: the
+// base, "-YYYYMMDD-HHMM", no suffix or "-N" with N from 2 to 999 written
+// without leading zeros, and the kind's extension. Only such files are ever
+// pruned: the reader takes wider names (a user's "-final" copy, "_"
+// separators) for backups too.
+bool IsWrittenBackupFileName(FileSystem::Path const& fileName, FileSystem::Path const& base);
+
+// The longest file name the writer uses, in bytes (the common limit of the
+// file systems in use; a folder may allow less).
+constexpr size_t kBackupFileNameLimit = 255;
+
 // The name a backup is written under until it is complete: "." + name +
-// ".partial". It never parses as a backup.
-FileSystem::Path MakeTemporaryBackupFileName(FileSystem::Path const& name);
+// ".partial" for attempt 1, "." + name + ".K.partial" for attempt K (2-100).
+// The name must be a written backup name of the base. When that would be
+// longer than limit bytes, the end of the base is cut (at a character
+// boundary) just enough for it to fit, so the temporary name is never what
+// keeps a backup whose name fits from being written. It never parses as a
+// backup.
+FileSystem::Path MakeTemporaryBackupFileName(FileSystem::Path const& name, FileSystem::Path const& base, int attempt,
+                                             size_t limit = kBackupFileNameLimit);
+
+// Whether the name is one MakeTemporaryBackupFileName gives for some written
+// backup name of the base, some attempt and this limit: the temporary files of
+// the item, whose leftovers a new backup of it may remove.
+bool IsTemporaryBackupFileName(FileSystem::Path const& fileName, FileSystem::Path const& base,
+                               size_t limit = kBackupFileNameLimit);
 
 // Parses a name without its extension against the base; false (fields
 // untouched) unless it is the base followed by a date, a time and an optional

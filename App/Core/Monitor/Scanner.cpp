@@ -1,5 +1,7 @@
 #include "Core/Monitor/Scanner.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
@@ -67,8 +69,8 @@ ScanResult ScanDestination(Place const& place) {
       continue;
     }
     FileSystem::Path path = FileSystem::AppendPathComponent(folder, *entry.name);
-    std::optional<int64_t> const size = FileSystem::GetFileSizeQ(path);
-    if (!size) {
+    struct stat status {};
+    if (::lstat(path.GetCString(), &status) != 0) {
       reader->Close();
       return MakeErrorResult(3, folder);
     }
@@ -81,7 +83,9 @@ ScanResult ScanDestination(Place const& place) {
     item.hour = fields->hour;
     item.minute = fields->minute;
     item.suffix = std::move(fields->suffix);
-    item.size = *size;
+    item.size = static_cast<long long>(status.st_size);
+    item.device = static_cast<uint64_t>(status.st_dev);
+    item.inode = static_cast<uint64_t>(status.st_ino);
     result.items.push_back(std::move(item));
   }
   reader->Close();

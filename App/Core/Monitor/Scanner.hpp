@@ -26,6 +26,10 @@ struct BackupItem {
   // ends right after the time.
   std::optional<Main::String> suffix;
   long long size = 0;  // the file's size at scan time
+  // The file's identity at scan time: one file listed by two items (the same
+  // folder reached twice, names both items' grammars take) has the same one.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // kind: 0 the destination folder does not exist (path: the destination as

@@ -135,6 +135,19 @@ TEST(InputMeasurerTest, RootFolderCanBeASource) {
   measurer->End();
 }
 
+TEST(InputMeasurerTest, ASourceEndingInADotComponentIsMeasured) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFolder("tree/a");
+  WriteBytes(folder / "tree/a/file", 5);
+  for (std::string const& source : {folder / "tree/.", folder / "tree/a/.."}) {
+    SCOPED_TRACE(source);
+    InputMeasurerPtr measurer = MakeInputMeasurer();
+    Measurement const run = MeasureAll(*measurer, P(source), FileKind::Directory);
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.total, 5);
+  }
+}
+
 TEST(InputMeasurerDeathTest, ProgrammingErrorsStop) {
   InputMeasurer::Issue const item;
   std::vector<std::pair<std::string, std::function<void()>>> const cases = {

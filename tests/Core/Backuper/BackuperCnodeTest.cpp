@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +89,33 @@ class Owner final : public CnodeDelegate, public PlacesCnodeDelegate, public Sel
  private:
   FileSystem::Path dataFolder_;
 };
+
+// A file held as the writer of another run holds its temporary file: an
+// exclusive flock on a descriptor of its own (flock locks belong to the open
+// file description, so this excludes the backuper in this process as another
+// process would).
+class HeldFile {
+ public:
+  explicit HeldFile(std::string const& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << path;
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+  }
+  ~HeldFile() { ::close(fd_); }
+  HeldFile(HeldFile const&) = delete;
+  HeldFile& operator=(HeldFile const&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Whether someone holds the file: an exclusive lock cannot be had.
+bool IsHeld(std::string const& path) {
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
 
 std::vector<std::string> ListFolder(std::string const& folder) {
   std::vector<std::string> names;
@@ -226,9 +257,11 @@ TEST_F(BackuperCnodeTest, FilesOfOthersAreNeitherTruncatedNorReplaced) {
   TestSupport::ScopedTimeZone zone("UTC");
   TestSupport::FakeClock clock(static_cast<double>(*MakeTimeFromUtcDateTimeQ(DateTime{2024, 3, 15, 9, 7, 0, })));
   scratch.MakeFolder("out");
-  // A hidden file under the name the backup would be written under, and the
-  // dated name taken by another program while the backup is written.
+  // A hidden file under the name the backup would be written under, held by
+  // the writer of another run, and the dated name taken by another program
+  // while the backup is written.
   std::ofstream(scratch / "out/.Documents-20240315-0907.zip.partial") << "stale";
+  HeldFile const held(scratch / "out/.Documents-20240315-0907.zip.partial");
   recorder->hook = [&](std::string const& signal) {
     if (signal == "PlaceArchivingWillBegin") {
       std::ofstream(scratch / "out/Documents-20240315-0907.zip") << "other";
@@ -248,6 +281,161 @@ TEST_F(BackuperCnodeTest, FilesOfOthersAreNeitherTruncatedNorReplaced) {
   EXPECT_EQ(read(".Documents-20240315-0907.zip.partial"), "stale");
   EXPECT_EQ(read("Documents-20240315-0907.zip"), "other");
   EXPECT_EQ(read("Documents-20240315-0907-2.zip").substr(0, 2), "PK");
+}
+
+TEST_F(BackuperCnodeTest, TheItemsLeftoversGoWhenItIsArchivedAgain) {
+  for (BackupKind const kind : {BackupKind::Zip, BackupKind::Encrypted}) {
+    std::string const out = scratch / (kind == BackupKind::Zip ? "out-zip" : "out-encrypted");
+    SCOPED_TRACE(out);
+    scratch.MakeFolder(out.substr(scratch.Get().size() + 1));
+    // What killed runs left behind (removed), and what is not theirs or is
+    // still being written (kept).
+    std::vector<std::pair<std::string, bool>> const files = {
+        {".Documents-20240101-1200.zip.partial", true},
+        {".Documents-20240101-1200-2.encrypted.partial", true},
+        {".Documents-20240101-1200.zip.7.partial", true},
+        {".Documents-20240101-1201.zip.partial", false},         // held by its writer
+        {".Photos-20240101-1200.zip.partial", false},            // another item's
+        {".Documents-20240101-1200-final.zip.partial", false},   // not a name the program writes
+        {".Documents-20240101-1200.zip.partial.bak", false},
+        {"Documents-20240101-1200.zip", false},
+    };
+    for (auto const& [name, removed] : files) {
+      std::ofstream(out + "/" + name) << "left";
+    }
+    HeldFile const held(out + "/.Documents-20240101-1201.zip.partial");
+    // Not regular files: never followed, never removed.
+    ASSERT_EQ(::symlink((out + "/Documents-20240101-1200.zip").c_str(),
+                        (out + "/.Documents-20240101-1202.zip.partial").c_str()),
+              0);
+    std::filesystem::create_directory(out + "/.Documents-20240101-1203.zip.partial");
+
+    AddPlace(scratch / "Documents", out, kind);
+    BackUp();
+    ASSERT_TRUE(WaitForPhase(Phase::Finalizing));
+    EXPECT_EQ(node->GetSucceededPlaceCount(), 1);
+    for (auto const& [name, removed] : files) {
+      EXPECT_EQ(std::filesystem::exists(out + "/" + name), !removed) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/.Documents-20240101-1202.zip.partial"));
+    EXPECT_TRUE(std::filesystem::is_directory(out + "/.Documents-20240101-1203.zip.partial"));
+    std::vector<std::string> const left = ListFolder(out);
+    EXPECT_EQ(left.size(), 8u);  // the five kept, the link, the folder and the new backup
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](std::string const& name) {
+                              return Monitor::ParseBackupFileNameQ(MakePath(name), MakePath(std::string("Documents")))
+                                  .has_value();
+                            }),
+              2);
+    auto context = MakeContext(nullptr);
+    node->Finalize(*context);
+    owner->selection->DeselectAll(*context);
+  }
+}
+
+TEST_F(BackuperCnodeTest, TheWriterHoldsItsTemporaryFileUntilItIsNamed) {
+  for (BackupKind const kind : {BackupKind::Zip, BackupKind::Encrypted}) {
+    std::string const out = scratch / (kind == BackupKind::Zip ? "out-zip" : "out-encrypted");
+    SCOPED_TRACE(out);
+    int checked = 0;
+    recorder->hook = [&](std::string const& signal) {
+      if (signal.find("Progress") == std::string::npos) {
+        return;
+      }
+      for (std::string const& name : ListFolder(out)) {
+        if (name.ends_with(".partial")) {
+          ++checked;
+          EXPECT_TRUE(IsHeld(out + "/" + name)) << name << " at " << signal;
+        }
+      }
+    };
+    AddPlace(scratch / "Documents", out, kind);
+    BackUp();
+    ASSERT_TRUE(WaitForPhase(Phase::Finalizing));
+    recorder->hook = nullptr;
+    EXPECT_EQ(node->GetSucceededPlaceCount(), 1);
+    EXPECT_GE(checked, 1);
+    auto context = MakeContext(nullptr);
+    node->Finalize(*context);
+    owner->selection->DeselectAll(*context);
+  }
+}
+
+TEST_F(BackuperCnodeTest, NamesUpToTheFileSystemsLimitAreWritten) {
+  // Sources whose backup names take 254, 255 and 256 bytes ("-YYYYMMDD-HHMM"
+  // and the extension take 14 + 4 or 14 + 10), for each kind; the hidden name
+  // the backup is written under must never be the one that does not fit.
+  struct Case {
+    BackupKind kind;
+    size_t nameSize;
+    int64_t id = 0;
+  };
+  std::vector<Case> cases;
+  for (BackupKind const kind : {BackupKind::Zip, BackupKind::Encrypted}) {
+    for (size_t const nameSize : {254u, 255u, 256u}) {
+      cases.push_back({kind, nameSize});
+    }
+  }
+  for (Case& c : cases) {
+    bool const zip = c.kind == BackupKind::Zip;
+    std::string const base(c.nameSize - 14 - (zip ? 4 : 10), zip ? 'z' : 'e');
+    std::string const folder = "long-" + std::to_string(c.nameSize) + (zip ? "-zip" : "-encrypted");
+    scratch.MakeFolder(folder);
+    scratch.MakeFolder(folder + "/" + base);
+    std::ofstream(scratch / (folder + "/" + base + "/a.txt")) << "hello";
+    c.id = AddPlace(scratch / (folder + "/" + base), scratch / (folder + "/out"), c.kind);
+  }
+  BackUp();
+  ASSERT_TRUE(WaitForPhase(Phase::Finalizing));
+  std::vector<std::pair<long long, Error>> errors;
+  node->EnumerateErrors([&](long long id, Error const& error) { errors.emplace_back(id, error); });
+  for (Case const& c : cases) {
+    bool const zip = c.kind == BackupKind::Zip;
+    std::string const out = scratch / ("long-" + std::to_string(c.nameSize) + (zip ? "-zip" : "-encrypted") + "/out");
+    SCOPED_TRACE(out);
+    std::vector<std::string> const files = ListFolder(out);
+    if (c.nameSize <= 255) {
+      EXPECT_EQ(node->GetPlaceStatus(c.id), PlaceStatus::Succeeded);
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0].size(), c.nameSize);
+      EXPECT_TRUE(files[0].ends_with(zip ? ".zip" : ".encrypted"));
+    } else {
+      // Refused before anything is written.
+      EXPECT_EQ(node->GetPlaceStatus(c.id), PlaceStatus::Failed);
+      EXPECT_EQ(files, std::vector<std::string>{});
+      auto const error = std::find_if(errors.begin(), errors.end(), [&](auto const& e) { return e.first == c.id; });
+      ASSERT_NE(error, errors.end());
+      EXPECT_EQ(error->second.kind, 14u);
+    }
+  }
+  EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST_F(BackuperCnodeTest, ASourceEndingInADotComponentIsNamedAfterTheFolderItMeans) {
+  std::string const out = scratch / "out";
+  int64_t const dot = AddPlace(scratch / "Documents/.", out);
+  int64_t const dotDot = AddPlace(scratch / "Documents/sub/..", out, BackupKind::Encrypted);
+  int64_t const root = AddPlace("/..", out);
+  BackUp();
+  ASSERT_TRUE(WaitForPhase(Phase::Finalizing));
+  EXPECT_EQ(node->GetPlaceStatus(dot), PlaceStatus::Succeeded);
+  EXPECT_EQ(node->GetPlaceStatus(dotDot), PlaceStatus::Succeeded);
+  EXPECT_EQ(node->GetPlaceStatus(root), PlaceStatus::Failed);
+  std::vector<std::pair<long long, uint32_t>> errors;
+  node->EnumerateErrors([&](long long id, Error const& error) { errors.emplace_back(id, error.kind); });
+  EXPECT_EQ(errors, (std::vector<std::pair<long long, uint32_t>>{{root, 1}}));  // no name
+
+  std::vector<std::string> const files = ListFolder(out);
+  ASSERT_EQ(files.size(), 2u);
+  for (std::string const& name : files) {
+    EXPECT_TRUE(Monitor::IsWrittenBackupFileName(MakePath(name), MakePath(std::string("Documents")))) << name;
+  }
+  // The archive's top-level folder is "Documents" too.
+  std::string const zip = files[0].ends_with(".zip") ? files[0] : files[1];
+  std::ifstream stream(out + "/" + zip, std::ios::binary);
+  std::string const bytes((std::istreambuf_iterator<char>(stream)), {});
+  EXPECT_NE(bytes.find("Documents/sub/b.txt"), std::string::npos);
+  EXPECT_EQ(bytes.find("./"), std::string::npos);
 }
 
 TEST_F(BackuperCnodeTest, AnEmptySelectionEndsAtOnceAndASelectionChangeFinalizes) {

@@ -79,6 +79,44 @@ TEST_F(PreparePlaceTest, ALinkedSourceIsReadThroughButKeepsItsOwnName) {
   EXPECT_EQ(prepared.backupFilePath->GetStdString(), scratch / "out/Link-20240315-0907.zip");
 }
 
+TEST_F(PreparePlaceTest, ASourceEndingInADotComponentIsTheFolderItMeans) {
+  // "Link/.." is the parent of the link's target, as the system walks it.
+  scratch.MakeFolder("Other/inner");
+  scratch.MakeLink("Documents/Link", scratch / "Other/inner");
+  struct Case {
+    std::string source;
+    std::string name;
+    std::string path;
+  };
+  Case const cases[] = {
+      {scratch / "Documents/.", "Documents", scratch / "Documents"},
+      {scratch / "Documents/./", "Documents", scratch / "Documents"},
+      {scratch / "Documents/sub-missing/..", "Documents", scratch / "Documents"},
+      {scratch / "Documents/../Documents/.", "Documents", scratch / "Documents"},
+      {scratch / "Documents/Link/..", "Other", scratch / "Other"},
+      {scratch / "Documents/Link/../inner/.", "inner", scratch / "Other/inner"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.source);
+    PreparedPlace const prepared = PreparePlace(MakePlace(c.source, scratch / "out"));
+    ASSERT_FALSE(prepared.error) << prepared.error->kind;
+    EXPECT_EQ(prepared.sourceName->GetStdString(), c.name);
+    EXPECT_EQ(prepared.sourcePath->GetStdString(), c.path);
+    EXPECT_EQ(prepared.backupFilePath->GetStdString(), scratch / ("out/" + c.name + "-20240315-0907.zip"));
+  }
+  for (std::string const source : {"/.", "/..", "/tmp/..", "/./.."}) {
+    SCOPED_TRACE(source);
+    PreparedPlace const prepared = PreparePlace(MakePlace(source, scratch / "out"));
+    ASSERT_TRUE(prepared.error);
+    EXPECT_EQ(prepared.error->kind, 1u);  // no name
+    EXPECT_EQ(prepared.error->path.GetStdString(), source);
+  }
+  // The destination check reads the source as the folder it means as well.
+  PreparedPlace const inside = PreparePlace(MakePlace(scratch / "Documents/Link/..", scratch / "Other/out"));
+  ASSERT_TRUE(inside.error);
+  EXPECT_EQ(inside.error->kind, 9u);
+}
+
 TEST_F(PreparePlaceTest, MakesAMissingDestinationWithItsParents) {
   PreparedPlace const prepared = PreparePlace(MakePlace(scratch / "Documents", scratch / "new/deeper"));
   ASSERT_FALSE(prepared.error);
@@ -126,7 +164,7 @@ TEST_F(PreparePlaceTest, FailuresGiveTheirKindAndPath) {
 TEST(BackupFileCommitTest, NeverReplacesAFileThatAppearedMeanwhile) {
   Main::Testing::ScratchFolder scratch;
   Path const chosen = MakePath(scratch / "Doc-20240315-0907.zip");
-  Path const temporary = MakeTemporaryBackupFilePath(chosen, 1);
+  Path const temporary = MakeTemporaryBackupFilePath(chosen, MakePath(std::string("Doc")), 1);
   EXPECT_EQ(temporary.GetStdString(), scratch / ".Doc-20240315-0907.zip.partial");
   // The hidden name is never taken for a backup of the item.
   EXPECT_FALSE(Monitor::ParseBackupFileNameQ(*FileSystem::GetPathNameQ(temporary), MakePath(std::string("Doc"))));

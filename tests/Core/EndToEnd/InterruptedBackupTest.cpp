@@ -2,15 +2,18 @@
 // running only the child test below) backs up a large tree through the real
 // core instance into a folder that already holds backups, and is killed with
 // SIGKILL while it writes. The earlier backups must be untouched and no new
-// file may carry a backup's name.
+// file may carry a backup's name; the temporary file the child was writing
+// (held by it until it died) goes when the item is next archived.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -109,16 +112,39 @@ class InterruptedBackupTest : public ::testing::Test {
     return pid;
   }
 
-  // The hidden temporary file of a backup being written, with its size.
-  std::optional<std::pair<std::string, uintmax_t>> FindTemporary() const {
+  // The hidden temporary file of a backup of the kind being written, with its size.
+  std::optional<std::pair<std::string, uintmax_t>> FindTemporary(std::string const& kind) const {
     std::error_code error;
     for (fs::directory_entry const& entry : fs::directory_iterator(destination, error)) {
       std::string const name = entry.path().filename().string();
-      if (name.front() == '.' && name.ends_with(".partial")) {
+      if (IsTemporaryName(name) && name.find("." + kind + ".") != std::string::npos) {
         return std::make_pair(name, entry.file_size(error));
       }
     }
     return std::nullopt;
+  }
+
+  static bool IsTemporaryName(std::string const& name) { return name.front() == '.' && name.ends_with(".partial"); }
+
+  std::vector<std::string> ListTemporaries() const {
+    std::vector<std::string> names;
+    for (fs::directory_entry const& entry : fs::directory_iterator(destination)) {
+      if (IsTemporaryName(entry.path().filename().string())) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+
+  // Whether a process holds the file as a writer holds its temporary file.
+  static bool IsHeld(std::string const& path) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
   }
 
   Main::Testing::ScratchFolder scratch;
@@ -163,9 +189,11 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
     bool exitedEarly = false;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      std::optional<std::pair<std::string, uintmax_t>> const temporary = FindTemporary();
+      std::optional<std::pair<std::string, uintmax_t>> const temporary = FindTemporary(kind);
       if (temporary && temporary->second >= (1u << 20)) {
         sawTemporary = true;
+        // The child holds the file it writes, so that no other run removes it.
+        EXPECT_TRUE(IsHeld(destination + "/" + temporary->first)) << temporary->first;
         break;
       }
       int status = 0;
@@ -192,9 +220,10 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
     }
     for (fs::directory_entry const& entry : fs::directory_iterator(destination)) {
       std::string const name = entry.path().filename().string();
-      EXPECT_TRUE(earlier.count(name) || (name.front() == '.' && name.ends_with(".partial")))
-          << "unexpected " << name;
+      EXPECT_TRUE(earlier.count(name) || IsTemporaryName(name)) << "unexpected " << name;
     }
+    // One leftover: a child archiving the item removes what an earlier one left.
+    EXPECT_EQ(ListTemporaries().size(), 1u);
     Monitor::ScanResult const scan = Monitor::ScanDestination(place);
     ASSERT_FALSE(scan.error.has_value());
     std::vector<std::string> listed;
@@ -209,8 +238,8 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
     EXPECT_EQ(listed, expected);
   }
 
-  // The next backup into that folder succeeds beside the leftover temporary
-  // files and touches none of the earlier backups.
+  // The next backups of the item into that folder succeed, remove the
+  // leftover temporary file and touch none of the earlier backups.
   std::string const dataFolder = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvane";
   fs::remove_all(dataFolder);
   Keychain::SetItemStore(std::make_shared<Main::Testing::InMemoryItemStore>());
@@ -235,6 +264,7 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
     EXPECT_EQ(Main::Testing::ReadWholeFile(destination + "/" + name), bytes) << name << " changed";
   }
   EXPECT_EQ(Monitor::ScanDestination(place).items.size(), earlier.size() + 2);
+  EXPECT_EQ(ListTemporaries(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -149,6 +149,101 @@ TEST_F(HistoryCnodeTest, PrunesEachModeIntoTheTrash) {
   }
 }
 
+TEST_F(HistoryCnodeTest, PrunesOnlyFilesItWroteForOneItemAlone) {
+  // "shared": three items named "Documents" back up into it (the third
+  // through a link to it), and "Scan" and "Scan_20240315_0930", whose backups
+  // "Scan" reads as its own too. "solo": one item "Documents" with the user's
+  // own files in the wider form the scanner lists, and leftover temporary
+  // files. Each file: its folder, its name, its size, and whether Keep 2 on
+  // every item moves it to the Trash.
+  struct File {
+    char const* folder;
+    char const* name;
+    size_t size;
+    bool pruned;
+  };
+  std::vector<File> const files = {
+      {"shared", "Documents-20230101-1200.zip", 1, false},
+      {"shared", "Documents-20230101-1201.zip", 1, false},
+      {"shared", "Documents-20230101-1202.zip", 1, false},
+      {"shared", "Documents-20230101-1200-final.zip", 1, false},
+      {"shared", "Scan-20240401-1000.zip", 3, true},
+      {"shared", "Scan-20240402-1000.zip", 4, true},
+      {"shared", "Scan-20240403-1000.zip", 1, false},
+      {"shared", "Scan-20240404-1000.zip", 1, false},
+      {"shared", "Scan_20240315_0930-20240401-1000.zip", 1, false},
+      {"shared", "Scan_20240315_0930-20240402-1000.zip", 1, false},
+      {"shared", "Scan_20240315_0930-20240403-1000.zip", 1, false},
+      {"shared", ".Documents-20230101-1100.zip.partial", 1, false},
+      {"solo", "Documents-20230201-1200.zip", 10, true},
+      {"solo", "Documents-20230201-1201.zip", 20, true},
+      {"solo", "Documents-20230201-1202.encrypted", 30, true},
+      {"solo", "Documents-20230201-1203-2.zip", 1, false},
+      {"solo", "Documents-20230201-1204.encrypted", 1, false},
+      // Newer than every backup, but not the program's: neither kept nor moved.
+      {"solo", "Documents-20230201-1205-final.zip", 1, false},
+      {"solo", "Documents-20230201-1206-007.zip", 1, false},
+      {"solo", "Documents-20230201-1207-1000.zip", 1, false},
+      {"solo", "Documents-20230201-1208-1.zip", 1, false},
+      {"solo", "Documents_20230201_1100.zip", 1, false},
+      {"solo", ".Documents-20230201-1100.zip.partial", 1, false},
+      {"solo", ".Documents-20230201-1100.zip.2.partial", 1, false},
+  };
+  folder_.MakeFolder("shared");
+  folder_.MakeFolder("solo");
+  folder_.MakeLink("shared-link", folder_ / "shared");
+  for (File const& file : files) {
+    std::ofstream(folder_ / (std::string(file.folder) + "/" + file.name), std::ios::binary)
+        << std::string(file.size, 'x');
+  }
+  for (char const* source : {"A/Documents", "B/Documents", "C/Documents", "D/Documents", "S/Scan",
+                             "T/Scan_20240315_0930"}) {
+    folder_.MakeFolder(source);
+  }
+  int64_t const a = world_->AddPlace("A", folder_ / "A/Documents", folder_ / "shared");
+  int64_t const b = world_->AddPlace("B", folder_ / "B/Documents", folder_ / "shared");
+  int64_t const c = world_->AddPlace("C", folder_ / "C/Documents", folder_ / "shared-link");
+  int64_t const solo = world_->AddPlace("D", folder_ / "D/Documents/.", folder_ / "solo");
+  int64_t const scan = world_->AddPlace("S", folder_ / "S/Scan", folder_ / "shared");
+  int64_t const dated = world_->AddPlace("T", folder_ / "T/Scan_20240315_0930", folder_ / "shared");
+  ScanAll();
+
+  // Every listed file is listed (a shared one under each of its items) and
+  // counted once.
+  EXPECT_EQ(world_->monitor->GetPlaceStatus(c).scan.items.size(), 4u);
+  EXPECT_EQ(world_->monitor->GetPlaceStatus(scan).scan.items.size(), 7u);
+  EXPECT_EQ(world_->monitor->GetPlaceStatus(solo).scan.items.size(), 10u);
+  size_t listed = 0;
+  for (auto const& [date, items] : world_->history->GetItemsByDate()) {
+    listed += items.size();
+  }
+  EXPECT_EQ(listed, 4u * 3 + 7 + 3 + 10);
+  EXPECT_EQ(world_->history->GetBackupCount(), 21);
+  EXPECT_EQ(world_->history->GetTotalByteCount(), 4 + (3 + 4 + 1 + 1) + 3 + (10 + 20 + 30 + 7));
+
+  struct Expected {
+    std::optional<int64_t> id;
+    long long count;
+    long long bytes;
+  };
+  for (Expected const& e : std::vector<Expected>{
+           {a, 0, 0}, {b, 0, 0}, {c, 0, 0}, {dated, 0, 0}, {scan, 2, 7}, {solo, 3, 60}, {std::nullopt, 5, 67}}) {
+    PruningInfo const info = world_->history->ComputePruningInfo(e.id, PruningMode::Keep2MostRecentBackups);
+    EXPECT_EQ(info.backupCount, e.count) << (e.id ? *e.id : -1);
+    EXPECT_EQ(info.byteCount, e.bytes) << (e.id ? *e.id : -1);
+  }
+
+  size_t const heard = statuses_->heard.size();
+  world_->history->Prune(std::nullopt, PruningMode::Keep2MostRecentBackups);
+  ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return statuses_->heard.size() > heard; }));
+  for (File const& file : files) {
+    std::string const path = std::string(file.folder) + "/" + file.name;
+    EXPECT_EQ(Exists(path), !file.pruned) << path;
+    EXPECT_EQ(IsInTrash(file.name), file.pruned) << path;
+  }
+  EXPECT_EQ(world_->history->ComputePruningInfo(std::nullopt, PruningMode::Keep2MostRecentBackups).backupCount, 0);
+}
+
 TEST_F(HistoryCnodeTest, PruningWithNothingToPruneDoesNothing) {
   int64_t const id = AddItem("Few", "Few", {"-20240315-0900.zip", "-20240315-0901.zip", "-20240315-0902.zip"});
   ScanAll();

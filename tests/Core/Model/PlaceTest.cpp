@@ -81,6 +81,56 @@ TEST(PlacePathTest, AnalyzesSources) {
   EXPECT_EQ(MakeDefaultPlaceTitle(P("rel/name")).GetStdString(), "name");
 }
 
+TEST(PlacePathTest, AnalyzesASourceWithDotComponentsAsTheFolderItMeans) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFolder("a/b");
+  folder.MakeFolder("elsewhere/target");
+  folder.MakeLink("a/link", folder / "elsewhere/target");
+  std::string const scratchName = folder.Get().substr(folder.Get().rfind('/') + 1);
+  struct Case {
+    std::string source;
+    std::string path;  // empty: no name
+  };
+  std::vector<Case> const cases = {
+      {folder / "a/.", folder / "a"},
+      {folder / "a/./", folder / "a"},
+      {folder / "a/./b/.", folder / "a/b"},
+      {folder / "a/b/..", folder / "a"},
+      {folder / "a/b/../..", folder.Get()},
+      // ".." of a link is the parent of its target, as the system reads it.
+      {folder / "a/link/..", folder / "elsewhere"},
+      {folder / "a/link/../target/.", folder / "elsewhere/target"},
+      // Where nothing can be resolved, ".." folds by text.
+      {folder / "a/missing/..", folder / "a"},
+      {folder / "missing/deeper/../..", folder.Get()},
+      {"/.", ""},
+      {"/..", ""},
+      {"/./..", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.source);
+    PlacePathAnalysis const analysis = AnalyzePlacePath(P(c.source));
+    if (c.path.empty()) {
+      ASSERT_TRUE(analysis.issue);
+      EXPECT_EQ(analysis.issue->kind, static_cast<uint32_t>(SourcePathIssueKind::NoName));
+      EXPECT_EQ(analysis.issue->path.GetStdString(), c.source);
+      continue;
+    }
+    ASSERT_FALSE(analysis.issue);
+    EXPECT_EQ(analysis.path->GetStdString(), c.path);
+    EXPECT_EQ(analysis.name->GetStdString(), c.path.substr(c.path.rfind('/') + 1));
+    EXPECT_EQ(MakeDefaultPlaceTitle(P(c.source)).GetStdString(), c.path.substr(c.path.rfind('/') + 1));
+  }
+  EXPECT_EQ(AnalyzePlacePath(P(folder / "a/b/../..")).name->GetStdString(), scratchName);
+  std::string const home = std::getenv("HOME");
+  PlacePathAnalysis const homeDot = AnalyzePlacePath(P("~/."));
+  if (home.size() > 1 && !home.ends_with('/')) {
+    ASSERT_FALSE(homeDot.issue);
+    EXPECT_EQ(homeDot.name->GetStdString(), home.substr(home.rfind('/') + 1));
+  }
+  EXPECT_EQ(MakeDefaultPlaceTitle(P("/..")).GetStdString(), "/..");
+}
+
 TEST(PlacePathTest, ChecksDestinationsAgainstTheSource) {
   Main::Testing::ScratchFolder folder;
   folder.MakeFolder("src/sub");

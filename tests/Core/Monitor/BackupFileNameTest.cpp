@@ -101,10 +101,107 @@ TEST(BackupFileNameTest, WritesNamesThatParseBack) {
     EXPECT_EQ(fields->minute, c.time.minute);
     EXPECT_FALSE(fields->suffix);
   }
-  FileSystem::Path const temporary = MakeTemporaryBackupFileName(P("Docs-20261213-1405.zip"));
-  EXPECT_EQ(temporary.GetStdString(), ".Docs-20261213-1405.zip.partial");
-  EXPECT_FALSE(ParseBackupFileNameQ(temporary, P("Docs")));
-  EXPECT_FALSE(ParseBackupFileNameQ(temporary, P(".Docs")));
+}
+
+TEST(BackupFileNameTest, PrunesOnlyTheWritersForm) {
+  std::vector<std::pair<char const*, bool>> const cases = {
+      {"Documents-20240315-0907.zip", true},
+      {"Documents-20240315-0907.encrypted", true},
+      {"Documents-20240315-0907-2.zip", true},
+      {"Documents-20240315-0907-10.zip", true},
+      {"Documents-20240315-0907-999.encrypted", true},
+      // Read as backups, but never written by the program.
+      {"Documents-20240315-0907-1.zip", false},
+      {"Documents-20240315-0907-0.zip", false},
+      {"Documents-20240315-0907-007.zip", false},
+      {"Documents-20240315-0907-02.zip", false},
+      {"Documents-20240315-0907-1000.zip", false},
+      {"Documents-20240315-0907-+5.zip", false},
+      {"Documents-20240315-0907--5.zip", false},
+      {"Documents-20240315-0907-.zip", false},
+      {"Documents-20240315-0907-final.zip", false},
+      {"Documents-20240315-0907-2-final.zip", false},
+      {"Documents-20240315-0907_2.zip", false},
+      {"Documents_20240315-0907.zip", false},
+      {"Documents-20240315_0907.zip", false},
+  };
+  for (auto const& [name, written] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ParseBackupFileNameQ(P(name), P("Documents")));
+    EXPECT_EQ(IsWrittenBackupFileName(P(name), P("Documents")), written);
+  }
+  EXPECT_FALSE(IsWrittenBackupFileName(P("Documents-20240315-0907.zip"), P("Doc")));
+}
+
+TEST(BackupFileNameTest, TemporaryNamesAreHiddenFitAndBelongToOneItem) {
+  EXPECT_EQ(MakeTemporaryBackupFileName(P("Docs-20261213-1405.zip"), P("Docs"), 1).GetStdString(),
+            ".Docs-20261213-1405.zip.partial");
+  EXPECT_EQ(MakeTemporaryBackupFileName(P("Docs-20261213-1405-2.encrypted"), P("Docs"), 100).GetStdString(),
+            ".Docs-20261213-1405-2.encrypted.100.partial");
+
+  // A base whose final name takes exactly 255 bytes: the temporary name cuts
+  // the base, not the date, and takes 255 bytes too; a cut never splits a
+  // character ("é" is two bytes).
+  for (std::string const& base : {std::string(237, 'a'), std::string(1, 'b') + [] {
+         std::string text;
+         for (int i = 0; i < 118; ++i) {
+           text += "é";
+         }
+         return text;
+       }()}) {
+    SCOPED_TRACE(base.size());
+    std::string const name = base + "-20261213-1405.zip";
+    ASSERT_EQ(name.size(), 255u);
+    for (int attempt : {1, 2, 100}) {
+      std::string const temporary = MakeTemporaryBackupFileName(P(name), P(base), attempt).GetStdString();
+      EXPECT_LE(temporary.size(), 255u);
+      EXPECT_GE(temporary.size(), 254u);
+      EXPECT_EQ(temporary.front(), '.');
+      EXPECT_TRUE(temporary.ends_with("-20261213-1405.zip" + (attempt > 1 ? "." + std::to_string(attempt) : "") +
+                                      ".partial"));
+      std::string const kept = temporary.substr(1, temporary.find("-20261213") - 1);
+      EXPECT_TRUE(base.starts_with(kept) && kept.size() < base.size());
+      EXPECT_NE(static_cast<unsigned char>(base[kept.size()]) & 0xC0, 0x80);
+      EXPECT_FALSE(ParseBackupFileNameQ(P(temporary), P(base)));
+      EXPECT_TRUE(IsTemporaryBackupFileName(P(temporary), P(base)));
+      // Another item's base that is a shorter prefix takes it only when its
+      // own temporary name is that very name.
+      EXPECT_FALSE(IsTemporaryBackupFileName(P(temporary), P(base.substr(0, 100))));
+    }
+    // A folder that takes fewer bytes cuts more.
+    std::string const shorter = MakeTemporaryBackupFileName(P(name), P(base), 1, 143).GetStdString();
+    EXPECT_LE(shorter.size(), 143u);
+    EXPECT_TRUE(IsTemporaryBackupFileName(P(shorter), P(base), 143));
+    EXPECT_FALSE(IsTemporaryBackupFileName(P(shorter), P(base)));
+  }
+
+  struct Case {
+    char const* name;
+    bool isTemporary;
+  };
+  std::vector<Case> const cases = {
+      {".Documents-20240315-0907.zip.partial", true},
+      {".Documents-20240315-0907-2.encrypted.partial", true},
+      {".Documents-20240315-0907.zip.2.partial", true},
+      {".Documents-20240315-0907-999.zip.100.partial", true},
+      {".Documents-20240315-0907.zip.1.partial", false},
+      {".Documents-20240315-0907.zip.02.partial", false},
+      {".Documents-20240315-0907.zip.101.partial", false},
+      {".Documents-20240315-0907-final.zip.partial", false},
+      {".Documents-20240315-0907-007.zip.partial", false},
+      {".Documents_20240315_0907.zip.partial", false},
+      {".Documents-20240315-0907.zip", false},
+      {"Documents-20240315-0907.zip.partial", false},
+      {".Documents2-20240315-0907.zip.partial", false},
+      // A shorter base is a cut only where the name would not fit otherwise.
+      {".Doc-20240315-0907.zip.partial", false},
+      {".Documents-20240315-0907.zip.partial.partial", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsTemporaryBackupFileName(P(c.name), P("Documents")), c.isTemporary);
+    EXPECT_FALSE(ParseBackupFileNameQ(P(c.name), P("Documents")));
+  }
 }
 
 TEST(BackupFileNameTest, SortsNewestFirstWithSuffixesBeforeThePlainName) {

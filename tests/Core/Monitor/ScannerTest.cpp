@@ -58,6 +58,12 @@ TEST(ScannerTest, ListsOnlyTheItemsBackupsNewestFirst) {
   EXPECT_EQ(result.items[0].suffix, std::optional<Main::String>(Main::String("")));
   EXPECT_EQ(result.totalBytes, 36);
   EXPECT_FALSE(result.inProgressIndex);
+
+  // A source written with "." or ".." is the folder it means.
+  for (std::string const& source : {folder / "Documents/.", folder / "Documents/sub/.."}) {
+    ScanResult const same = ScanDestination(MakePlace(source, out));
+    EXPECT_EQ(ListNames(same, out), ListNames(result, out)) << source;
+  }
 }
 
 TEST(ScannerTest, ReportsWhyItCouldNotLook) {
@@ -84,6 +90,7 @@ TEST(ScannerTest, ReportsWhyItCouldNotLook) {
       {source, folder / "file", 3, folder / "file"},
       {"Documents", folder / "empty", 4, "Documents"},
       {"/", folder / "empty", 4, "/"},
+      {"/..", folder / "empty", 4, "/.."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.destination);
