@@ -1,10 +1,14 @@
-// The source of a backup command (zip, encrypt), resolved as the backup engine
-// resolves it and checked against the output's place.
+// The source of a backup command (zip, encrypt), named and resolved as the
+// backup engine names and resolves an item's source, and checked against the
+// output's place.
 #pragma once
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
+#include "Core/Model/Place.hpp"
+
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -33,12 +37,32 @@ struct ArchiveSource {
 };
 
 // The source given as sourceText, to be archived into outputText by command.
-// Refused: a source that cannot be archived, an output whose folder does not
-// exist, an output inside the source (it would archive itself while it grows).
+// A relative source is taken from the current folder; "." and ".." in it mean
+// the folder they name ("dir/." is named "dir"). Refused: a source without a
+// name (the root), a source that cannot be archived, an output whose folder
+// does not exist, an output inside the source (it would archive itself while
+// it grows).
 inline ArchiveSource ChooseArchiveSource(const char* command, Main::FileSystem::Path const& source,
                                          std::string const& sourceText, std::string const& outputText) {
   ArchiveSource result;
-  Main::GenericArchiving::OutputDestination chosen = Main::GenericArchiving::ChooseOutputPathQ(source, std::nullopt);
+  Main::FileSystem::Path absolute = source;
+  if (!Main::FileSystem::IsAbsolutePath(source)) {
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder) == nullptr) {
+      std::fprintf(stderr, "%s: the current folder cannot be read\n", command);
+      result.status = 1;
+      return result;
+    }
+    absolute = Main::FileSystem::MakePath(std::string(folder) + "/" + source.GetStdString());
+  }
+  const Main::Core::PlacePathAnalysis analysis = Main::Core::AnalyzePlacePath(absolute);
+  if (analysis.issue) {
+    std::fprintf(stderr, "%s: %s has no name to archive under (the root folder)\n", command, sourceText.c_str());
+    result.status = 1;
+    return result;
+  }
+  Main::GenericArchiving::OutputDestination chosen =
+      Main::GenericArchiving::ChooseOutputPathQ(*analysis.path, analysis.name);
   if (chosen.problem) {
     std::fprintf(stderr, "%s: cannot archive %s (problem %u)\n", command, sourceText.c_str(),
                  static_cast<unsigned>(chosen.problem->kind));
