@@ -3,6 +3,7 @@
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/String.hpp"
 #include "CommonCpp/Zip/TreeUnarchiver.hpp"
+#include "Support/NormalUser.hpp"
 #include "Support/SampleTree.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "ZipTestSupport.hpp"
@@ -449,17 +450,6 @@ TEST(TreeArchiver, CancelAndFailuresLeaveNoArchive) {
     EXPECT_FALSE(std::filesystem::exists(archive));
   }
 
-  // A folder that cannot be read ends the walk (permissions do not stop the superuser).
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod((dir / "src/d").c_str(), 0), 0);
-    const Outcome o = Archive(dir / "src", FileKind::Directory, "src", archive, ExtendedAttributesPolicy::Omit);
-    ::chmod((dir / "src/d").c_str(), 0755);
-    ASSERT_TRUE(o.result.error);
-    EXPECT_EQ(o.result.error->kind, ErrorKind::ReadFailed);
-    EXPECT_EQ(o.result.error->path.GetStdString(), dir / "src/d");
-    EXPECT_FALSE(std::filesystem::exists(archive));
-  }
-
   // A source named like the area of extended-attribute data would be taken for that data when
   // restored: refused before anything is written.
   {
@@ -483,6 +473,28 @@ TEST(TreeArchiver, CancelAndFailuresLeaveNoArchive) {
   }
 
   EXPECT_EQ(CountTemporaryItems(), temporaryItems);
+}
+
+// A folder or file the user may not read ends the walk with a read error
+// naming it, and leaves no archive.
+TEST(TreeArchiver, UnreadableInputIsAReadFailure) {
+  QUORVANE_RUN_AS_NORMAL_USER();
+  ScratchFolder dir;
+  dir.MakeFolder("src/d");
+  ZipTest::WriteFile(dir / "src/d/one", "1");
+  ZipTest::WriteFile(dir / "src/secret", "2");
+  const std::string archive = dir / "out.zip";
+  for (const char* item : {"src/d", "src/secret"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / item).c_str(), &status), 0);
+    ASSERT_EQ(::chmod((dir / item).c_str(), 0), 0);
+    const Outcome o = Archive(dir / "src", FileKind::Directory, "src", archive, ExtendedAttributesPolicy::Omit);
+    ::chmod((dir / item).c_str(), status.st_mode & 07777);
+    ASSERT_TRUE(o.result.error) << item;
+    EXPECT_EQ(o.result.error->kind, ErrorKind::ReadFailed) << item;
+    EXPECT_EQ(o.result.error->path.GetStdString(), dir / item);
+    EXPECT_FALSE(std::filesystem::exists(archive)) << item;
+  }
 }
 
 }  // namespace
