@@ -5,6 +5,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/Zip/RecordBytes.hpp"
 
 #include <minizip/zip.h>
 
@@ -21,6 +22,8 @@ namespace Main::Zip {
 
 namespace {
 
+using namespace RecordBytes;
+
 using FileSystem::Path;
 using Error = BasicArchiver::Error;
 
@@ -35,14 +38,6 @@ constexpr uint64_t kZip64Threshold = 0xFFFFFFFF;
 // Entry counts from this value on are held in the Zip64 end record (0xFFFF is their marker).
 constexpr uint64_t kZip64CountThreshold = 0xFFFF;
 
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kZip64EndSignature = 0x06064b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr uint64_t kCentralHeaderSize = 46;
-constexpr uint64_t kEndSize = 22;
-constexpr uint64_t kZip64EndSize = 56;
-constexpr uint64_t kZip64LocatorSize = 20;
 // Version needed to extract for Zip64 records: 4.5.
 constexpr uint16_t kZip64Version = 45;
 
@@ -63,48 +58,10 @@ class FileDescriptor {
   int fd_;
 };
 
-uint16_t Get16(unsigned char const* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(unsigned char const* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
-uint64_t Get64(unsigned char const* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
-
 void Put(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) {
     out += static_cast<char>((value >> (8 * i)) & 0xFF);
   }
-}
-
-bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (length > 0) {
-    const ssize_t n = ::pread(fd, out, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    out += n;
-    length -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, void const* buffer, size_t length, uint64_t offset) {
-  auto const* in = static_cast<unsigned char const*>(buffer);
-  while (length > 0) {
-    const ssize_t n = ::pwrite(fd, in, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    in += n;
-    length -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
 }
 
 // Reads a file sequentially through a window, for walking a central directory.

@@ -7,6 +7,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
+#include "CommonCpp/Zip/RecordBytes.hpp"
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -24,6 +25,8 @@ namespace Main::Zip {
 
 namespace {
 
+using namespace RecordBytes;
+
 using FileSystem::FileKind;
 using FileSystem::Path;
 using Error = BasicUnarchiver::Error;
@@ -33,12 +36,6 @@ constexpr int64_t kMaxLinkTargetSize = 32768;
 // Sizes beyond this are not real: a central directory that claims them lies.
 constexpr uint64_t kMaxEntrySize = uint64_t{1} << 62;
 
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kZip64EndSignature = 0x06064b50;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kLocalHeaderSize = 30;
 // A 32-bit size or offset, or a 16-bit disk number, that this value stands in for is held in
 // the entry's Zip64 extra field.
 constexpr uint64_t kMarker32 = 0xFFFFFFFF;
@@ -48,28 +45,6 @@ constexpr uint16_t kZip64ExtraId = 0x0001;
 // count): the library then walks the central directory until a header fails to read.
 constexpr uint64_t kWalkedEntryCount = 0xFFFF;
 constexpr uLong kUnixHost = 3;
-
-uint16_t Get16(unsigned char const* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(unsigned char const* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
-uint64_t Get64(unsigned char const* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
-
-// Reads exactly length bytes at offset; false on a failure or the end of the file.
-bool ReadAt(int fd, void* buffer, size_t length, uint64_t offset) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  while (length > 0) {
-    const ssize_t n = ::pread(fd, out, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    out += n;
-    length -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
 
 // The fields of a central header that its Zip64 extra field may hold. The library (classic
 // minizip) does not read that field: it reports 0xFFFFFFFF for sizes of 4 GiB and more, and it
