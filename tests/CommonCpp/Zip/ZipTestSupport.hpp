@@ -70,9 +70,11 @@ struct CommandResult {
 };
 
 // Runs a shell command line built by the test from fixed text and scratch paths.
+// The outside tools run in a UTF-8 locale whatever the caller's is: under the
+// C locale some of them refuse or mangle names that are not ASCII.
 inline CommandResult Run(std::string const& command) {
   CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen(("export LC_ALL=C.UTF-8; " + command + " 2>&1").c_str(), "r");
   if (!pipe) {
     return result;
   }
