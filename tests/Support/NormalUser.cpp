@@ -1,5 +1,7 @@
 #include "Support/NormalUser.hpp"
 
+#include "Support/ScratchFolder.hpp"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -171,8 +173,7 @@ NormalUserRun RunAsNormalUser() {
   int status = 0;
   while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  RemoveTree(folder);
 
   if (child < 0) {
     ADD_FAILURE() << "cannot start the test as the user nobody: " << std::strerror(errno);

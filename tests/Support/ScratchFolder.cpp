@@ -23,9 +23,23 @@ ScratchFolder::ScratchFolder() {
   }
 }
 
-ScratchFolder::~ScratchFolder() {
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+void RemoveTree(std::string const& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  std::filesystem::remove_all(path_, error);
+  if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      std::error_code ignored;
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+  }
+  fs::remove_all(path, error);
 }
 
 void ScratchFolder::MakeFolder(std::string const& relative) const {

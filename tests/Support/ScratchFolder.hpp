@@ -7,6 +7,10 @@
 
 namespace Main::Testing {
 
+// Removes the folder and everything in it, also folders a test left read-only
+// (which an ordinary user cannot empty otherwise). Links are never followed.
+void RemoveTree(std::string const& path);
+
 class ScratchFolder {
  public:
   ScratchFolder();

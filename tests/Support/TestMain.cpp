@@ -1,5 +1,7 @@
 // Entry point of every test binary: a core application for the event loop, and
 // a private HOME and XDG folders so that no test touches the user's own files.
+#include "Support/ScratchFolder.hpp"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -25,8 +27,7 @@ class PrivateHomeEnvironment : public ::testing::Environment {
  public:
   explicit PrivateHomeEnvironment(std::string home) : home_(std::move(home)) {}
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
+    Main::Testing::RemoveTree(home_);
   }
 
  private:
