@@ -1,8 +1,14 @@
-// Entry point of every test binary: a core application for the event loop, and
-// a private HOME and XDG folders so that no test touches the user's own files.
+// Entry point of every test binary: a core application for the event loop (a
+// widgets application for the layers that show views, on the offscreen
+// platform), and a private HOME and XDG folders so that no test touches the
+// user's own files.
 #include "Support/ScratchFolder.hpp"
 
+#ifdef QUORVANE_TEST_GUI
+#include <QApplication>
+#else
 #include <QCoreApplication>
+#endif
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +64,13 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
   }
 
+#ifdef QUORVANE_TEST_GUI
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,70 @@
+// Plain geometry of the view toolkit, in points (device-independent pixels),
+// with y growing downward; and the one rule by which lengths are snapped to
+// the pixel grid.
+#pragma once
+
+#include <cstdint>
+
+namespace Main::Ui {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(Point const&, Point const&) = default;
+};
+
+struct Size {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(Size const&, Size const&) = default;
+};
+
+struct Rect {
+  Point origin;
+  Size size;
+  friend bool operator==(Rect const&, Rect const&) = default;
+};
+
+struct Inset {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+  friend bool operator==(Inset const&, Inset const&) = default;
+};
+
+enum class Axis : uint32_t {
+  Horizontal = 0,
+  Vertical = 1,
+};
+
+// Bit values: 1 horizontal, 2 vertical, 3 both.
+enum class AxisMask : uint32_t {
+  None = 0,
+  Horizontal = 1,
+  Vertical = 2,
+  Both = 3,
+};
+
+// The tolerance of geometry: the single-precision 0.001 widened to double.
+// Values closer than this count as equal; it is also the tolerance of
+// point-in-rectangle tests and the nudge of pixel rounding.
+inline constexpr double kNearlyEqualTolerance = static_cast<double>(0.001f);
+
+inline bool IsNearlyEqual(double a, double b) {
+  double const difference = a - b;
+  return difference < kNearlyEqualTolerance && -difference < kNearlyEqualTolerance;
+}
+bool IsNearlyEqual(Point const& a, Point const& b);
+bool IsNearlyEqual(Size const& a, Size const& b);
+bool IsNearlyEqual(Rect const& a, Rect const& b);
+
+// round((valuePt + tolerance) × pixelsPerPoint) / pixelsPerPoint, halves away
+// from zero; infinities and not-a-number pass through.
+double RoundPtToPixels(double valuePt, double pixelsPerPoint);
+
+// A rectangle of the given size centred in the container, its origin on the
+// pixel grid.
+Rect CenterSizeInRectOnPixels(Rect const& container, double width, double height, double pixelsPerPoint);
+
+}  // namespace Main::Ui
