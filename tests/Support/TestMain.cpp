@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
   std::filesystem::create_directories(home + "/.local/share");
+  // Qt wants a private runtime folder of the user's.
+  std::filesystem::create_directories(home + "/runtime");
+  std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
   if (owner) {
     ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
   }
