@@ -8,7 +8,7 @@
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/String.hpp"
-#include "Core/Model/Dmap.hpp"
+#include "CommonCpp/Dmap.hpp"
 
 namespace Main::Core {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "CommonCpp/String.hpp"
-#include "Core/Model/Dmap.hpp"
+#include "CommonCpp/Dmap.hpp"
 
 namespace Main::Core {
 
