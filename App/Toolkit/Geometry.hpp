@@ -67,4 +67,35 @@ double RoundPtToPixels(double valuePt, double pixelsPerPoint);
 // pixel grid.
 Rect CenterSizeInRectOnPixels(Rect const& container, double width, double height, double pixelsPerPoint);
 
+// A colour as four numbers from 0 to 1: red, green, blue, alpha. Kept with
+// the geometry because animated values hold it the same way as rectangles.
+struct RgbaColor {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 0;
+  friend bool operator==(RgbaColor const&, RgbaColor const&) = default;
+};
+
+// Every component within the geometry tolerance, compared red, green, blue,
+// alpha in that order.
+inline bool RgbaColorsNearlyEqual(RgbaColor const& a, RgbaColor const& b) {
+  return IsNearlyEqual(a.red, b.red) && IsNearlyEqual(a.green, b.green) && IsNearlyEqual(a.blue, b.blue) &&
+         IsNearlyEqual(a.alpha, b.alpha);
+}
+
+// The axes along which an image with these cap insets stretches: horizontal
+// when left or right is not within the tolerance of zero, vertical when top or
+// bottom is not (not-a-number counts as not zero).
+inline AxisMask AxisMaskFromInsets(double left, double right, double top, double bottom) {
+  uint32_t mask = 0;
+  if (!IsNearlyEqual(left, 0) || !IsNearlyEqual(right, 0)) {
+    mask |= static_cast<uint32_t>(AxisMask::Horizontal);
+  }
+  if (!IsNearlyEqual(top, 0) || !IsNearlyEqual(bottom, 0)) {
+    mask |= static_cast<uint32_t>(AxisMask::Vertical);
+  }
+  return static_cast<AxisMask>(mask);
+}
+
 }  // namespace Main::Ui

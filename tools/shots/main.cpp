@@ -1,0 +1,119 @@
+// qvshots OUTPUT_FOLDER [SCENE...]: renders every scene of the program's user
+// interface offscreen, in the light and the dark appearance, at 2 pixels per
+// point, into OUTPUT_FOLDER/<scene>-light.png and <scene>-dark.png (and
+// <scene>-inactive-light.png / -dark.png where the window's frontness
+// matters), so that a person can look at what the program shows. A developer
+// tool, never installed.
+#include "Scenes.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace Qvshots {
+
+std::vector<Scene>& GetScenes() {
+  static std::vector<Scene> scenes;
+  return scenes;
+}
+
+namespace {
+
+constexpr double kPixelsPerPoint = 2.0;
+
+// The appearance follows the application palette: a dark window colour makes
+// every dynamic colour and image resolve for the dark appearance.
+QPalette MakePalette(bool dark) {
+  if (!dark) {
+    return QApplication::style()->standardPalette();
+  }
+  QPalette palette;
+  QColor const window(0x2b, 0x2b, 0x2b);
+  QColor const base(0x1e, 0x1e, 0x1e);
+  QColor const text(0xee, 0xee, 0xee);
+  palette.setColor(QPalette::Window, window);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::Base, base);
+  palette.setColor(QPalette::AlternateBase, window);
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::PlaceholderText, QColor(0x88, 0x88, 0x88));
+  palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  return palette;
+}
+
+bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
+  QApplication::setPalette(MakePalette(dark));
+  std::unique_ptr<QWidget> const widget = scene.build();
+  if (!widget) {
+    return false;
+  }
+  widget->show();
+  if (!inactive) {
+    widget->activateWindow();
+  }
+  QApplication::processEvents();
+  QImage image(widget->size() * kPixelsPerPoint, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(kPixelsPerPoint);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    widget->render(&painter);
+  }
+  return image.save(path, "PNG");
+}
+
+}  // namespace
+
+}  // namespace Qvshots
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qvshots OUTPUT_FOLDER [SCENE...]\n");
+    return 2;
+  }
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication app(argc, argv);
+  QDir const folder(QString::fromLocal8Bit(argv[1]));
+  if (!QDir().mkpath(folder.path())) {
+    std::fprintf(stderr, "qvshots: cannot make %s\n", argv[1]);
+    return 1;
+  }
+  std::set<std::string> const wanted(argv + 2, argv + argc);
+  int failures = 0;
+  int rendered = 0;
+  for (Qvshots::Scene const& scene : Qvshots::GetScenes()) {
+    if (!wanted.empty() && wanted.count(scene.name) == 0) {
+      continue;
+    }
+    for (bool const inactive : {false, true}) {
+      if (inactive && !scene.hasInactiveVariant) {
+        continue;
+      }
+      for (bool const dark : {false, true}) {
+        QString const name = QString::fromStdString(scene.name) + (inactive ? "-inactive" : "") +
+                             (dark ? "-dark" : "-light") + ".png";
+        if (Qvshots::Render(scene, dark, inactive, folder.filePath(name))) {
+          ++rendered;
+        } else {
+          std::fprintf(stderr, "qvshots: %s failed\n", name.toLocal8Bit().constData());
+          ++failures;
+        }
+      }
+    }
+  }
+  std::printf("%d pictures in %s\n", rendered, argv[1]);
+  return failures == 0 ? 0 : 1;
+}
