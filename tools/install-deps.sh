@@ -9,6 +9,8 @@ PACKAGES=(
   # libraries
   qt6-base-dev libsodium-dev zlib1g-dev libminizip-dev libjsoncpp-dev
   libsqlite3-dev libutfcpp-dev libsecret-1-dev
+  # fonts: a fresh system has none; tests that measure text pin DejaVu Sans
+  fonts-dejavu-core
   # tests
   libgtest-dev libgmock-dev dbus gnome-keyring libglib2.0-bin
   zip unzip p7zip-full libarchive-tools python3
