@@ -1,0 +1,150 @@
+#include "Toolkit/Image.hpp"
+
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Toolkit/FileResource/Registry.hpp"
+
+namespace Main::Ui {
+namespace {
+
+using namespace ImageNs;
+
+// A Resources folder with a few images, and the application's registry over it.
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WritePng("Icon.png", 16, 10, Qt::red);
+    WritePng("Icon@2x.png", 32, 20, Qt::green);
+    WritePng("Frame.png", 20, 20, Qt::blue);
+    WritePng("list--Badge.png", 8, 8, Qt::black);
+    bundle_ = std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(scratch_.Get()));
+    delegate_ = std::make_unique<FileResource::BundleRegistryDelegate>(bundle_);
+    registry_ = FileResource::Registry::Make(delegate_.get());
+    registry_->AddImageEntry("Icon");
+    registry_->AddImageEntryWithInsets("Frame", Inset{4, 4, 6, 6});
+    registry_->AddImageEntry("list/Badge");
+    FileResource::SetApplicationRegistry(registry_.get());
+  }
+  void TearDown() override { FileResource::SetApplicationRegistry(nullptr); }
+
+  void WritePng(std::string const& name, int width, int height, Qt::GlobalColor color) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(QString::fromStdString(scratch_ / name)));
+  }
+
+  Testing::ScratchFolder scratch_;
+  FileSystem::BundleRef bundle_;
+  std::unique_ptr<FileResource::BundleRegistryDelegate> delegate_;
+  Main::UniquePtr<FileResource::Registry> registry_;
+};
+
+Color Fixed(double red) { return Color::MakeRgbaCached(red, 0, 0, 1); }
+
+TEST_F(ImageTest, CachedImagesShareTheirCoreAndReportSizesAndInsets) {
+  Image const icon = MakeCachedImage("Icon");
+  EXPECT_EQ(MakeCachedImage("Icon").GetCore(), icon.GetCore());
+  Image const stretchableIcon = MakeCachedStretchableImage("Icon");
+  EXPECT_NE(stretchableIcon.GetCore(), icon.GetCore());
+  EXPECT_EQ(icon.NameQ()->GetStdString(), "Icon");
+
+  Size size;
+  double ppp = 0;
+  icon.PixelSizeFor(Appearance::Default, &size, &ppp, 2.0);
+  EXPECT_EQ(size, (Size{32, 20}));
+  EXPECT_EQ(ppp, 2.0);
+  EXPECT_EQ(SizePtForPixelsPerPoint(icon, Appearance::Dark, 2.0), (Size{16, 10}));
+
+  Image const plainFrame = MakeCachedImage("Frame");
+  Image const frame = MakeCachedStretchableImage("Frame");
+  EXPECT_EQ(plainFrame.StretchAxisMaskFor(Appearance::Default), AxisMask::None);
+  EXPECT_EQ(frame.StretchAxisMaskFor(Appearance::Default), AxisMask::Both);
+  Inset insets;
+  frame.InsetsPxFor(Appearance::Default, &insets, &ppp, 2.0);
+  EXPECT_EQ(insets, (Inset{8, 8, 12, 12}));
+  EXPECT_EQ(frame.InsetsPtFor(Appearance::Default, 2.0), (Inset{4, 4, 6, 6}));
+  icon.InsetsPxFor(Appearance::Default, &insets, &ppp, 2.0);
+  EXPECT_EQ(insets, (Inset{0, 0, 0, 0}));
+  EXPECT_EQ(ppp, 2.0);
+
+  // "/" in a resource name is "--" in its file name.
+  EXPECT_EQ(GetNativeImageFor(MakeCachedImage("list/Badge"), Appearance::Default)->sizePt, (Size{8, 8}));
+}
+
+TEST_F(ImageTest, TintsAndAppearanceVariants) {
+  Image const fixed = MakeTintedImage("Icon", Fixed(1));
+  EXPECT_EQ(fixed.GetCore()->GetKind(), Kind::Basic);
+  EXPECT_FALSE(fixed.DependsOnAppearance());
+
+  Color const dynamic = Color::MakeCustomDynamic({{Appearance::Default, Fixed(0.2)}, {Appearance::Dark, Fixed(0.8)}});
+  Image const tinted = MakeTintedStretchableImage("Frame", dynamic);
+  ASSERT_EQ(tinted.GetCore()->GetKind(), Kind::CustomDynamic);
+  EXPECT_TRUE(tinted.DependsOnAppearance());
+  BasicImage const& light = tinted.BasicImageFor(Appearance::Default);
+  BasicImage const& dark = tinted.BasicImageFor(Appearance::Dark);
+  EXPECT_EQ(light.nativeImage, dark.nativeImage);  // one loaded image, two tints
+  EXPECT_NEAR(light.tintColor->GetRgbaComponents(Appearance::Default).red, 0.2, 1e-9);
+  EXPECT_NEAR(dark.tintColor->GetRgbaComponents(Appearance::Dark).red, 0.8, 1e-9);
+  EXPECT_EQ(light.stretchable, 1);
+
+  // A map over the light appearance alone answers for dark too.
+  Image const onlyLight = MakeAppearanceImage({{Appearance::Default, MakeCachedImage("Icon")}});
+  EXPECT_EQ(GetNativeImageFor(onlyLight, Appearance::Dark), GetNativeImageFor(MakeCachedImage("Icon"), Appearance::Default));
+
+  QImage const tintedBitmap = TintBitmap(GetNativeImageFor(fixed, Appearance::Default)->representations[0].bitmap,
+                                         QColor(0, 0, 255));
+  EXPECT_EQ(tintedBitmap.pixelColor(3, 3), QColor(0, 0, 255));
+}
+
+TEST_F(ImageTest, TheBestBitmapForTheScreen) {
+  auto const make = [](std::initializer_list<int> densities) {
+    NativeImage image;
+    for (int density : densities) {
+      image.representations.push_back({QImage(10 * density, 10 * density, QImage::Format_ARGB32), 10});
+    }
+    return image;
+  };
+  struct Case {
+    std::initializer_list<int> densities;
+    double target;
+    double chosen;
+  } const cases[] = {
+      {{1, 2}, 2, 2}, {{1, 2}, 1.5, 2}, {{1, 2}, 3, 2}, {{1, 3, 2}, 1.5, 2}, {{1, 2}, 1, 1}, {{2, 1}, 0.5, 1},
+  };
+  for (Case const& c : cases) {
+    QImage bitmap;
+    double density = 0;
+    GetBestBitmap(make(c.densities), &bitmap, &density, c.target);
+    EXPECT_EQ(density, c.chosen) << c.target;
+    EXPECT_EQ(bitmap.width(), static_cast<int>(10 * c.chosen));
+  }
+  QWidget view;
+  EXPECT_EQ(GetNativeViewPixelsPerPoint(&view), 1.0);
+}
+
+using ImageDeathTest = ImageTest;
+
+TEST_F(ImageDeathTest, BrokenMapsAndMissingImagesStop) {
+  Image const plain = MakeCachedImage("Icon");
+  Image const stretchable = MakeCachedStretchableImage("Icon");
+  Image const tinted = MakeTintedImage("Icon", Fixed(1));
+  Color const dynamic = Color::MakeCustomDynamic({{Appearance::Default, Fixed(0.2)}, {Appearance::Dark, Fixed(0.8)}});
+  Image const dependent = MakeTintedImage("Icon", dynamic);
+  EXPECT_DEATH(MakeAppearanceImage({}), "");
+  EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, plain}, {Appearance::Dark, stretchable}}), "");
+  EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, plain}, {Appearance::Dark, tinted}}), "");
+  EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, dependent}}), "");
+  EXPECT_DEATH(MakeCachedImage("Missing"), "");
+  EXPECT_DEATH(plain.AppearanceToImageMap(), "");
+  EXPECT_DEATH(GetNativeViewPixelsPerPoint(nullptr), "");
+}
+
+}  // namespace
+}  // namespace Main::Ui
