@@ -1,0 +1,100 @@
+// Small views for the view tests: a plain view whose core, facade and delegate
+// write every window, frontness, layout and visibility notification into one
+// shared log, and a scope that installs an animator for the process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/View/ViewImp.hpp"
+#include "Toolkit/View/Window.hpp"
+
+namespace Main::Ui::Testing {
+
+using Log = std::vector<std::string>;
+
+inline std::string WindowMark(Window* window) { return window != nullptr ? "+" : "-"; }
+
+class LoggingCore : public PlainViewCoreImp {
+ public:
+  LoggingCore(ViewCoreDelegate* delegate, std::string name, Log* log)
+      : PlainViewCoreImp(delegate), name_(std::move(name)), log_(log) {}
+  void HandleWindowChanged(Window* window) override { log_->push_back("core " + name_ + WindowMark(window)); }
+  void HandleVisibilityChangedInTree() override { log_->push_back("visibility " + name_); }
+  void HandleFrontnessChanged(WindowFrontness frontness) override {
+    log_->push_back("core frontness " + name_ + std::to_string(static_cast<int>(frontness)));
+  }
+
+ private:
+  std::string name_;
+  Log* log_;
+};
+
+class LoggingView : public ViewImp {
+ public:
+  LoggingView(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
+
+  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override { return nullptr; }
+  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
+                                 double) override {
+    return 0;
+  }
+  void HandleWindowChanged(Window* window) override {
+    ViewImp::HandleWindowChanged(window);
+    log_->push_back("facade " + name_ + WindowMark(window));
+  }
+  void HandleLayout(double pixelsPerPoint) override {
+    ViewImp::HandleLayout(pixelsPerPoint);
+    log_->push_back("layout " + name_ + " " + std::to_string(static_cast<int>(pixelsPerPoint)));
+  }
+  void HandleWindowFrontnessChanged(WindowFrontness frontness) override {
+    ViewImp::HandleWindowFrontnessChanged(frontness);
+    log_->push_back("facade frontness " + name_);
+  }
+
+ protected:
+  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
+    return MakeViewCore<LoggingCore>(coreDelegate, name_, log_);
+  }
+
+ private:
+  std::string name_;
+  Log* log_;
+};
+
+class LoggingDelegate : public ViewDelegate {
+ public:
+  explicit LoggingDelegate(Log* log) : log_(log) {}
+  void HandleLayout(View*, double) override { log_->push_back("delegate layout"); }
+  void HandleWindowChanged(View*, Window* window) override { log_->push_back("delegate" + WindowMark(window)); }
+  void HandleWindowFrontnessChanged(View*, WindowFrontness) override { log_->push_back("delegate frontness"); }
+
+ private:
+  Log* log_;
+};
+
+inline std::shared_ptr<View> MakeLoggingView(std::string name, Log* log) {
+  std::shared_ptr<LoggingView> view = MakeShared<LoggingView>(std::move(name), log);
+  return view;
+}
+
+inline QWidget* WidgetOf(View* view) { return ViewCoreImp::FromView(view)->GetNativeView(); }
+inline QWidget* WidgetOf(std::shared_ptr<View> const& view) { return WidgetOf(view.get()); }
+
+// Installs the program's animator for the life of a test.
+class AnimatorScope {
+ public:
+  AnimatorScope() : animator_(Animator::MakeInstance()) { Animator::SetProcessInstance(animator_.get()); }
+  ~AnimatorScope() { Animator::SetProcessInstance(nullptr); }
+  AnimatorScope(AnimatorScope const&) = delete;
+  AnimatorScope& operator=(AnimatorScope const&) = delete;
+
+ private:
+  std::unique_ptr<Animator::Instance> animator_;
+};
+
+}  // namespace Main::Ui::Testing
