@@ -3,7 +3,7 @@
 // is called. Scenes register themselves at start-up with QVSHOTS_SCENE.
 #pragma once
 
-#include <QWidget>
+class QWidget;
 
 #include <functional>
 #include <memory>
@@ -12,17 +12,24 @@
 
 namespace Qvshots {
 
+// What a scene built: the top-level widget to render, and whatever keeps it
+// and its views alive while it is rendered.
+struct Built {
+  std::shared_ptr<void> owner;
+  QWidget* widget = nullptr;
+};
+
 struct Scene {
   std::string name;
   // Whether the scene also has an "-inactive" variant (its window not in front).
   bool hasInactiveVariant = false;
-  std::function<std::unique_ptr<QWidget>()> build;
+  std::function<Built()> build;
 };
 
 std::vector<Scene>& GetScenes();
 
 struct SceneRegistration {
-  SceneRegistration(std::string name, bool hasInactiveVariant, std::function<std::unique_ptr<QWidget>()> build) {
+  SceneRegistration(std::string name, bool hasInactiveVariant, std::function<Built()> build) {
     GetScenes().push_back(Scene{std::move(name), hasInactiveVariant, std::move(build)});
   }
 };

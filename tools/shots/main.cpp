@@ -6,12 +6,15 @@
 // tool, never installed.
 #include "Scenes.hpp"
 
+#include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/ColorCore.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
-#include <QStyle>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,30 +35,14 @@ constexpr double kPixelsPerPoint = 2.0;
 // The appearance follows the application palette: a dark window colour makes
 // every dynamic colour and image resolve for the dark appearance.
 QPalette MakePalette(bool dark) {
-  if (!dark) {
-    return QApplication::style()->standardPalette();
-  }
-  QPalette palette;
-  QColor const window(0x2b, 0x2b, 0x2b);
-  QColor const base(0x1e, 0x1e, 0x1e);
-  QColor const text(0xee, 0xee, 0xee);
-  palette.setColor(QPalette::Window, window);
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::Base, base);
-  palette.setColor(QPalette::AlternateBase, window);
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::PlaceholderText, QColor(0x88, 0x88, 0x88));
-  palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  return palette;
+  return Main::Ui::ColorNs::GetStandardPalette(dark ? Main::Ui::Appearance::Dark : Main::Ui::Appearance::Default);
 }
 
 bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
   QApplication::setPalette(MakePalette(dark));
-  std::unique_ptr<QWidget> const widget = scene.build();
-  if (!widget) {
+  Built const built = scene.build();
+  QWidget* const widget = built.widget;
+  if (widget == nullptr) {
     return false;
   }
   widget->show();
@@ -86,6 +73,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   QApplication app(argc, argv);
+  std::unique_ptr<Main::Ui::Animator::Instance> const animator = Main::Ui::Animator::MakeInstance();
+  Main::Ui::Animator::SetProcessInstance(animator.get());
   QDir const folder(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(folder.path())) {
     std::fprintf(stderr, "qvshots: cannot make %s\n", argv[1]);
@@ -114,6 +103,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  Main::Ui::Animator::SetProcessInstance(nullptr);
   std::printf("%d pictures in %s\n", rendered, argv[1]);
   return failures == 0 ? 0 : 1;
 }
