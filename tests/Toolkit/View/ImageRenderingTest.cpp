@@ -115,7 +115,11 @@ TEST(ImageRenderingTest, ViewsDrawTheBitmapOfTheirDensityInTheTintOfTheAppearanc
     ScopedForcedAppearance const light(Appearance::Default);
     QImage const at1 = Render(window->GetNativeWindow(), 1);
     EXPECT_EQ(at1.pixelColor(5, 5), QColor(255, 0, 0));  // the 1x bitmap
-    QImage const at2 = Render(window->GetNativeWindow(), 2);
+    // Through a PNG file, as qvshots writes its pictures.
+    QString const png = QString::fromStdString(resources / "rendered.png");
+    ASSERT_TRUE(Render(window->GetNativeWindow(), 2).save(png, "PNG"));
+    QImage const at2(png);
+    ASSERT_EQ(at2.size(), QSize(40, 20));
     EXPECT_EQ(at2.pixelColor(10, 10), QColor(0, 0, 255));  // the 2x bitmap
     QColor const halfGreen = at2.pixelColor(30, 10);  // green at half opacity over white
     EXPECT_NEAR(halfGreen.red(), 128, 2);
