@@ -25,6 +25,10 @@
 #include "Core/Settings/CnodeImp.hpp"
 #include "Core/Star/Unarchiver.hpp"
 
+#ifdef QUORVANE_FUZZ_WITH_TOOLKIT
+#include "LayoutParserTarget.hpp"
+#endif
+
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -485,6 +489,9 @@ inline std::vector<Target> const& AllTargets() {
       {"zip_reader", &ZipReader},     {"zip_tree", &ZipTree},         {"star_records", &StarRecords},
       {"key_file", &KeyFile},         {"apple_double", &AppleDouble}, {"places_json", &PlacesJson},
       {"settings_json", &SettingsJson}, {"dropbox_info", &DropboxInfo}, {"decryptor", &Decryptor},
+#ifdef QUORVANE_FUZZ_WITH_TOOLKIT
+      {"layout_parser", &LayoutParser},
+#endif
   };
   return targets;
 }

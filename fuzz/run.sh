@@ -17,7 +17,7 @@ SECONDS_PER_TARGET=${1:-60}
 shift || true
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 PARALLEL=${PARALLEL:-3}
-ALL_TARGETS=(zip_reader zip_tree star_records key_file apple_double places_json settings_json dropbox_info decryptor)
+ALL_TARGETS=(zip_reader zip_tree star_records key_file apple_double places_json settings_json dropbox_info decryptor layout_parser)
 if [ $# -gt 0 ]; then TARGETS=("$@"); else TARGETS=("${ALL_TARGETS[@]}"); fi
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
