@@ -1,0 +1,459 @@
+#include "Toolkit/Layout/Compiler.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/Layout/Scc.hpp"
+#include "Toolkit/View/View.hpp"
+
+namespace Main::Ui::Framer {
+
+namespace {
+
+using Definition::Node;
+using Definition::NodeKind;
+using Definition::EquationExpression::Instance;
+using Definition::EquationExpression::OperandKind;
+using Definition::EquationExpression::TermKind;
+using Name = StandardLayoutAttributeName;
+using NameSet = LayoutAttributes::NameSet;
+
+// What the compile learns about one object the layout mentions.
+struct ObjectState {
+  NameSet assigned;         // targets of layout lines
+  NameSet referenced;       // read by layout lines
+  NameSet derivedAssigned;  // assigned with an equation in the attribute set
+  NameSet base;             // frame attributes the assignments fix
+  NameSet baseHorizontal;
+  NameSet baseVertical;
+  LayoutAttributes::NameSet const* horizontalRelation = nullptr;  // derived names
+  LayoutAttributes::NameSet const* verticalRelation = nullptr;
+  NameSet autoAttributes;
+  std::unordered_map<LayoutAttributeName, std::unordered_set<ObjectId>> autoMembers;
+  std::unordered_map<LayoutAttributeName, ObjectAttributeRefSet> autoReferences;
+  NameSet visited;
+  NameSet neededFrame;     // frame attributes beyond x, width, y, height
+  NameSet neededProvided;  // supplied by the view
+  NameSet neededDerived;   // converted to and from the frame
+};
+
+using ObjectStates = std::unordered_map<ObjectId, ObjectState>;
+
+ObjectState& GetState(ObjectStates& states, ObjectId const& object) {
+  auto [found, inserted] = states.try_emplace(object);
+  (void)inserted;
+  return found->second;
+}
+
+bool IsFrameAttribute(LayoutAttributeName const& name) {
+  return name.GetKind() == LayoutAttributeNameKind::Standard &&
+         GetStandardBasicLayoutAttributeNameSet().contains(name.GetStandardOrDie());
+}
+
+bool IsCoreFrameAttribute(LayoutAttributeName const& name) {
+  return name.GetKind() == LayoutAttributeNameKind::Standard &&
+         GetStandardBasicCoreLayoutAttributeNameSet().contains(name.GetStandardOrDie());
+}
+
+std::vector<LayoutAttributeName> Sorted(NameSet const& names) {
+  std::vector<LayoutAttributeName> sorted(names.begin(), names.end());
+  SortLayoutAttributeNames(sorted);
+  return sorted;
+}
+
+// The known set and the derived names of the relation for the axis.
+std::pair<NameSet const*, LayoutAttributes::NameSet const*> GetAxisRelation(ObjectState const& state, Axis axis) {
+  auto const* relation = axis == Axis::Horizontal ? state.horizontalRelation : state.verticalRelation;
+  CHECK(relation != nullptr);
+  return {axis == Axis::Horizontal ? &state.baseHorizontal : &state.baseVertical, relation};
+}
+
+// Records that a pass needs the value of one attribute, and what it follows from.
+void MarkNeeded(LayoutAttributes const& attributes, ObjectState& state, LayoutAttributeName const& name) {
+  if (!state.visited.insert(name).second) {
+    return;
+  }
+  if (IsFrameAttribute(name)) {
+    if (!IsCoreFrameAttribute(name)) {
+      state.neededFrame.insert(name);
+    }
+    if (attributes.HasProvider(name)) {
+      CHECK(attributes.GetProviderMode(name) == LayoutAttributeProviderMode::FromLayout);
+      return;
+    }
+    auto const [known, derived] = GetAxisRelation(state, attributes.GetAxis(name));
+    if (!derived->contains(name)) {
+      return;
+    }
+    for (LayoutAttributeName const& each : *known) {
+      MarkNeeded(attributes, state, each);
+    }
+    return;
+  }
+  if (attributes.HasProvider(name)) {
+    state.neededProvided.insert(name);
+    if (attributes.GetProviderMode(name) == LayoutAttributeProviderMode::FromViewWithDependencies) {
+      for (LayoutAttributeName const& each : attributes.GetProviderDependencies(name)) {
+        MarkNeeded(attributes, state, each);
+      }
+    }
+    return;
+  }
+  CHECK(attributes.HasEquation(name));
+  state.neededDerived.insert(name);
+  if (!state.derivedAssigned.contains(name)) {
+    MarkNeeded(attributes, state, attributes.GetEquationBase(name));
+  }
+  for (LayoutAttributeName const& each : attributes.GetEquationDependencies(name)) {
+    MarkNeeded(attributes, state, each);
+  }
+}
+
+std::string Quoted(std::string const& text) { return "\"" + text + "\""; }
+
+Main::String MakeFrameError(ObjectId const& object, ObjectState const& state, LayoutAttributes const& attributes,
+                            Axis axis) {
+  std::string const axisWord = axis == Axis::Horizontal ? "horizontal" : "vertical";
+  std::vector<LayoutAttributeName> names;
+  for (LayoutAttributeName const& name : Sorted(state.assigned)) {
+    if (attributes.GetAxis(name) == axis) {
+      names.push_back(name);
+    }
+  }
+  std::string const objectText = Quoted(object.GetText().GetStdString());
+  if (names.empty()) {
+    return Main::String("No assigned " + axisWord + " attributes for " + objectText);
+  }
+  std::string text = "Bad assigned " + axisWord + " attribute set for " + objectText + ": ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + Quoted(names[i].GetText().GetStdString());
+  }
+  return Main::String(std::move(text));
+}
+
+// The first "auto" of an expression, also inside function arguments (which
+// the parser accepts and which then need the same Auto equation).
+bool UsesAuto(Instance const& expression) {
+  for (auto const& term : expression.terms) {
+    if (term.kind != TermKind::Operand) continue;
+    if (term.operand.kind == OperandKind::Auto) return true;
+    if (term.operand.kind == OperandKind::FunctionCall) {
+      for (auto const& argument : term.operand.arguments) {
+        if (UsesAuto(*argument)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+CompileResult Fail(Main::String error) { return CompileResult{false, nullptr, std::move(error)}; }
+
+ObjectAttributeRefSet MakeRefSet() {
+  ObjectAttributeRefSet set;
+  set.max_load_factor(1.0F);
+  return set;
+}
+
+}  // namespace
+
+CompileResult Compile(std::unordered_map<Main::String, View*> const& views, Definition::Instance const& definition) {
+  AttributeSets attributes;
+  attributes.max_load_factor(1.0F);
+  for (auto const& [name, view] : views) {
+    CHECK(view != nullptr);
+    std::shared_ptr<LayoutAttributes> set = view->GetLayoutAttributes();
+    CHECK(set != nullptr);
+    attributes[name] = std::move(set);
+  }
+  return CompileWithAttributes(attributes, definition);
+}
+
+CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition::Instance const& definition) {
+  for (auto const& [name, set] : attributes) {
+    CHECK(set != nullptr);
+  }
+
+  // Members of each area with the areas enclosing them.
+  AreaSet areas;
+  ResetAreaSet(definition, areas);
+  auto const addMember = [&](Node const* root, ObjectId const& member) {
+    AreaMembers& members = GetAreaMembers(definition, areas, root);
+    CHECK(members.emplace(member, GetEnclosingLocalAreas(definition, root, member)).second);
+  };
+  for (auto const& [root, views] : definition.sectionViews) {
+    for (auto const& [name, node] : views) {
+      addMember(root, ObjectId::MakeView(name));
+    }
+  }
+  for (auto const& [root, areaNodes] : definition.sectionAreas) {
+    for (auto const& [area, node] : areaNodes) {
+      addMember(root, ObjectId::MakeArea(area));
+    }
+  }
+
+  // The layout lines.
+  std::vector<ProgramEquation> equations;
+  TargetIndex targets;
+  targets.max_load_factor(1.0F);
+  PairRelations pairRelations;
+  pairRelations.max_load_factor(1.0F);
+  for (Section section : {Section::HLayout, Section::VLayout, Section::Layout}) {
+    Node const* const root = definition.GetSectionRoot(section);
+    if (root == nullptr) continue;
+    CompileOutcome outcome;
+    CompileSectionEquations(outcome, attributes, definition, areas, section, equations, targets, pairRelations, root,
+                            nullptr);
+    if (!outcome.ok) {
+      return Fail(outcome.error);
+    }
+  }
+
+  // What each object assigns and what is read of it.
+  ObjectStates states;
+  states.max_load_factor(1.0F);
+  for (auto const* slot : {&areas.horizontal, &areas.vertical, &areas.common}) {
+    if (!slot->has_value()) continue;
+    for (auto const& [member, chain] : **slot) {
+      for (ObjectId const& area : chain) GetState(states, area);
+    }
+  }
+  for (ProgramEquation const& equation : equations) {
+    CHECK(equation.GetKind() == ProgramEquationKind::Text);
+    GetState(states, equation.GetTarget().GetObjectId()).assigned.insert(equation.GetTarget().GetAttributeName());
+    for (ObjectAttributeRef const& dependency : equation.GetDependencies()) {
+      GetState(states, dependency.GetObjectId()).referenced.insert(dependency.GetAttributeName());
+    }
+  }
+
+  // "auto": the span of the area's members.
+  for (ProgramEquation const& equation : equations) {
+    CHECK(equation.GetKind() == ProgramEquationKind::Text);
+    if (!UsesAuto(*equation.GetExpression())) continue;
+    ObjectAttributeRef const& target = equation.GetTarget();
+    ObjectId const& area = target.GetObjectId();
+    CHECK(area.GetKind() == ObjectKind::Area);
+    LayoutAttributeName const& attribute = target.GetAttributeName();
+    Axis const axis = GetObjectLayoutAttributes(attributes, area).GetAxis(attribute);
+    Node const* const root = GetAreaForAxis(definition, static_cast<uint32_t>(axis));
+    Node const* const declaring = definition.sectionAreas.at(root).at(area.GetAreaId());
+    std::unordered_set<ObjectId> members;
+    for (auto const& child : declaring->children) {
+      if (child->kind == NodeKind::Equation) continue;
+      CHECK(child->kind == NodeKind::NameList);
+      for (ObjectId const& member : child->names) CHECK(members.insert(member).second);
+    }
+    ObjectAttributeRefSet references = MakeRefSet();
+    for (ObjectId const& member : members) {
+      // A member only listed, never assigned, has not met the line checks.
+      if (member.GetKind() == ObjectKind::View && !attributes.contains(member.GetViewName())) {
+        return Fail(Main::String("Line " + std::to_string(equation.GetLine()) +
+                                 ": No view attributes (or no widget) supplied for " +
+                                 Quoted(member.GetViewName().GetStdString())));
+      }
+      LayoutAttributes const& memberAttributes = GetObjectLayoutAttributes(attributes, member);
+      bool const horizontal = axis == Axis::Horizontal;
+      for (Name edge : {horizontal ? Name::ActualX : Name::ActualY, horizontal ? Name::ActualMaxX : Name::ActualMaxY}) {
+        LayoutAttributeName const name = LayoutAttributeName::MakeStandard(edge, memberAttributes.GetNameDmap());
+        // A member area without this axis has no extent to span.
+        if (!memberAttributes.HasAttribute(name)) {
+          return Fail(Main::String("Line " + std::to_string(equation.GetLine()) + ": Auto for " +
+                                   Quoted(target.ToString().GetStdString()) + " cannot span " +
+                                   Quoted(member.GetText().GetStdString()) + " - " +
+                                   (axis == Axis::Horizontal ? "no horizontal" : "no vertical") + " attributes"));
+        }
+        references.insert(ObjectAttributeRef(member, name, false));
+      }
+      // A member without equations must still get its frame checked.
+      GetState(states, member);
+    }
+    ObjectState& state = states.at(area);
+    CHECK(state.autoAttributes.insert(attribute).second);
+    CHECK(state.autoMembers.emplace(attribute, std::move(members)).second);
+    CHECK(state.autoReferences.emplace(attribute, std::move(references)).second);
+  }
+
+  // Frames: the assigned attributes of each axis must fix the rest.
+  for (auto& [object, state] : states) {
+    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
+    for (LayoutAttributeName const& name : state.assigned) {
+      LayoutAttributeName base = name;
+      if (set.HasEquation(name)) {
+        state.derivedAssigned.insert(name);
+        base = set.GetEquationBase(name);
+      } else {
+        CHECK(IsFrameAttribute(name));
+      }
+      // "x" and "actualX" of a padded view both fix the frame's x: two
+      // values for one quantity, so the axis's assigned set is bad.
+      if (!state.base.insert(base).second) {
+        return Fail(MakeFrameError(object, state, set, set.GetAxis(base)));
+      }
+    }
+    for (LayoutAttributeName const& name : state.base) {
+      (set.GetAxis(name) == Axis::Horizontal ? state.baseHorizontal : state.baseVertical).insert(name);
+    }
+    if (object.GetKind() == ObjectKind::Bounds) continue;
+    uint32_t const mask =
+        object.GetKind() == ObjectKind::View ? 3U : object.GetAreaId().GetArea().GetAxisMask();
+    if ((mask & 1U) != 0) {
+      state.horizontalRelation = set.FindHorizontalRelation(state.baseHorizontal);
+      if (state.horizontalRelation == nullptr) return Fail(MakeFrameError(object, state, set, Axis::Horizontal));
+    }
+    if ((mask & 2U) != 0) {
+      state.verticalRelation = set.FindVerticalRelation(state.baseVertical);
+      if (state.verticalRelation == nullptr) return Fail(MakeFrameError(object, state, set, Axis::Vertical));
+    }
+    for (LayoutAttributeName const& name : state.referenced) MarkNeeded(set, state, name);
+    for (LayoutAttributeName const& name : state.derivedAssigned) {
+      for (LayoutAttributeName const& each : set.GetEquationDependencies(name)) MarkNeeded(set, state, each);
+    }
+    if (object.GetKind() == ObjectKind::View) {
+      for (Name core : GetStandardBasicCoreLayoutAttributeNameSet()) {
+        LayoutAttributeName const name = LayoutAttributeName::MakeStandard(core, set.GetNameDmap());
+        if (set.HasAttribute(name)) MarkNeeded(set, state, name);
+      }
+      // A placed view's position is added up along its enclosing areas on
+      // each axis, so each of them must have that axis.
+      for (uint32_t axis : {0U, 1U}) {
+        Node const* const root = GetAreaForAxis(definition, axis);
+        AreaMembers const& members = GetAreaMembers(definition, areas, root);
+        auto const found = members.find(object);
+        if (found == members.end()) continue;
+        for (ObjectId const& area : found->second) {
+          if ((area.GetAreaId().GetArea().GetAxisMask() & (axis + 1)) != 0) continue;
+          int64_t const line = definition.sectionViews.at(root).at(object.GetViewName())->line;
+          return Fail(Main::String("Line " + std::to_string(line) + ": View " +
+                                   Quoted(object.GetText().GetStdString()) + " cannot be placed in " +
+                                   Quoted(area.GetText().GetStdString()) + " - no " +
+                                   (axis == 0 ? "horizontal" : "vertical") + " attributes"));
+        }
+      }
+    }
+  }
+  for (auto& [object, state] : states) {
+    for (LayoutAttributeName const& name : state.autoAttributes) {
+      for (ObjectAttributeRef const& reference : state.autoReferences.at(name)) {
+        MarkNeeded(GetObjectLayoutAttributes(attributes, reference.GetObjectId()),
+                   states.at(reference.GetObjectId()), reference.GetAttributeName());
+      }
+    }
+  }
+
+  // The equations that no layout line states, object by object in order.
+  std::vector<ObjectId> objects;
+  for (auto const& [object, state] : states) objects.push_back(object);
+  std::sort(objects.begin(), objects.end());
+  auto const ref = [](ObjectId const& object, LayoutAttributeName const& name) {
+    return ObjectAttributeRef(object, name, false);
+  };
+  for (ObjectId const& object : objects) {
+    if (object.GetKind() == ObjectKind::Bounds) continue;
+    ObjectState const& state = states.at(object);
+    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
+    for (uint32_t value = 0; value < 8; ++value) {
+      auto const name = LayoutAttributeName::MakeStandard(static_cast<Name>(value), set.GetNameDmap());
+      if (!set.HasAttribute(name) || state.base.contains(name)) continue;
+      if (!IsCoreFrameAttribute(name) && !state.neededFrame.contains(name)) continue;
+      auto const [known, derived] = GetAxisRelation(state, set.GetAxis(name));
+      CHECK(derived->contains(name));
+      ObjectAttributeRefSet dependencies = MakeRefSet();
+      std::unordered_set<Name> knownNames;
+      for (LayoutAttributeName const& each : *known) {
+        dependencies.insert(ref(object, each));
+        knownNames.insert(each.GetStandardOrDie());
+      }
+      AppendEquation(equations, targets,
+                     ProgramEquation::MakeFrameRelationEquation(ref(object, name), std::move(dependencies),
+                                                                std::move(knownNames)));
+    }
+  }
+  for (ObjectId const& object : objects) {
+    ObjectState const& state = states.at(object);
+    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
+    for (LayoutAttributeName const& name : Sorted(state.neededProvided)) {
+      ObjectAttributeRefSet dependencies = MakeRefSet();
+      LayoutAttributeProviderMode const mode = set.GetProviderMode(name);
+      CHECK(mode != LayoutAttributeProviderMode::FromLayout);
+      if (mode == LayoutAttributeProviderMode::FromViewWithDependencies) {
+        for (LayoutAttributeName const& each : set.GetProviderDependencies(name)) {
+          dependencies.insert(ref(object, each));
+        }
+      }
+      AppendEquation(equations, targets, ProgramEquation::MakeProvidedEquation(ref(object, name), std::move(dependencies)));
+    }
+  }
+  for (ObjectId const& object : objects) {
+    ObjectState const& state = states.at(object);
+    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
+    auto const conversionInputs = [&](LayoutAttributeName const& name, LayoutAttributeName const& from) {
+      ObjectAttributeRefSet dependencies = MakeRefSet();
+      dependencies.insert(ref(object, from));
+      for (LayoutAttributeName const& each : set.GetEquationDependencies(name)) dependencies.insert(ref(object, each));
+      return dependencies;
+    };
+    for (LayoutAttributeName const& name : Sorted(state.neededDerived)) {
+      if (state.derivedAssigned.contains(name)) continue;
+      AppendEquation(equations, targets,
+                     ProgramEquation::MakeDerivedFromBaseEquation(
+                         ref(object, name), conversionInputs(name, set.GetEquationBase(name))));
+    }
+    for (LayoutAttributeName const& name : Sorted(state.derivedAssigned)) {
+      AppendEquation(equations, targets,
+                     ProgramEquation::MakeBaseFromDerivedEquation(ref(object, set.GetEquationBase(name)),
+                                                                  conversionInputs(name, name), name));
+    }
+  }
+  for (ObjectId const& object : objects) {
+    ObjectState const& state = states.at(object);
+    for (LayoutAttributeName const& name : Sorted(state.autoAttributes)) {
+      AppendEquation(equations, targets,
+                     ProgramEquation::MakeAutoEquation(ObjectAttributeRef(object, name, true),
+                                                       state.autoReferences.at(name), state.autoMembers.at(name)));
+    }
+  }
+
+  // Order: each equation after what it reads; a cycle is an error.
+  std::vector<std::unordered_set<uint64_t>> graph(equations.size());
+  for (uint64_t i = 0; i < equations.size(); ++i) {
+    for (ObjectAttributeRef const& dependency : equations[i].GetDependencies()) {
+      LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, dependency.GetObjectId());
+      if (set.HasProvider(dependency.GetAttributeName()) &&
+          set.GetProviderMode(dependency.GetAttributeName()) == LayoutAttributeProviderMode::FromLayout) {
+        continue;
+      }
+      uint64_t const j = targets.at(dependency);
+      CHECK(j != i);
+      graph[i].insert(j);
+    }
+  }
+  std::vector<uint64_t> ranks(equations.size());
+  std::vector<std::unordered_set<uint64_t>> const components = FindStronglyConnectedComponents(graph);
+  for (uint64_t rank = 0; rank < components.size(); ++rank) {
+    std::unordered_set<uint64_t> const& component = components[rank];
+    CHECK(!component.empty());
+    if (component.size() > 1) {
+      std::vector<ObjectAttributeRef> cycle;
+      for (uint64_t i : component) cycle.push_back(equations[i].GetTarget());
+      std::sort(cycle.begin(), cycle.end(), CompareObjectAttributeRefs);
+      std::string text = "Cyclic dependencies: ";
+      for (size_t i = 0; i < cycle.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + cycle[i].ToString().GetStdString();
+      }
+      return Fail(Main::String(std::move(text)));
+    }
+    ranks[*component.begin()] = rank;
+  }
+  std::vector<uint64_t> order(equations.size());
+  for (uint64_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ranks[a] < ranks[b]; });
+
+  auto program = std::make_shared<Program>();
+  program->equations.reserve(equations.size());
+  for (uint64_t i : order) program->equations.push_back(std::move(equations[i]));
+  program->pairRelations = std::move(pairRelations);
+  program->areaMembers = areas;
+  return CompileResult{true, std::move(program), Main::SharedEmptyString()};
+}
+
+}  // namespace Main::Ui::Framer

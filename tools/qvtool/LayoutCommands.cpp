@@ -1,0 +1,204 @@
+// layout: compiles a layout text for plain views and prints the frames it
+// gives for one root size, to try layouts out without building a screen.
+#include "Command.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Toolkit/Layout/Compiler.hpp"
+#include "Toolkit/Layout/Framer.hpp"
+#include "Toolkit/Layout/Parser.hpp"
+#include "Toolkit/Layout/Run.hpp"
+#include "Toolkit/View/View.hpp"
+
+namespace Qvtool {
+namespace {
+
+namespace Ui = Main::Ui;
+namespace Framer = Main::Ui::Framer;
+
+// A view with the standard frame attributes only and no natural size; the
+// layout engine asks it for nothing else.
+class PlainLayoutView : public Ui::View {
+ public:
+  explicit PlainLayoutView(std::shared_ptr<Ui::LayoutAttributes> attributes) : attributes_(std::move(attributes)) {}
+
+  std::shared_ptr<Ui::LayoutAttributes> GetLayoutAttributes() override { return attributes_; }
+  double GetLayoutAttributeValue(Ui::LayoutAttributeName const&,
+                                 std::unordered_map<Ui::LayoutAttributeName, double> const&, double) override {
+    return 0;
+  }
+  void SetFramePt(Ui::Rect) override {}
+  Ui::Rect GetFramePt() override { return {}; }
+  Ui::Rect GetFramePtAlt() override { return {}; }
+  std::shared_ptr<Ui::View> GetSharedPtr() override { return nullptr; }
+  std::shared_ptr<Ui::ViewDelegate> GetDelegateQ() override { return nullptr; }
+  void SetDelegate(std::weak_ptr<Ui::ViewDelegate>) override {}
+  std::optional<Ui::Color> const& GetBgColorQ() override { return bgColor_; }
+  void SetBgColorQ(std::optional<Ui::Color> const&) override {}
+  Ui::Rect GetBoundsPt() override { return {}; }
+  Ui::Rect GetBoundsPtAlt() override { return {}; }
+  void SetBoundsOriginPt(double, double) override {}
+  uint32_t GetHitTestingMode() override { return 0; }
+  void SetHitTestingMode(uint32_t) override {}
+  bool IsObservingWindowFrontness() override { return false; }
+  void BeginObservingWindowFrontness() override {}
+  void EndObservingWindowFrontness() override {}
+  double GetOpacity() override { return 1; }
+  void SetOpacity(double) override {}
+  bool IsVisible() override { return true; }
+  void SetVisible(bool) override {}
+  bool HasParent() override { return false; }
+  Ui::View* GetSuperviewQ() override { return nullptr; }
+  Ui::Window* GetWindowQ() override { return nullptr; }
+  std::vector<std::shared_ptr<Ui::View>> const& GetSubviews() override { return subviews_; }
+  void SetSubviews(std::vector<std::shared_ptr<Ui::View>>) override {}
+  void InsertSubviewPtrAtIndex(Ui::View*, int64_t) override {}
+  void AddSubviewPtr(Ui::View*) override {}
+  void RemoveSubviewAtIndex(int64_t) override {}
+  void RemoveAllSubviews() override {}
+  void RemoveSubviewPtr(Ui::View*) override {}
+  void ExchangeSubviewsAtIndices(int64_t, int64_t) override {}
+  void MoveSubviewPtrToIndex(Ui::View*, int64_t) override {}
+  void MoveSubviewPtrToBack(Ui::View*) override {}
+  void MoveSubviewPtrToFront(Ui::View*) override {}
+  void SetNeedsDisplay() override {}
+  void InvalidateLayout() override {}
+  void LayoutSubtreeIfNeeded() override {}
+  std::optional<Ui::Point> GetMousePositionPtQ() override { return std::nullopt; }
+  std::optional<Ui::Point> GetMouseLocalPositionPtQ() override { return std::nullopt; }
+  Ui::DropTarget* GetDropTargetQ() override { return nullptr; }
+  std::optional<Main::String> GetPropertyQ(Main::String const&) override { return std::nullopt; }
+  void SetProperty(Main::String const&, Main::String const&) override {}
+  double GetPixelsPerPoint() override { return 1; }
+  bool IsInMainWindow() override { return false; }
+
+ private:
+  std::shared_ptr<Ui::LayoutAttributes> attributes_;
+  std::optional<Ui::Color> bgColor_;
+  std::vector<std::shared_ptr<Ui::View>> subviews_;
+};
+
+std::optional<double> ParseNumber(std::string const& text) {
+  double value = 0;
+  char const* const end = text.data() + text.size();
+  auto const [rest, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || rest != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  auto const [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: qvtool layout FILE.layout --bounds WIDTHxHEIGHT [--scale S] [--flag NAME | --flag NAME=0]...\n");
+  return 2;
+}
+
+int Fail(Main::String const& message) {
+  std::fprintf(stderr, "%s\n", message.GetStdString().c_str());
+  return 1;
+}
+
+// layout FILE.layout --bounds WIDTHxHEIGHT [--scale S] [--flag NAME | --flag NAME=0]...
+// Prints "NAME X Y WIDTH HEIGHT" in points for each view of the VIEWS
+// section, in declaration order. Exit 0; 1 with the engine's message when the
+// layout does not parse or compile; 2 for bad arguments.
+int Layout(std::vector<std::string> const& args) {
+  if (args.empty()) {
+    return Usage();
+  }
+  std::optional<double> width;
+  std::optional<double> height;
+  double scale = 1;
+  Framer::Parser::Flags flags;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (i + 1 >= args.size()) {
+      return Usage();
+    }
+    std::string const& option = args[i];
+    std::string const& value = args[++i];
+    if (option == "--bounds") {
+      size_t const x = value.find('x');
+      if (x == std::string::npos) {
+        return Usage();
+      }
+      width = ParseNumber(value.substr(0, x));
+      height = ParseNumber(value.substr(x + 1));
+      if (!width || !height) {
+        return Usage();
+      }
+    } else if (option == "--scale") {
+      std::optional<double> const parsed = ParseNumber(value);
+      if (!parsed || !(*parsed > 0)) {
+        return Usage();
+      }
+      scale = *parsed;
+    } else if (option == "--flag") {
+      size_t const equals = value.find('=');
+      std::string const name = value.substr(0, equals);
+      std::string const setting = equals == std::string::npos ? "1" : value.substr(equals + 1);
+      if (name.empty() || (setting != "0" && setting != "1")) {
+        return Usage();
+      }
+      flags[Main::String(std::string(name))] = setting == "1";
+    } else {
+      return Usage();
+    }
+  }
+  if (!width) {
+    return Usage();
+  }
+  std::ifstream file(args[0], std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "Could not read %s\n", args[0].c_str());
+    return 1;
+  }
+  std::ostringstream content;
+  content << file.rdbuf();
+  Main::String const text(content.str());
+
+  Framer::Parser::ParseResult const parsed = Framer::Parser::Parse(text, flags);
+  if (!parsed.ok) {
+    return Fail(parsed.error);
+  }
+  std::shared_ptr<Ui::LayoutAttributes> const plain =
+      Ui::LayoutAttributes::Make(Ui::StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](Ui::LayoutAttributes&) {});
+  std::vector<std::unique_ptr<PlainLayoutView>> views;
+  Framer::ViewsMap viewsMap;
+  for (Main::String const& name : parsed.definition->views) {
+    views.push_back(std::make_unique<PlainLayoutView>(plain));
+    viewsMap[name] = views.back().get();
+  }
+  Framer::CompileResult const compiled = Framer::Compile(viewsMap, *parsed.definition);
+  if (!compiled.ok) {
+    return Fail(compiled.error);
+  }
+  std::shared_ptr<Framer::Result> const result =
+      Framer::RunProgram(viewsMap, *compiled.program, Ui::Rect{{0, 0}, {*width, *height}}, Ui::Unit::Points, scale);
+  for (Main::String const& name : parsed.definition->views) {
+    Ui::Rect const& frame = result->frames.at(name);
+    std::printf("%s %s %s %s %s\n", name.GetStdString().c_str(), ShortestText(frame.origin.x).c_str(),
+                ShortestText(frame.origin.y).c_str(), ShortestText(frame.size.width).c_str(),
+                ShortestText(frame.size.height).c_str());
+  }
+  return 0;
+}
+
+const CommandRegistration layoutRegistration("layout",
+                                             "FILE.layout --bounds WIDTHxHEIGHT [--scale S] [--flag NAME | --flag NAME=0]...",
+                                             Layout);
+
+}  // namespace
+}  // namespace Qvtool
