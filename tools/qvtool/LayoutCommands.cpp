@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Toolkit/Layout/AttributesOnlyView.hpp"
 #include "Toolkit/Layout/Compiler.hpp"
 #include "Toolkit/Layout/Framer.hpp"
 #include "Toolkit/Layout/Parser.hpp"
@@ -23,67 +24,9 @@ namespace {
 namespace Ui = Main::Ui;
 namespace Framer = Main::Ui::Framer;
 
-// A view with the standard frame attributes only and no natural size; the
-// layout engine asks it for nothing else.
-class PlainLayoutView : public Ui::View {
- public:
-  explicit PlainLayoutView(std::shared_ptr<Ui::LayoutAttributes> attributes) : attributes_(std::move(attributes)) {}
-
-  std::shared_ptr<Ui::LayoutAttributes> GetLayoutAttributes() override { return attributes_; }
-  double GetLayoutAttributeValue(Ui::LayoutAttributeName const&,
-                                 std::unordered_map<Ui::LayoutAttributeName, double> const&, double) override {
-    return 0;
-  }
-  void SetFramePt(Ui::Rect) override {}
-  Ui::Rect GetFramePt() override { return {}; }
-  Ui::Rect GetFramePtAlt() override { return {}; }
-  std::shared_ptr<Ui::View> GetSharedPtr() override { return nullptr; }
-  std::shared_ptr<Ui::ViewDelegate> GetDelegateQ() override { return nullptr; }
-  void SetDelegate(std::weak_ptr<Ui::ViewDelegate>) override {}
-  std::optional<Ui::Color> const& GetBgColorQ() override { return bgColor_; }
-  void SetBgColorQ(std::optional<Ui::Color> const&) override {}
-  Ui::Rect GetBoundsPt() override { return {}; }
-  Ui::Rect GetBoundsPtAlt() override { return {}; }
-  void SetBoundsOriginPt(double, double) override {}
-  uint32_t GetHitTestingMode() override { return 0; }
-  void SetHitTestingMode(uint32_t) override {}
-  bool IsObservingWindowFrontness() override { return false; }
-  void BeginObservingWindowFrontness() override {}
-  void EndObservingWindowFrontness() override {}
-  double GetOpacity() override { return 1; }
-  void SetOpacity(double) override {}
-  bool IsVisible() override { return true; }
-  void SetVisible(bool) override {}
-  bool HasParent() override { return false; }
-  Ui::View* GetSuperviewQ() override { return nullptr; }
-  Ui::Window* GetWindowQ() override { return nullptr; }
-  std::vector<std::shared_ptr<Ui::View>> const& GetSubviews() override { return subviews_; }
-  void SetSubviews(std::vector<std::shared_ptr<Ui::View>>) override {}
-  void InsertSubviewPtrAtIndex(Ui::View*, int64_t) override {}
-  void AddSubviewPtr(Ui::View*) override {}
-  void RemoveSubviewAtIndex(int64_t) override {}
-  void RemoveAllSubviews() override {}
-  void RemoveSubviewPtr(Ui::View*) override {}
-  void ExchangeSubviewsAtIndices(int64_t, int64_t) override {}
-  void MoveSubviewPtrToIndex(Ui::View*, int64_t) override {}
-  void MoveSubviewPtrToBack(Ui::View*) override {}
-  void MoveSubviewPtrToFront(Ui::View*) override {}
-  void SetNeedsDisplay() override {}
-  void InvalidateLayout() override {}
-  void LayoutSubtreeIfNeeded() override {}
-  std::optional<Ui::Point> GetMousePositionPtQ() override { return std::nullopt; }
-  std::optional<Ui::Point> GetMouseLocalPositionPtQ() override { return std::nullopt; }
-  Ui::DropTarget* GetDropTargetQ() override { return nullptr; }
-  std::optional<Main::String> GetPropertyQ(Main::String const&) override { return std::nullopt; }
-  void SetProperty(Main::String const&, Main::String const&) override {}
-  double GetPixelsPerPoint() override { return 1; }
-  bool IsInMainWindow() override { return false; }
-
- private:
-  std::shared_ptr<Ui::LayoutAttributes> attributes_;
-  std::optional<Ui::Color> bgColor_;
-  std::vector<std::shared_ptr<Ui::View>> subviews_;
-};
+// Every view is a plain one: the standard frame attributes only, no natural
+// size.
+using PlainLayoutView = Framer::AttributesOnlyView;
 
 std::optional<double> ParseNumber(std::string const& text) {
   double value = 0;
