@@ -17,7 +17,6 @@ namespace Main::Ui {
 namespace {
 
 struct NoncharRow {
-  char32_t eventCharacter;  // what the key produces, as the specification's native events give it
   char32_t keyEquivalent;
   char const* displayText;
   Qt::Key qtKey;
@@ -25,33 +24,33 @@ struct NoncharRow {
 
 // Indexed by NoncharKey.
 std::array<NoncharRow, 27> const kNoncharRows = {{
-    {0xF701, 0xF701, "\u2193", Qt::Key_Down},
-    {0xF702, 0xF702, "\u2190", Qt::Key_Left},
-    {0xF703, 0xF703, "\u2192", Qt::Key_Right},
-    {0xF700, 0xF700, "\u2191", Qt::Key_Up},
-    {0x007F, 0x0008, "\u232B", Qt::Key_Backspace},
-    {0xF728, 0xF728, "\u2326", Qt::Key_Delete},
-    {0xF72B, 0xF72B, "\u2198", Qt::Key_End},
-    {0x000D, 0x000D, "\u21A9", Qt::Key_Return},
-    {0x001B, 0x001B, "\u238B", Qt::Key_Escape},
-    {0xF729, 0xF729, "\u2196", Qt::Key_Home},
-    {0xF727, 0xF727, "Insert", Qt::Key_Insert},
-    {0x0010, 0x0010, "Menu", Qt::Key_Menu},
-    {0xF72D, 0xF72D, "\u21DF", Qt::Key_PageDown},
-    {0xF72C, 0xF72C, "\u21DE", Qt::Key_PageUp},
-    {0x0009, 0x0009, "\u21E5", Qt::Key_Tab},
-    {0xF704, 0xF704, "F1", Qt::Key_F1},
-    {0xF705, 0xF705, "F2", Qt::Key_F2},
-    {0xF706, 0xF706, "F3", Qt::Key_F3},
-    {0xF707, 0xF707, "F4", Qt::Key_F4},
-    {0xF708, 0xF708, "F5", Qt::Key_F5},
-    {0xF709, 0xF709, "F6", Qt::Key_F6},
-    {0xF70A, 0xF70A, "F7", Qt::Key_F7},
-    {0xF70B, 0xF70B, "F8", Qt::Key_F8},
-    {0xF70C, 0xF70C, "F9", Qt::Key_F9},
-    {0xF70D, 0xF70D, "F10", Qt::Key_F10},
-    {0xF70E, 0xF70E, "F11", Qt::Key_F11},
-    {0xF70F, 0xF70F, "F12", Qt::Key_F12},
+    {0xF701, "\u2193", Qt::Key_Down},
+    {0xF702, "\u2190", Qt::Key_Left},
+    {0xF703, "\u2192", Qt::Key_Right},
+    {0xF700, "\u2191", Qt::Key_Up},
+    {0x0008, "\u232B", Qt::Key_Backspace},
+    {0xF728, "\u2326", Qt::Key_Delete},
+    {0xF72B, "\u2198", Qt::Key_End},
+    {0x000D, "\u21A9", Qt::Key_Return},
+    {0x001B, "\u238B", Qt::Key_Escape},
+    {0xF729, "\u2196", Qt::Key_Home},
+    {0xF727, "Insert", Qt::Key_Insert},
+    {0x0010, "Menu", Qt::Key_Menu},
+    {0xF72D, "\u21DF", Qt::Key_PageDown},
+    {0xF72C, "\u21DE", Qt::Key_PageUp},
+    {0x0009, "\u21E5", Qt::Key_Tab},
+    {0xF704, "F1", Qt::Key_F1},
+    {0xF705, "F2", Qt::Key_F2},
+    {0xF706, "F3", Qt::Key_F3},
+    {0xF707, "F4", Qt::Key_F4},
+    {0xF708, "F5", Qt::Key_F5},
+    {0xF709, "F6", Qt::Key_F6},
+    {0xF70A, "F7", Qt::Key_F7},
+    {0xF70B, "F8", Qt::Key_F8},
+    {0xF70C, "F9", Qt::Key_F9},
+    {0xF70D, "F10", Qt::Key_F10},
+    {0xF70E, "F11", Qt::Key_F11},
+    {0xF70F, "F12", Qt::Key_F12},
 }};
 
 // Indexed by ModifiableCharKey: the lower-case character (the key equivalent).

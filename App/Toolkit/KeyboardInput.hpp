@@ -6,10 +6,10 @@
 //
 // Modifiers keep the program's own names: cmd is the primary shortcut
 // modifier, which is Control on this desktop; alt is Alt; ctrl is the Meta
-// (Super) key; shift is Shift. Key equivalents and modifier masks use the bit
-// values of the specification's native flags (alt 19, cmd 20, ctrl 18, shift
-// 17), and are turned into Qt key sequences only where a button or a menu
-// item takes them.
+// (Super) key; shift is Shift. Key equivalents are kept as texts (the
+// private-use characters of the arrow and function keys among them) with a
+// modifier mask (alt bit 19, cmd 20, ctrl 18, shift 17), and are turned into
+// Qt key sequences only where a button or a menu item takes them.
 #pragma once
 
 #include <cstdint>
