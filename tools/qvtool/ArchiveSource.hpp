@@ -5,10 +5,9 @@
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "Core/Model/Place.hpp"
-
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -45,17 +44,13 @@ struct ArchiveSource {
 inline ArchiveSource ChooseArchiveSource(const char* command, Main::FileSystem::Path const& source,
                                          std::string const& sourceText, std::string const& outputText) {
   ArchiveSource result;
-  Main::FileSystem::Path absolute = source;
-  if (!Main::FileSystem::IsAbsolutePath(source)) {
-    char folder[PATH_MAX];
-    if (::getcwd(folder, sizeof folder) == nullptr) {
-      std::fprintf(stderr, "%s: the current folder cannot be read\n", command);
-      result.status = 1;
-      return result;
-    }
-    absolute = Main::FileSystem::MakePath(std::string(folder) + "/" + source.GetStdString());
+  const std::optional<Main::FileSystem::Path> absolute = Main::FileSystem::MakeAbsolutePathQ(source);
+  if (!absolute) {
+    std::fprintf(stderr, "%s: the current folder cannot be read\n", command);
+    result.status = 1;
+    return result;
   }
-  const Main::Core::PlacePathAnalysis analysis = Main::Core::AnalyzePlacePath(absolute);
+  const Main::Core::PlacePathAnalysis analysis = Main::Core::AnalyzePlacePath(*absolute);
   if (analysis.issue) {
     std::fprintf(stderr, "%s: %s has no name to archive under (the root folder)\n", command, sourceText.c_str());
     result.status = 1;

@@ -18,13 +18,16 @@ namespace {
 
 bool IsSameFile(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-int LockWithoutWaiting(int descriptor, int operation) {
+// flock, tried again when a signal interrupts it.
+int Lock(int descriptor, int operation) {
   int result = 0;
   do {
-    result = ::flock(descriptor, operation | LOCK_NB);
+    result = ::flock(descriptor, operation);
   } while (result != 0 && errno == EINTR);
   return result;
 }
+
+int LockWithoutWaiting(int descriptor, int operation) { return Lock(descriptor, operation | LOCK_NB); }
 
 // Opens an existing regular file without following a link, for locking:
 // writable where possible, as some network file systems grant an exclusive
@@ -112,11 +115,7 @@ void TemporaryFileGuard::Begin(FileSystem::Path const& folder, LeftoverPredicate
   }
   // From exclusive to shared, or waiting for another run's clean-up to end;
   // that takes no longer than its listing of the folder.
-  int result = 0;
-  do {
-    result = ::flock(folderDescriptor_, LOCK_SH);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (Lock(folderDescriptor_, LOCK_SH) != 0) {
     // No locks here: no run cleans this folder, so nothing needs holding.
     ReleaseFolder();
   }

@@ -353,11 +353,13 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
   std::shared_ptr<Monitor::Cnode> const monitor = delegate->GetMonitorCnode();
   int64_t const placeCount = places->GetPlaceCount();
 
-  // Which items list each file. An item whose current list is unknown (no
-  // status yet, a failed scan, a list older than its paths) may list any file
+  // Which items list each file, and the current list of each item that has
+  // one. An item whose current list is unknown (no status yet, a failed scan,
+  // a list older than its paths) has nothing to prune and may list any file
   // its grammar takes: its base is kept, and such files stay.
   std::unordered_map<FileKey, int64_t, FileKeyHash> listings;
   std::vector<FileSystem::Path> unknownBases;
+  std::unordered_map<int64_t, Monitor::ScanResult const*> currentScans;
   for (int64_t i = 0; i < placeCount; ++i) {
     int64_t const id = places->GetPlaceIdAt(i);
     Place const& place = places->GetPlace(id);
@@ -367,6 +369,7 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
         for (Monitor::BackupItem const& backup : scan.items) {
           ++listings[GetFileKey(backup)];
         }
+        currentScans.emplace(id, &scan);
         continue;
       }
     }
@@ -388,23 +391,17 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
   };
 
   auto const walkPlace = [&](int64_t id) {
-    // An item deleted since the caller chose it has nothing to prune.
-    if (!places->HasPlace(id) || !monitor->HasPlaceStatus(id)) {
+    // An item deleted since the caller chose it has nothing to prune either.
+    auto const current = currentScans.find(id);
+    if (current == currentScans.end()) {
       return;
     }
-    Monitor::ScanResult const& scan = monitor->GetPlaceStatus(id).scan;
-    if (scan.error) {
-      return;
-    }
+    Monitor::ScanResult const& scan = *current->second;
     size_t const count = scan.items.size();
     if (scan.inProgressIndex ? count <= 1 : count == 0) {
       return;
     }
-    Place const& place = places->GetPlace(id);
-    if (!ScanMatchesPlace(place, scan)) {
-      return;
-    }
-    FileSystem::Path const base = *AnalyzePlacePath(*place.source).name;
+    FileSystem::Path const base = *AnalyzePlacePath(*places->GetPlace(id).source).name;
     // Only the item's own files in the writer's form take part: a user's file
     // that merely reads as a backup is neither kept nor moved, and neither is
     // a file another item lists too.

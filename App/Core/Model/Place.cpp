@@ -8,6 +8,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
+#include "CommonCpp/StringOps.hpp"
 
 namespace Main::Core {
 
@@ -103,19 +104,8 @@ bool IsDotComponent(std::string const& component) { return component == "." || c
 
 // The components of an absolute path, separators tidied.
 std::vector<std::string> SplitAbsolutePath(FileSystem::Path const& path) {
-  std::vector<std::string> components;
-  std::string const text = FileSystem::MakeTidyPathQ(path)->GetStdString();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    if (end > start) {
-      components.push_back(text.substr(start, end - start));
-    }
-    start = end + 1;
-  }
+  std::vector<std::string> components = SplitStdString(FileSystem::MakeTidyPathQ(path)->GetStdString(), "/");
+  std::erase(components, std::string());
   return components;
 }
 

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +27,7 @@
 #include "Core/Places/PlacesCnode.hpp"
 #include "Core/Places/SelectedPlacesCnode.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/FileLocks.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
 
@@ -38,6 +36,8 @@ namespace {
 
 using Changeflow::MakeContext;
 using FileSystem::MakePath;
+using Main::Testing::HeldFile;
+using Main::Testing::IsHeld;
 
 // Records the backuper's signals, "BackingUpDidEnd" as "BackingUpDidEnd:0|1",
 // and runs an optional hook on each.
@@ -89,33 +89,6 @@ class Owner final : public CnodeDelegate, public PlacesCnodeDelegate, public Sel
  private:
   FileSystem::Path dataFolder_;
 };
-
-// A file held as the writer of another run holds its temporary file: an
-// exclusive flock on a descriptor of its own (flock locks belong to the open
-// file description, so this excludes the backuper in this process as another
-// process would).
-class HeldFile {
- public:
-  explicit HeldFile(std::string const& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    EXPECT_GE(fd_, 0) << path;
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
-  }
-  ~HeldFile() { ::close(fd_); }
-  HeldFile(HeldFile const&) = delete;
-  HeldFile& operator=(HeldFile const&) = delete;
-
- private:
-  int fd_;
-};
-
-// Whether someone holds the file: an exclusive lock cannot be had.
-bool IsHeld(std::string const& path) {
-  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_GE(fd, 0) << path;
-  bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
-}
 
 std::vector<std::string> ListFolder(std::string const& folder) {
   std::vector<std::string> names;

@@ -8,12 +8,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +32,7 @@
 #include "Core/Monitor/BackupFileName.hpp"
 #include "Core/Monitor/Scanner.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/FileLocks.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
@@ -136,17 +135,6 @@ class InterruptedBackupTest : public ::testing::Test {
     return names;
   }
 
-  // Whether a process holds the file as a writer holds its temporary file.
-  static bool IsHeld(std::string const& path) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      return false;
-    }
-    bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-  }
-
   Main::Testing::ScratchFolder scratch;
   std::string const source = scratch / "Tree";
   std::string const destination = scratch / "Backups";
@@ -193,7 +181,7 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
       if (temporary && temporary->second >= (1u << 20)) {
         sawTemporary = true;
         // The child holds the file it writes, so that no other run removes it.
-        EXPECT_TRUE(IsHeld(destination + "/" + temporary->first)) << temporary->first;
+        EXPECT_TRUE(Main::Testing::IsHeld(destination + "/" + temporary->first)) << temporary->first;
         break;
       }
       int status = 0;
