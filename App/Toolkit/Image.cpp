@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
 #include <string>
 
 #include "CommonCpp/Check.hpp"
@@ -207,7 +206,7 @@ void GetBestBitmap(NativeImage const& image, QImage* bitmap, double* outPixelsPe
   for (NativeImage::Representation const& representation : image.representations) {
     CHECK(representation.widthPt >= 1 && representation.bitmap.width() >= 1);
     double const density = static_cast<double>(representation.bitmap.width()) / representation.widthPt;
-    if (std::abs(p - density) < t) {
+    if (IsNearlyEqual(p, density)) {
       best = &representation;
       bestDensity = density;
       break;

@@ -4,12 +4,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-
-#include "CommonCpp/FileSystem/KnownFolders.hpp"
-#include "Support/ScratchFolder.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -20,30 +16,17 @@ using namespace ImageNs;
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WritePng("Icon.png", 16, 10, Qt::red);
-    WritePng("Icon@2x.png", 32, 20, Qt::green);
-    WritePng("Frame.png", 20, 20, Qt::blue);
-    WritePng("list--Badge.png", 8, 8, Qt::black);
-    bundle_ = std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(scratch_.Get()));
-    delegate_ = std::make_unique<FileResource::BundleRegistryDelegate>(bundle_);
-    registry_ = FileResource::Registry::Make(delegate_.get());
-    registry_->AddImageEntry("Icon");
-    registry_->AddImageEntryWithInsets("Frame", Inset{4, 4, 6, 6});
-    registry_->AddImageEntry("list/Badge");
-    FileResource::SetApplicationRegistry(registry_.get());
-  }
-  void TearDown() override { FileResource::SetApplicationRegistry(nullptr); }
-
-  void WritePng(std::string const& name, int width, int height, Qt::GlobalColor color) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    ASSERT_TRUE(image.save(QString::fromStdString(scratch_ / name)));
+    resources_.WritePng("Icon.png", 16, 10, Qt::red);
+    resources_.WritePng("Icon@2x.png", 32, 20, Qt::green);
+    resources_.WritePng("Frame.png", 20, 20, Qt::blue);
+    resources_.WritePng("list--Badge.png", 8, 8, Qt::black);
+    FileResource::Registry& registry = resources_.MakeApplicationRegistry();
+    registry.AddImageEntry("Icon");
+    registry.AddImageEntryWithInsets("Frame", Inset{4, 4, 6, 6});
+    registry.AddImageEntry("list/Badge");
   }
 
-  Testing::ScratchFolder scratch_;
-  FileSystem::BundleRef bundle_;
-  std::unique_ptr<FileResource::BundleRegistryDelegate> delegate_;
-  Main::UniquePtr<FileResource::Registry> registry_;
+  Testing::TestResourceBundle resources_;
 };
 
 Color Fixed(double red) { return Color::MakeRgbaCached(red, 0, 0, 1); }

@@ -1,7 +1,6 @@
 #include "Toolkit/Animator/Animator.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -275,7 +274,7 @@ class InstanceImp final : public virtual Instance, public virtual NativeAnimatio
 
   double GetProgress(uint64_t animationId) override {
     auto const [duration, elapsed] = DurationAndElapsed(animationId);
-    if (std::abs(duration) < kNearlyEqualTolerance) {
+    if (IsNearlyEqual(duration, 0.0)) {
       return 1.0;
     }
     return Bound(elapsed / duration, 0.0, 1.0);
@@ -283,7 +282,7 @@ class InstanceImp final : public virtual Instance, public virtual NativeAnimatio
 
   double GetRemainingProgress(uint64_t animationId) override {
     auto const [duration, elapsed] = DurationAndElapsed(animationId);
-    if (std::abs(duration) < kNearlyEqualTolerance) {
+    if (IsNearlyEqual(duration, 0.0)) {
       return 0.0;
     }
     return Bound((duration - elapsed) / duration, 0.0, 1.0);

@@ -149,9 +149,7 @@ class ManifestParser {
 
 ImageManifestParseResult ParseImageManifest(std::string const& text) {
   std::string_view body = text;
-  if (body.starts_with("\xEF\xBB\xBF")) {
-    body.remove_prefix(3);
-  }
+  body.remove_prefix(static_cast<size_t>(Main::Utf8BomLength(text)));
   ManifestParser parser;
   int64_t lineNumber = 0;
   size_t start = 0;

@@ -1,68 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "Support/FileContents.hpp"
-#include "Support/ScratchFolder.hpp"
 #include "Toolkit/FileResource/ImageCatalogue.hpp"
 #include "Toolkit/FileResource/ImageCatalogueWriter.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
 
 namespace Main::Ui::FileResource {
 namespace {
 
 using FileSystem::MakePath;
-using Testing::ReadFileText;
-using Testing::WriteFileText;
+using Main::Testing::ReadFileText;
+using Main::Testing::WriteFileText;
 
-// A bundle over a "Resources" folder made for one test. It lives in the
-// test's private home, so that the copies a death test's child makes are
-// removed with that home too.
-class TestBundle {
+// A test bundle whose registry has the catalogue loaded.
+class TestBundle : public Testing::TestResourceBundle {
  public:
-  TestBundle() {
-    std::string pattern = std::string(std::getenv("HOME")) + "/bundle-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) {
-      std::abort();
-    }
-    root_ = made;
-    resources_ = root_ + "/Resources";
-    std::filesystem::create_directories(resources_);
-    bundle_ = std::make_shared<FileSystem::Bundle const>(MakePath(resources_));
-  }
-  ~TestBundle() { Testing::RemoveTree(root_); }
-  TestBundle(TestBundle const&) = delete;
-  TestBundle& operator=(TestBundle const&) = delete;
-
-  std::string const& GetResources() const { return resources_; }
-  std::string operator/(std::string const& relative) const { return resources_ + "/" + relative; }
-  FileSystem::BundleRef const& GetBundle() const { return bundle_; }
-
   void WriteCatalogue(std::string const& bytes) const { WriteFileText(*this / "Images.cat", bytes); }
 
   // A registry over this bundle with the catalogue loaded.
   RegistryImp& Load() {
-    delegate_ = std::make_unique<BundleRegistryDelegate>(bundle_);
-    registry_ = Registry::Make(delegate_.get());
-    registry_->LoadImageCatalogue();
-    return dynamic_cast<RegistryImp&>(*registry_);
+    RegistryImp& registry = MakeRegistry();
+    registry.LoadImageCatalogue();
+    return registry;
   }
-
- private:
-  std::string root_;
-  std::string resources_;
-  FileSystem::BundleRef bundle_;
-  std::unique_ptr<BundleRegistryDelegate> delegate_;
-  Main::UniquePtr<Registry> registry_;
 };
 
 std::string Bytes(std::initializer_list<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -4,63 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "Support/FileContents.hpp"
-#include "Support/ScratchFolder.hpp"
-#include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/Layout/LayoutPack.hpp"
 #include "Toolkit/Layout/Obfuscation.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
 
 namespace Main::Ui::Framer {
 namespace {
 
-// A "Resources" folder made for one test, with the application's registry
-// over it. It lives in the test's private home, so that the copies a death
-// test's child makes are removed with that home too.
-class LayoutResources {
+// A test bundle whose registry is the application's.
+class LayoutResources : public Testing::TestResourceBundle {
  public:
-  LayoutResources() {
-    std::string pattern = std::string(std::getenv("HOME")) + "/layouts-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) {
-      std::abort();
-    }
-    root_ = made;
-    resources_ = root_ + "/Resources";
-    std::filesystem::create_directories(resources_);
-    bundle_ = std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(resources_));
-    delegate_ = std::make_unique<FileResource::BundleRegistryDelegate>(bundle_);
-    registry_ = FileResource::Registry::Make(delegate_.get());
-    FileResource::SetApplicationRegistry(registry_.get());
-  }
-  ~LayoutResources() {
-    FileResource::SetApplicationRegistry(nullptr);
-    Testing::RemoveTree(root_);
-  }
-  LayoutResources(LayoutResources const&) = delete;
-  LayoutResources& operator=(LayoutResources const&) = delete;
-
-  std::string operator/(std::string const& relative) const { return resources_ + "/" + relative; }
+  LayoutResources() { MakeApplicationRegistry(); }
 
   // Writes the file of a resource (making its subfolders).
   void Write(std::string const& name, std::vector<uint8_t> const& bytes) const {
     std::filesystem::create_directories(std::filesystem::path(*this / name).parent_path());
-    Testing::WriteFileText(*this / name, std::string(bytes.begin(), bytes.end()));
+    Main::Testing::WriteFileText(*this / name, std::string(bytes.begin(), bytes.end()));
   }
-
- private:
-  std::string root_;
-  std::string resources_;
-  FileSystem::BundleRef bundle_;
-  std::unique_ptr<FileResource::BundleRegistryDelegate> delegate_;
-  Main::UniquePtr<FileResource::Registry> registry_;
 };
 
 // The bytes XORed with the key, written out here rather than through the code

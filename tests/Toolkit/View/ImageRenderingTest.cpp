@@ -9,10 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "CommonCpp/FileSystem/KnownFolders.hpp"
-#include "Support/ScratchFolder.hpp"
-#include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/Image.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
@@ -79,18 +77,10 @@ QImage Render(QWidget* widget, double pixelsPerPoint) {
 }
 
 TEST(ImageRenderingTest, ViewsDrawTheBitmapOfTheirDensityInTheTintOfTheAppearance) {
-  Main::Testing::ScratchFolder resources;
-  QImage oneX(10, 10, QImage::Format_ARGB32);
-  oneX.fill(QColor(255, 0, 0));
-  ASSERT_TRUE(oneX.save(QString::fromStdString(resources / "Dot.png")));
-  QImage twoX(20, 20, QImage::Format_ARGB32);
-  twoX.fill(QColor(0, 0, 255));
-  ASSERT_TRUE(twoX.save(QString::fromStdString(resources / "Dot@2x.png")));
-  FileResource::BundleRegistryDelegate delegate(
-      std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(resources.Get())));
-  Main::UniquePtr<FileResource::Registry> const registry = FileResource::Registry::Make(&delegate);
-  registry->AddImageEntry("Dot");
-  FileResource::SetApplicationRegistry(registry.get());
+  Testing::TestResourceBundle resources;
+  resources.WritePng("Dot.png", 10, 10, QColor(255, 0, 0));
+  resources.WritePng("Dot@2x.png", 20, 20, QColor(0, 0, 255));
+  resources.MakeApplicationRegistry().AddImageEntry("Dot");
 
   Testing::AnimatorScope animator;
   std::shared_ptr<WindowImp> const window = WindowImp::Make();
@@ -134,7 +124,6 @@ TEST(ImageRenderingTest, ViewsDrawTheBitmapOfTheirDensityInTheTintOfTheAppearanc
     EXPECT_NEAR(halfYellow.blue(), 128, 2);
   }
   window->SetRootViewQ(nullptr);
-  FileResource::SetApplicationRegistry(nullptr);
 }
 
 }  // namespace
