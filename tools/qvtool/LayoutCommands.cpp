@@ -24,10 +24,6 @@ namespace {
 namespace Ui = Main::Ui;
 namespace Framer = Main::Ui::Framer;
 
-// Every view is a plain one: the standard frame attributes only, no natural
-// size.
-using PlainLayoutView = Framer::AttributesOnlyView;
-
 std::optional<double> ParseNumber(std::string const& text) {
   double value = 0;
   char const* const end = text.data() + text.size();
@@ -116,12 +112,14 @@ int Layout(std::vector<std::string> const& args) {
   if (!parsed.ok) {
     return Fail(parsed.error);
   }
+  // Every view is a plain one: the standard frame attributes only, no natural
+  // size.
   std::shared_ptr<Ui::LayoutAttributes> const plain =
       Ui::LayoutAttributes::Make(Ui::StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](Ui::LayoutAttributes&) {});
-  std::vector<std::unique_ptr<PlainLayoutView>> views;
+  std::vector<std::unique_ptr<Framer::AttributesOnlyView>> views;
   Framer::ViewsMap viewsMap;
   for (Main::String const& name : parsed.definition->views) {
-    views.push_back(std::make_unique<PlainLayoutView>(plain));
+    views.push_back(std::make_unique<Framer::AttributesOnlyView>(plain));
     viewsMap[name] = views.back().get();
   }
   Framer::CompileResult const compiled = Framer::Compile(viewsMap, *parsed.definition);

@@ -1,7 +1,5 @@
 #include "Toolkit/Layout/Cache.hpp"
 
-#include <cmath>
-
 #include "Toolkit/View/View.hpp"
 
 namespace Main::Ui::Framer {
@@ -24,8 +22,8 @@ void MoveToFront(std::list<T>& list, typename std::list<T>::iterator it) {
 
 }  // namespace
 
-ViewAttributeSets GetViewAttributeSets(ViewsMap const& views) {
-  ViewAttributeSets sets;
+AttributeSets GetViewAttributeSets(ViewsMap const& views) {
+  AttributeSets sets;
   sets.max_load_factor(1.0f);
   for (auto const& [name, view] : views) {
     sets.emplace(name, view != nullptr ? view->GetLayoutAttributes() : nullptr);
@@ -46,7 +44,7 @@ bool AreFlagsEqual(Parser::Flags const& a, Parser::Flags const& b) {
   return true;
 }
 
-bool AreViewAttributeSetsEqual(ViewAttributeSets const& a, ViewAttributeSets const& b) {
+bool AreViewAttributeSetsEqual(AttributeSets const& a, AttributeSets const& b) {
   if (a.size() != b.size()) {
     return false;
   }
@@ -60,9 +58,7 @@ bool AreViewAttributeSetsEqual(ViewAttributeSets const& a, ViewAttributeSets con
 }
 
 bool DoGeometriesMatch(Rect const& a, Unit unitA, double scaleA, Rect const& b, Unit unitB, double scaleB) {
-  auto const near = [](double x, double y) { return std::abs(x - y) < kNearlyEqualTolerance; };
-  return near(a.origin.x, b.origin.x) && near(a.origin.y, b.origin.y) && near(a.size.width, b.size.width) &&
-         near(a.size.height, b.size.height) && unitA == unitB && near(scaleA, scaleB);
+  return IsNearlyEqual(a, b) && unitA == unitB && IsNearlyEqual(scaleA, scaleB);
 }
 
 std::shared_ptr<Cache> MakeCache() {
@@ -79,7 +75,7 @@ void ClearCacheResults(Cache& cache) {
 }
 
 CompiledEntry* FindCompiledEntry(Cache& cache, Main::String const& text, Parser::Flags const& flags,
-                                 ViewAttributeSets const& attributeSets) {
+                                 AttributeSets const& attributeSets) {
   std::list<CompiledEntry>& list = cache.compiled[text];
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (AreFlagsEqual(it->flags, flags) && AreViewAttributeSetsEqual(it->attributeSets, attributeSets)) {
@@ -98,7 +94,7 @@ CompiledEntry& InsertCompiledEntry(Cache& cache, Main::String const& text, Compi
 }
 
 ResultGroup& ProvideResultGroup(Cache& cache, Main::String const& text, Parser::Flags const& flags,
-                                ViewAttributeSets const& attributeSets) {
+                                AttributeSets const& attributeSets) {
   std::list<ResultGroup>& list = cache.results[text];
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (AreFlagsEqual(it->flags, flags) && AreViewAttributeSetsEqual(it->attributeSets, attributeSets)) {

@@ -24,22 +24,16 @@ namespace Main::Ui::Framer {
 
 inline constexpr size_t kCacheListLimit = 50;
 
-// The attribute set of every view a program was compiled against, by view
-// name. Sets are shared per view class, so the identity of the set tells the
-// class's layout contract; holding the sets keeps their addresses from being
-// reused by other sets while the entry lives.
-using ViewAttributeSets = AttributeSets;
-
-ViewAttributeSets GetViewAttributeSets(ViewsMap const& views);
+AttributeSets GetViewAttributeSets(ViewsMap const& views);
 bool AreFlagsEqual(Parser::Flags const& a, Parser::Flags const& b);
 // Same names with the same set (by identity) each.
-bool AreViewAttributeSetsEqual(ViewAttributeSets const& a, ViewAttributeSets const& b);
+bool AreViewAttributeSetsEqual(AttributeSets const& a, AttributeSets const& b);
 // x, y, width, height and scale each closer than the geometry tolerance, and the same unit.
 bool DoGeometriesMatch(Rect const& a, Unit unitA, double scaleA, Rect const& b, Unit unitB, double scaleB);
 
 struct CompiledEntry {
   Parser::Flags flags;
-  ViewAttributeSets attributeSets;
+  AttributeSets attributeSets;
   std::shared_ptr<Definition::Instance> definition;
   std::shared_ptr<Program> program;
 };
@@ -53,7 +47,7 @@ struct ResultEntry {
 
 struct ResultGroup {
   Parser::Flags flags;
-  ViewAttributeSets attributeSets;
+  AttributeSets attributeSets;
   std::list<ResultEntry> entries;
 };
 
@@ -68,12 +62,12 @@ void ClearCacheResults(Cache& cache);
 
 // The compiled entry for these flags and sets, moved to the front; null when there is none.
 CompiledEntry* FindCompiledEntry(Cache& cache, Main::String const& text, Parser::Flags const& flags,
-                                 ViewAttributeSets const& attributeSets);
+                                 AttributeSets const& attributeSets);
 // Puts the entry at the front of its text's list and trims the list; returns it.
 CompiledEntry& InsertCompiledEntry(Cache& cache, Main::String const& text, CompiledEntry entry);
 // The result group for these flags and sets, moved to the front or made there.
 ResultGroup& ProvideResultGroup(Cache& cache, Main::String const& text, Parser::Flags const& flags,
-                                ViewAttributeSets const& attributeSets);
+                                AttributeSets const& attributeSets);
 // The cached result for this geometry, moved to the front; null when there is none.
 std::shared_ptr<Result> FindResult(ResultGroup& group, Rect const& rect, Unit unit, double scale);
 void InsertResult(ResultGroup& group, ResultEntry entry);

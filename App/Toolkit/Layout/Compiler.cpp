@@ -149,12 +149,6 @@ bool UsesAuto(Instance const& expression) {
 
 CompileResult Fail(Main::String error) { return CompileResult{false, nullptr, std::move(error)}; }
 
-ObjectAttributeRefSet MakeRefSet() {
-  ObjectAttributeRefSet set;
-  set.max_load_factor(1.0F);
-  return set;
-}
-
 }  // namespace
 
 CompileResult Compile(std::unordered_map<Main::String, View*> const& views, Definition::Instance const& definition) {
@@ -243,7 +237,7 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       CHECK(child->kind == NodeKind::NameList);
       for (ObjectId const& member : child->names) CHECK(members.insert(member).second);
     }
-    ObjectAttributeRefSet references = MakeRefSet();
+    ObjectAttributeRefSet references = MakeObjectAttributeRefSet();
     for (ObjectId const& member : members) {
       // A member only listed, never assigned, has not met the line checks.
       if (member.GetKind() == ObjectKind::View && !attributes.contains(member.GetViewName())) {
@@ -357,7 +351,7 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       if (!IsCoreFrameAttribute(name) && !state.neededFrame.contains(name)) continue;
       auto const [known, derived] = GetAxisRelation(state, set.GetAxis(name));
       CHECK(derived->contains(name));
-      ObjectAttributeRefSet dependencies = MakeRefSet();
+      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
       std::unordered_set<Name> knownNames;
       for (LayoutAttributeName const& each : *known) {
         dependencies.insert(ref(object, each));
@@ -372,7 +366,7 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
     ObjectState const& state = states.at(object);
     LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
     for (LayoutAttributeName const& name : Sorted(state.neededProvided)) {
-      ObjectAttributeRefSet dependencies = MakeRefSet();
+      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
       LayoutAttributeProviderMode const mode = set.GetProviderMode(name);
       CHECK(mode != LayoutAttributeProviderMode::FromLayout);
       if (mode == LayoutAttributeProviderMode::FromViewWithDependencies) {
@@ -387,7 +381,7 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
     ObjectState const& state = states.at(object);
     LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
     auto const conversionInputs = [&](LayoutAttributeName const& name, LayoutAttributeName const& from) {
-      ObjectAttributeRefSet dependencies = MakeRefSet();
+      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
       dependencies.insert(ref(object, from));
       for (LayoutAttributeName const& each : set.GetEquationDependencies(name)) dependencies.insert(ref(object, each));
       return dependencies;

@@ -25,6 +25,10 @@ class View;
 
 namespace Main::Ui::Framer {
 
+// The attribute set of every view by view name. Sets are shared per view
+// class, so the identity of a set tells the class's layout contract; a cache
+// entry holds its sets so their addresses are not reused by other sets while
+// the entry lives.
 using AttributeSets = std::unordered_map<Main::String, std::shared_ptr<LayoutAttributes>>;
 using TargetIndex = std::unordered_map<ObjectAttributeRef, uint64_t, ObjectAttributeRefHash>;
 

@@ -21,7 +21,6 @@ enum class BooleanOperator : uint32_t {
   And = 1,  // "&&", left-associative, precedence 1
   Or = 2,   // "||", left-associative, precedence 0
 };
-using ConditionOperatorKind = BooleanOperator;
 
 bool IsBinaryBooleanOperator(BooleanOperator op);
 int64_t GetBooleanOperatorPrecedence(BooleanOperator op);
@@ -31,10 +30,6 @@ bool IsRightAssociativeBooleanOperator(BooleanOperator op);  // And, Or only
 // one for Not, two for And and Or (otherwise a check failure).
 bool ApplyBooleanOperator(BooleanOperator op, std::vector<bool>::const_iterator first,
                           std::vector<bool>::const_iterator last);
-inline bool ApplyConditionOperator(BooleanOperator op, std::vector<bool>::const_iterator first,
-                                   std::vector<bool>::const_iterator last) {
-  return ApplyBooleanOperator(op, first, last);
-}
 
 enum class ConditionOperandKind : uint32_t {
   Flag = 0,

@@ -73,7 +73,6 @@ enum class OperatorKind : uint32_t {
   Multiply = 4,
   Divide = 5,
 };
-using Operator = OperatorKind;
 
 struct Operand {
   OperandKind kind = OperandKind::Auto;
@@ -89,8 +88,6 @@ struct Term {
   Operand operand;
   OperatorKind op = OperatorKind::UnaryPlus;
 };
-using Element = Term;
-using ElementKind = TermKind;
 
 // A parsed right side in postfix order: operands before their operator, the
 // left operand before the right; a function call is one operand.

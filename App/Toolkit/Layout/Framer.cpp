@@ -23,7 +23,7 @@ void OutputError(std::ostringstream& report, Main::String const& title, Main::St
 }  // namespace
 
 LayoutCompilation CompileLayoutText(Main::String const& text, Parser::Flags const& flags,
-                                    ViewAttributeSets const& attributeSets) {
+                                    AttributeSets const& attributeSets) {
   LayoutCompilation compilation;
   Parser::ParseResult parsed = Parser::Parse(text, flags);
   if (!parsed.ok) {
@@ -75,7 +75,7 @@ std::string MakeLayoutErrorReport(Main::String const& resourceName, Main::String
 std::shared_ptr<Result> ProvideResultFromText(Main::String const& resourceName, Main::String const& text,
                                               Parser::Flags const& flags, ViewsMap const& views, Rect rect,
                                               Unit unit, double scale, Cache& cache) {
-  ViewAttributeSets const attributeSets = GetViewAttributeSets(views);
+  AttributeSets const attributeSets = GetViewAttributeSets(views);
   CompiledEntry* entry = FindCompiledEntry(cache, text, flags, attributeSets);
   if (entry == nullptr) {
     LayoutCompilation compilation = CompileLayoutText(text, flags, attributeSets);

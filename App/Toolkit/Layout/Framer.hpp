@@ -25,7 +25,7 @@ struct LayoutCompilation {
   Main::String message;
 };
 LayoutCompilation CompileLayoutText(Main::String const& text, Parser::Flags const& flags,
-                                    ViewAttributeSets const& attributeSets);
+                                    AttributeSets const& attributeSets);
 
 // The log entry for a layout that does not parse or compile: the resource
 // name (or, without one, the numbered text), the flags by name, the error.

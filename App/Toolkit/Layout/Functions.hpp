@@ -15,7 +15,6 @@ struct Function {
   bool (*acceptsArgumentCount)(int64_t count);
   double (*evaluate)(std::vector<double> const& arguments);  // the argument values in written order
 };
-using FunctionInfo = Function;
 
 using FunctionTable = std::unordered_map<Main::String, Function>;
 

@@ -4,6 +4,12 @@
 
 namespace Main::Ui::Framer {
 
+ObjectAttributeRefSet MakeObjectAttributeRefSet() {
+  ObjectAttributeRefSet set;
+  set.max_load_factor(1.0F);
+  return set;
+}
+
 ProgramEquation::ProgramEquation(ProgramEquationKind kind, ObjectAttributeRef const& target,
                                  ObjectAttributeRefSet dependencies)
     : kind_(kind), target_(target), dependencies_(std::move(dependencies)) {

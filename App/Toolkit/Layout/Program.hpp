@@ -37,6 +37,9 @@ enum class ProgramEquationKind : uint32_t {
 
 using ObjectAttributeRefSet = std::unordered_set<ObjectAttributeRef, ObjectAttributeRefHash>;
 
+// An empty set with maximum load factor 1.0.
+ObjectAttributeRefSet MakeObjectAttributeRefSet();
+
 struct ProgramExpression {
   std::shared_ptr<Definition::EquationExpression::Instance> expression;
   int64_t line = 0;

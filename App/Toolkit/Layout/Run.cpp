@@ -228,9 +228,7 @@ std::shared_ptr<Result> RunProgram(ViewsMap const& views, Program const& program
     CHECK((y != values.end()) == placed && (width != values.end()) == placed && (height != values.end()) == placed);
     Rect frame;
     if (placed) {
-      auto const round = [&](double value) {
-        return MakeFinite(RoundCoordinateForUnit(Unit::Points, value, pixelsPerPoint));
-      };
+      auto const round = [&](double value) { return MakeFinite(RoundPtToPixels(value, pixelsPerPoint)); };
       frame.origin.x = round(x->second + SumAreaOrigins(values, *horizontal, object, Name::ActualX));
       frame.origin.y = round(y->second + SumAreaOrigins(values, *vertical, object, Name::ActualY));
       frame.size.width = round(width->second);

@@ -78,14 +78,10 @@ struct LexResult {
   int64_t column = 0;
   Main::String message;
 };
-using ScanResult = LexResult;
 
 // Reads at most one token at the cursor and moves the cursor past it (on an
 // error, to where scanning stopped). The cursor must not be at the end.
 LexResult Lex(char const*& cursor, char const* end, int64_t line, char const* lineStart);
-inline LexResult ScanToken(char const*& cursor, char const* end, int64_t line, char const* lineStart) {
-  return Lex(cursor, end, line, lineStart);
-}
 
 // The token queries; asking about an end-of-line token is a check failure
 // (the parser never keeps those).

@@ -104,9 +104,6 @@ void StrongConnect(Context& context, NodeState& root) {
 
 std::vector<std::unordered_set<uint64_t>> FindStronglyConnectedComponents(Graph const& graph) {
   Context context(graph);
-  if (graph.empty()) {
-    return std::move(context.result);
-  }
   context.states.reserve(graph.size());
   for (uint64_t i = 0; i < graph.size(); ++i) {
     context.states.push_back(NodeState{.node = i, .index = -1, .lowLink = -1, .onStack = false});

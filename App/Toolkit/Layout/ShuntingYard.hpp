@@ -32,9 +32,6 @@ Main::String GetShuntingYardErrorText(ShuntingYardError error);
 
 namespace Parser {
 
-using ExpressionError = ShuntingYardError;
-inline Main::String ExpressionErrorText(ExpressionError error) { return GetShuntingYardErrorText(error); }
-
 // 2 for a binary operator, 1 otherwise.
 inline int64_t GetOperandCount(bool binary) { return binary ? 2 : 1; }
 

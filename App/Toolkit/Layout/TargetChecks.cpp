@@ -27,12 +27,6 @@ LayoutAttributeName MakeNameFromText(LayoutAttributes const& attributes, Main::S
   return LayoutAttributeName::MakeFromText(text, attributes.GetNameDmap().GetBackward());
 }
 
-ObjectAttributeRefSet MakeRefSet() {
-  ObjectAttributeRefSet set;
-  set.max_load_factor(1.0F);
-  return set;
-}
-
 // Views of the area root by name and its areas by id.
 // (A section without views or areas may have no entry.)
 std::unordered_map<Main::String, Node*> const& GetAreaViews(Definition::Instance const& definition,
@@ -203,13 +197,13 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
   if (!checkViews(*line.expression)) {
     return;
   }
-  ObjectAttributeRefSet dependencies = MakeRefSet();
+  ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
   CollectEquationDependencies(outcome, attributes, object, objectAttributes, target.GetAttributeName(),
                               *line.expression, lineNumber, dependencies);
   if (!outcome.ok) {
     return;
   }
-  ObjectAttributeRefSet implied = MakeRefSet();
+  ObjectAttributeRefSet implied = MakeObjectAttributeRefSet();
   for (ObjectAttributeRef const& dependency : dependencies) {
     LayoutAttributes const& dependencyAttributes = GetObjectLayoutAttributes(attributes, dependency.GetObjectId());
     if (!dependencyAttributes.HasAttribute(dependency.GetAttributeName())) {

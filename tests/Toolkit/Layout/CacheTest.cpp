@@ -34,7 +34,7 @@ class LayoutCache : public ::testing::Test {
   }
   std::list<Framer::CompiledEntry> const& Compiled() { return cache_->compiled[kText]; }
 
-  FakeView a_{MakePlainAttributes()};
+  AttributesOnlyView a_{MakePlainAttributes()};
   Framer::ViewsMap views_{{"a", &a_}};
   std::shared_ptr<Framer::Cache> cache_ = Framer::MakeCache();
 };
@@ -109,7 +109,7 @@ TEST_F(LayoutCache, AProgramIsNeverServedForOtherAttributeSets) {
   EXPECT_NE(Compiled().front().program, program);
 
   // Another views map: one more named view.
-  FakeView b(MakePlainAttributes());
+  AttributesOnlyView b(MakePlainAttributes());
   views_.emplace("b", &b);
   std::shared_ptr<Framer::Result> const withB = Provide(flags);
   EXPECT_EQ(Compiled().size(), 3u);

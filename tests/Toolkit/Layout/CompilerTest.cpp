@@ -210,8 +210,8 @@ TEST(LayoutCompilerProgram, SplitSectionsKeepTwoMemberMaps) {
 }
 
 TEST(LayoutCompilerProgram, CompileAsksTheViewsForTheirAttributes) {
-  LayoutTesting::FakeView plain(PlainSet());
-  LayoutTesting::FakeView padded(PaddedSet());
+  AttributesOnlyView plain(PlainSet());
+  AttributesOnlyView padded(PaddedSet());
   std::shared_ptr<Definition::Instance> const definition =
       ParseOk(Views({"a", "label"}) + "LAYOUT\n" + L(1, "a, label") + Frame(2));
   ASSERT_TRUE(definition);

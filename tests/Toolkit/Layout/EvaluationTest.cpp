@@ -77,8 +77,8 @@ class LayoutEvaluation : public ::testing::Test {
   }
 
   std::shared_ptr<LayoutAttributes> attributes_ = MakePlainAttributes();
-  FakeView a_{attributes_};
-  FakeView b_{attributes_};
+  AttributesOnlyView a_{attributes_};
+  AttributesOnlyView b_{attributes_};
   Framer::ViewsMap views_;
   ObjectId aId_ = ObjectId::MakeView("a");
   ObjectId bId_ = ObjectId::MakeView("b");

@@ -2,19 +2,14 @@
 // attribute sets.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "Toolkit/Layout/AttributesOnlyView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
 
 namespace Main::Ui::LayoutTesting {
 
-using FakeView = Framer::AttributesOnlyView;
+using Framer::AttributesOnlyView;
 
 // The frame attributes only, every one settable, "x"/"width" naming.
 inline std::shared_ptr<LayoutAttributes> MakePlainAttributes() {

@@ -27,9 +27,9 @@ class LayoutRun : public ::testing::Test {
  protected:
   LayoutRun() { program_.areaMembers.common.emplace(); }
 
-  FakeView& AddView(char const* name, std::shared_ptr<LayoutAttributes> attributes = nullptr,
-                    FakeView::ValueFunction values = {}) {
-    views_.push_back(std::make_unique<FakeView>(attributes ? attributes : plain_, std::move(values)));
+  AttributesOnlyView& AddView(char const* name, std::shared_ptr<LayoutAttributes> attributes = nullptr,
+                              AttributesOnlyView::ValueFunction values = {}) {
+    views_.push_back(std::make_unique<AttributesOnlyView>(attributes ? attributes : plain_, std::move(values)));
     map_[name] = views_.back().get();
     program_.areaMembers.common->emplace(ObjectId::MakeView(name), std::vector<ObjectId>{});
     return *views_.back();
@@ -69,7 +69,7 @@ class LayoutRun : public ::testing::Test {
   Rect Frame(char const* name) { return result_->frames.at(name); }
 
   std::shared_ptr<LayoutAttributes> plain_ = MakePlainAttributes();
-  std::vector<std::unique_ptr<FakeView>> views_;
+  std::vector<std::unique_ptr<AttributesOnlyView>> views_;
   Framer::ViewsMap map_;
   Framer::Program program_;
   std::shared_ptr<Framer::Result> result_;

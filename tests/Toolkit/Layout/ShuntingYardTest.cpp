@@ -89,8 +89,8 @@ TEST(LayoutShuntingYard, ArithmeticOrderAndErrors) {
 TEST(LayoutShuntingYard, ErrorTextsAndOperandCounts) {
   EXPECT_EQ(GetShuntingYardErrorText(ShuntingYardError::UnexpectedPostfixUnaryOperator).GetStdString(),
             "Unexpected postfix unary operator instead of expression");
-  EXPECT_EQ(ExpressionErrorText(ExpressionError::MissingExpression).GetStdString(), "Missing expression");
-  EXPECT_EQ(ExpressionErrorText(ExpressionError::MissingOperator).GetStdString(), "Missing operator");
+  EXPECT_EQ(GetShuntingYardErrorText(ShuntingYardError::MissingExpression).GetStdString(), "Missing expression");
+  EXPECT_EQ(GetShuntingYardErrorText(ShuntingYardError::MissingOperator).GetStdString(), "Missing operator");
   EXPECT_EQ(GetOperandCount(true), 2);
   EXPECT_EQ(GetOperandCount(false), 1);
 }
