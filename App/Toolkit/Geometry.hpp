@@ -98,4 +98,22 @@ inline AxisMask AxisMaskFromInsets(double left, double right, double top, double
   return static_cast<AxisMask>(mask);
 }
 
+// Pixel-grid helpers for measured sizes: round to the nearest pixel, but move
+// to the next pixel up (or down) when plain rounding lost more than the
+// tolerance in the unwanted direction, so 10.0004 stays 10 and 10.3 becomes 11
+// at one pixel per point.
+double RoundToPixelsNearestOrUp(double valuePt, double pixelsPerPoint);
+double RoundToPixelsNearestOrDown(double valuePt, double pixelsPerPoint);
+
+// x + t > minX, minX + width - t > x, and the same for y: the left and top
+// edges count as inside, the right and bottom edges as outside, each within t.
+bool RectContainsPointInset(Rect const& rect, Point point, double tolerance = kNearlyEqualTolerance);
+
+// The rectangle grown by the inset on each side.
+Rect OutsetRect(Rect const& rect, Inset const& inset);
+// The rectangle shrunk by the inset on each side; a side never goes below zero.
+Rect InsetRect(Rect const& rect, Inset const& inset);
+// A rectangle of rect's size centred in the container, its origin on the pixel grid.
+Rect CenterRectInRectOnPixels(Rect const& rect, Rect const& container, double pixelsPerPoint);
+
 }  // namespace Main::Ui

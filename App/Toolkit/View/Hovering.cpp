@@ -13,11 +13,6 @@
 
 namespace Main::Ui {
 
-bool RectContainsPointInset(Rect const& rect, Point point, double tolerance) {
-  return point.x + tolerance > rect.origin.x && rect.origin.x + rect.size.width - tolerance > point.x &&
-         point.y + tolerance > rect.origin.y && rect.origin.y + rect.size.height - tolerance > point.y;
-}
-
 bool HoveringHandler::IsNotEqual(Record const& a, Record const& b) {
   if (!IsNearlyEqual(a.value, b.value) || a.pair.has_value() != b.pair.has_value()) {
     return true;

@@ -33,10 +33,6 @@ class HoveringHandlerDelegate {
   virtual void HoveringHandler_HandleHoveringUpdated(Point positionInViewPt) = 0;
 };
 
-// x + t > minX, minX + width - t > x, and the same for y, with the geometry
-// tolerance t: a point on the maximum edge is outside.
-bool RectContainsPointInset(Rect const& rect, Point point, double tolerance = kNearlyEqualTolerance);
-
 class HoveringHandler {
  public:
   // A value and an optional pair, as the list layout compares them between passes.

@@ -7,15 +7,41 @@
 // native view delegate (the view core), fills its background colour and
 // applies the view's opacity and hit-testing mode.
 //
+// It also reports every mouse press to the view's window before Qt handles it
+// (HandleNativeViewAnyMouseDown), so that the window can end the editing of a
+// focused text control when the user clicks elsewhere, and hands drags to the
+// owning view's drop target. A view that answers true to
+// IsWindowMovingPossibleAndEnabled moves its window when the user drags it.
+//
+// A kind that overrides one of Qt's mouse, drag or event handlers calls the
+// NativeViewOf handler (not the Qt class's), so that this behaviour runs.
+//
+// Hit testing follows the mode: 0 Qt's own; 1 the widget and its subtree are
+// transparent to the mouse (Qt::WA_TransparentForMouseEvents); 2 only the
+// visible subviews take the mouse: a mask of the subviews' areas, so a click on
+// the widget's own background goes to whatever lies below, as with mode 1 (the
+// mask also clips the widget's own painting there). With the lock, presses on
+// the widget's area stay with it unless they land on a native view that tracks
+// presses itself or on a widget that is not a native view: a native view that
+// does not track presses, inside a locked ancestor, lets its mouse events go
+// on up to that ancestor. In mode 1 the lock has no effect.
+//
 // Every control's widget is a NativeViewOf<SomeQtWidget>; a plain view's is
 // PlainNativeView.
 #pragma once
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -57,8 +83,26 @@ class NativeViewProtocol {
   virtual void SetFramePt(Rect frame) = 0;
   virtual void SetBoundsPt(Rect bounds) = 0;
 
+  // 0 standard, 1 transparent, 2 subviews only (see the top of this file).
   virtual void SetHitTestingMode(uint32_t mode) = 0;
   virtual uint32_t GetHitTestingMode() = 0;
+  // Presses inside the widget stay with it unless a native view that tracks
+  // presses (or a foreign widget) takes them.
+  virtual void SetLocksHitTesting(bool locks) = 0;
+  virtual bool GetLocksHitTesting() = 0;
+  // Whether the widget handles mouse presses itself (an enabled button or text
+  // control); a locked ancestor leaves such presses to it.
+  virtual bool TracksMousePresses() = 0;
+  // Whether a left press on the widget may move the window (a drag moves it):
+  // the window then keeps the keyboard focus until the release, and keeps it
+  // for good when the mouse was dragged in between.
+  virtual bool IsWindowMovingPossibleAndEnabled() = 0;
+  // A descendant finished tracking a mouse press (NotifyNativeAncestorsOfMousePressEnd).
+  virtual void HandleSubviewMousePressEnded() = 0;
+  // Recomputes the mouse mask of a subviews-only widget; a subview whose
+  // hit-testing mode changed asks its superview.
+  virtual void UpdateHitTestingMask() = 0;
+
   virtual void SetAlphaValue(double alpha) = 0;
   virtual double GetAlphaValue() = 0;
   // Drawn under the widget's own content, resolved for the appearance in
@@ -77,6 +121,50 @@ class NativeViewProtocol {
 
 // The native view of a widget; null when it adopts no protocol.
 NativeViewProtocol* NativeViewOfWidgetQ(QWidget* widget);
+// The widget's nearest native view ancestor with a delegate, starting with the
+// widget itself; null when there is none below the top-level widget.
+NativeViewProtocol* NativeViewWithDelegateOfWidgetQ(QWidget* widget);
+
+// Reports a mouse press in a native view to its window (through the view core,
+// ViewCoreImp::HandleAnyMouseDownInView): left or another button, whether it is
+// the left button's release, and the flag in which the window asks for a
+// second report at the left release. A null widget stops the program.
+void HandleNativeViewAnyMouseDown(QWidget* nativeView, bool leftMouse, bool leftMouseUp,
+                                  bool* retryOnLeftMouseUp);
+// The press report of a native view's press event: once per press however far
+// Qt propagates the event up the native views; a non-left press is reported
+// with a flag that is then dropped.
+void ReportNativeViewMousePress(QWidget* nativeView, QMouseEvent* event, bool* retryOnLeftMouseUp);
+// At a release: when the window asked for it at the left press, clears the
+// flag and reports the press again as the left button's release.
+void ReportNativeViewMouseRelease(QWidget* nativeView, QMouseEvent* event, bool* retryOnLeftMouseUp);
+// Tells the view's window that the mouse was dragged with the left button held.
+void HandleNativeViewMouseDragged(QWidget* nativeView);
+// Whether the mouse went at least Qt's start-drag distance from where it was pressed.
+bool IsBeyondStartDragDistance(QPointF pressGlobalPosition, QPointF globalPosition);
+// Hands the move of the widget's window to the window system (which follows
+// the held mouse button); false when it cannot (no window, or a platform
+// without it).
+bool StartNativeWindowMove(QWidget* widget);
+// True when the widget does not track presses and a native ancestor locks hit
+// testing: its mouse events go on up to that ancestor.
+bool NativeViewPassesMouseToLockingAncestor(QWidget* nativeView);
+// Every native view ancestor of the widget hears HandleSubviewMousePressEnded,
+// nearest first. Controls that track a press inside Qt's own press and release
+// handlers call it once that tracking ends. A null widget stops the program.
+void NotifyNativeAncestorsOfMousePressEnd(QWidget* widget);
+
+// Drag and drop through the owning view's drop target: each answers false,
+// doing nothing, when the view has none.
+bool HandleNativeViewDragEntered(QWidget* nativeView, QDragEnterEvent* event);
+bool HandleNativeViewDrop(QWidget* nativeView, QDropEvent* event);
+bool NativeViewHasDropTarget(QWidget* nativeView);
+
+// The region of a subviews-only widget that takes the mouse: its visible child
+// widgets that are not transparent (with their own masks). Never empty: an
+// empty mask would mean no mask at all.
+QRegion SubviewsOnlyHitRegion(QWidget* widget);
+
 // The native view of the widget's parent, or null.
 NativeViewProtocol* NativeSuperviewOfWidgetQ(QWidget* widget);
 
@@ -144,8 +232,46 @@ class NativeViewOf : public W, public NativeViewProtocol {
   void SetHitTestingMode(uint32_t mode) override {
     hitTestingMode_ = mode;
     W::setAttribute(Qt::WA_TransparentForMouseEvents, mode == 1);
+    UpdateHitTestingMask();
+    if (NativeViewProtocol* superview = NativeSuperviewOfWidgetQ(this)) {
+      superview->UpdateHitTestingMask();
+    }
   }
   uint32_t GetHitTestingMode() override { return hitTestingMode_; }
+  void SetLocksHitTesting(bool locks) override {
+    locksHitTesting_ = locks;
+    UpdateHitTestingMask();
+  }
+  bool GetLocksHitTesting() override { return locksHitTesting_; }
+
+  void UpdateHitTestingMask() override {
+    bool const hadMask = maskInstalled_;
+    if (IsMaskedForSubviewsOnly()) {
+      if (!maskInstalled_) {
+        for (QObject* child : W::children()) {
+          child->installEventFilter(this);
+        }
+      }
+      maskInstalled_ = true;
+      W::setMask(SubviewsOnlyHitRegion(this));
+    } else if (maskInstalled_) {
+      maskInstalled_ = false;
+      for (QObject* child : W::children()) {
+        child->removeEventFilter(this);
+      }
+      W::clearMask();
+    }
+    // A subviews-only superview counts this widget by its mask.
+    if (hadMask || maskInstalled_) {
+      if (NativeViewProtocol* superview = NativeSuperviewOfWidgetQ(this)) {
+        superview->UpdateHitTestingMask();
+      }
+    }
+  }
+
+  bool TracksMousePresses() override { return false; }
+  bool IsWindowMovingPossibleAndEnabled() override { return false; }
+  void HandleSubviewMousePressEnded() override {}
 
   void SetAlphaValue(double alpha) override {
     alpha_ = alpha;
@@ -170,6 +296,10 @@ class NativeViewOf : public W, public NativeViewProtocol {
     W::update();
   }
 
+  // The kind's own work on every layout pass (placing inner widgets, say),
+  // before the delegate hears of the pass.
+  virtual void LayOutSubviews() {}
+
   void InvalidateLayout() override {
     QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
   }
@@ -188,13 +318,141 @@ class NativeViewOf : public W, public NativeViewProtocol {
  protected:
   bool event(QEvent* event) override {
     bool const handled = W::event(event);
-    if (event->type() == QEvent::LayoutRequest && delegate_ != nullptr) {
-      delegate_->HandleNativeLayout(this);
-    } else if (event->type() == QEvent::ScreenChangeInternal) {
-      // Another screen may have another pixels per point: lay out again.
-      InvalidateLayout();
+    switch (event->type()) {
+      case QEvent::LayoutRequest:
+        LayOutSubviews();
+        if (delegate_ != nullptr) {
+          delegate_->HandleNativeLayout(this);
+        }
+        break;
+      case QEvent::ScreenChangeInternal:
+        // Another screen may have another pixels per point: lay out again.
+        InvalidateLayout();
+        break;
+      case QEvent::ChildAdded:
+      case QEvent::ChildRemoved:
+        if (maskInstalled_ || IsMaskedForSubviewsOnly()) {
+          // The subviews' moves and visibility reach the mask through the filter.
+          QObject* child = static_cast<QChildEvent*>(event)->child();
+          if (event->type() == QEvent::ChildAdded) {
+            child->installEventFilter(this);
+          } else {
+            child->removeEventFilter(this);
+          }
+          UpdateHitTestingMask();
+        }
+        break;
+      default:
+        break;
     }
     return handled;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+        if (watched->parent() == this && (maskInstalled_ || IsMaskedForSubviewsOnly())) {
+          UpdateHitTestingMask();
+        }
+        break;
+      default:
+        break;
+    }
+    return W::eventFilter(watched, event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    NoteLeftPress(event);
+    passingMouseToLockingAncestor_ = NativeViewPassesMouseToLockingAncestor(this);
+    if (passingMouseToLockingAncestor_) {
+      event->ignore();
+      return;
+    }
+    ReportNativeViewMousePress(this, event, &retryOnLeftMouseUp_);
+    W::mousePressEvent(event);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    // A double click is a press too (Qt's own handler may run the press handler
+    // with the same event: it is reported once).
+    NoteLeftPress(event);
+    passingMouseToLockingAncestor_ = NativeViewPassesMouseToLockingAncestor(this);
+    if (passingMouseToLockingAncestor_) {
+      event->ignore();
+      return;
+    }
+    ReportNativeViewMousePress(this, event, &retryOnLeftMouseUp_);
+    W::mouseDoubleClickEvent(event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    // A drag starts once the mouse went Qt's start-drag distance from the left
+    // press: the window hears of it, and a view that moves the window starts
+    // moving it.
+    if ((event->buttons() & Qt::LeftButton) != 0 && leftPressGlobalPosition_ && !draggedSinceLeftPress_ &&
+        IsBeyondStartDragDistance(*leftPressGlobalPosition_, event->globalPosition())) {
+      draggedSinceLeftPress_ = true;
+      HandleNativeViewMouseDragged(this);
+      if (IsWindowMovingPossibleAndEnabled()) {
+        StartNativeWindowMove(this);
+      }
+    }
+    if (passingMouseToLockingAncestor_) {
+      event->ignore();
+      return;
+    }
+    W::mouseMoveEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (passingMouseToLockingAncestor_) {
+      passingMouseToLockingAncestor_ = event->buttons() != Qt::NoButton;
+      event->ignore();
+      return;
+    }
+    ReportNativeViewMouseRelease(this, event, &retryOnLeftMouseUp_);
+    W::mouseReleaseEvent(event);
+  }
+
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (HandleNativeViewDragEntered(this, event)) {
+      dragEnteredAction_ = event->isAccepted() ? event->dropAction() : Qt::IgnoreAction;
+      return;
+    }
+    W::dragEnterEvent(event);
+  }
+
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (NativeViewHasDropTarget(this)) {
+      // The answer to the entry holds for the whole drag over the widget.
+      if (dragEnteredAction_ == Qt::IgnoreAction) {
+        event->ignore();
+      } else {
+        event->setDropAction(dragEnteredAction_);
+        event->accept();
+      }
+      return;
+    }
+    W::dragMoveEvent(event);
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    if (HandleNativeViewDrop(this, event)) {
+      return;
+    }
+    W::dropEvent(event);
+  }
+
+  void dragLeaveEvent(QDragLeaveEvent* event) override {
+    // With a drop target a drag that leaves needs nothing; without one Qt's
+    // own handler runs (a text field takes away its drop caret there).
+    if (NativeViewHasDropTarget(this)) {
+      return;
+    }
+    W::dragLeaveEvent(event);
   }
 
   void paintEvent(QPaintEvent* event) override {
@@ -218,11 +476,29 @@ class NativeViewOf : public W, public NativeViewProtocol {
     }
   }
 
+  bool IsMaskedForSubviewsOnly() const { return hitTestingMode_ == 2 && !locksHitTesting_; }
+
+  void NoteLeftPress(QMouseEvent const* event) {
+    if (event->button() == Qt::LeftButton) {
+      leftPressGlobalPosition_ = event->globalPosition();
+      draggedSinceLeftPress_ = false;
+    }
+  }
+
   NativeViewDelegate* delegate_ = nullptr;
   int changingGeometryCount_ = 0;
   Rect frame_{};
   Rect bounds_{};
   uint32_t hitTestingMode_ = 0;
+  bool locksHitTesting_ = false;
+  bool maskInstalled_ = false;
+  // Set by the window during a left press: report the press again at the release.
+  bool retryOnLeftMouseUp_ = false;
+  // From a press to the release of every button, the mouse goes on up to a locked ancestor.
+  bool passingMouseToLockingAncestor_ = false;
+  std::optional<QPointF> leftPressGlobalPosition_;
+  bool draggedSinceLeftPress_ = false;
+  Qt::DropAction dragEnteredAction_ = Qt::IgnoreAction;
   double alpha_ = 1.0;
   std::optional<Color> bgColor_;
 };

@@ -66,7 +66,8 @@ class View : public virtual Interface {
   virtual Rect GetFramePtAlt() = 0;
   virtual void SetFramePt(Rect frame) = 0;
   // 0: the widget takes the mouse as usual; 1: the mouse passes through the
-  // view and its subviews to what lies below.
+  // view and its subviews to what lies below; 2: only the view's visible
+  // subviews take the mouse, its own area passes it through.
   virtual uint32_t GetHitTestingMode() = 0;
   virtual void SetHitTestingMode(uint32_t mode) = 0;
   virtual bool IsObservingWindowFrontness() = 0;

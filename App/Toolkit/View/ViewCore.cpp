@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/View/DropTarget.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
 
@@ -117,6 +118,37 @@ ViewCoreImp* ViewCoreImp::FromView(View* view) {
   return facade->CoreOrDie();
 }
 
+void ViewCoreImp::HandleAnyMouseDownInView(QWidget* nativeView, bool leftMouse, bool leftMouseUp,
+                                           bool* retryOnLeftMouseUp) {
+  CHECK(nativeView != nullptr);
+  NativeViewProtocol* native = NativeViewOfWidgetQ(nativeView);
+  NativeViewDelegate* delegate = native != nullptr ? native->GetNativeViewDelegateQ() : nullptr;
+  if (delegate == nullptr) {
+    return;
+  }
+  View* view = delegate->GetView();
+  auto* window = dynamic_cast<WindowImp*>(view->GetWindowQ());
+  if (window == nullptr) {
+    return;
+  }
+  window->HandleAnyMouseDownInView(view, nativeView, leftMouse, leftMouseUp, retryOnLeftMouseUp);
+}
+
+void HandleNativeViewAnyMouseDown(QWidget* nativeView, bool leftMouse, bool leftMouseUp, bool* retryOnLeftMouseUp) {
+  ViewCoreImp::HandleAnyMouseDownInView(nativeView, leftMouse, leftMouseUp, retryOnLeftMouseUp);
+}
+
+void HandleNativeViewMouseDragged(QWidget* nativeView) {
+  NativeViewProtocol* native = NativeViewOfWidgetQ(nativeView);
+  NativeViewDelegate* delegate = native != nullptr ? native->GetNativeViewDelegateQ() : nullptr;
+  if (delegate == nullptr) {
+    return;
+  }
+  if (auto* window = dynamic_cast<WindowImp*>(delegate->GetView()->GetWindowQ())) {
+    window->HandleMouseDragged();
+  }
+}
+
 void ViewCoreImp::PostInit() {
   Initable::PostInit();
   layer_ = std::make_shared<NativeLayer>(this);
@@ -129,7 +161,9 @@ void ViewCoreImp::AttachNativeView(NativeViewProtocol* view) {
   nativeView_ = view;
   nativeWidget_ = view->GetWidget();
   view->SetNativeViewDelegateQ(this);
-  // Drop targets come with the controls; a view that has one registers its widget then.
+  if (DropTarget* dropTarget = coreDelegate_->GetDropTargetQ()) {
+    DropTargetImpOf(dropTarget)->RegisterNativeViewForDraggedTypes(nativeWidget_.data());
+  }
   NativeViewProtocol* outer = GetNativeBoundsOriginView();
   if (outer != nativeView_) {
     CHECK(outer != nullptr);

@@ -121,6 +121,13 @@ class ViewCoreImp : public Initable,
   // The core of a view: a facade with a core, else the program stops.
   static ViewCoreImp* FromView(View* view);
 
+  // A mouse press in a native view, reported before Qt handles it: passed to
+  // the view's window (WindowImp::HandleAnyMouseDownInView) with the view.
+  // Nothing happens for a widget without a delegate or outside a window; a
+  // null widget stops the program.
+  static void HandleAnyMouseDownInView(QWidget* nativeView, bool leftMouse, bool leftMouseUp,
+                                       bool* retryOnLeftMouseUp);
+
   void PostInit() override;
   void Deinit() override;
 

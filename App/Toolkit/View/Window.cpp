@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 
@@ -26,6 +28,24 @@ class WindowImp::NativeWindow : public QWidget {
     if (event->type() == QEvent::ActivationChange && owner_ != nullptr) {
       owner_->NotifyFrontnessChanged();
     }
+  }
+  // Tab and Backtab from any widget of the window end here (QWidget passes the
+  // question up to the top-level widget).
+  bool focusNextPrevChild(bool next) override {
+    std::vector<QWidget*> const order = TabOrderInReadingOrder(this);
+    if (order.empty()) {
+      return false;
+    }
+    auto const count = static_cast<int64_t>(order.size());
+    auto const found = std::find(order.begin(), order.end(), focusWidget());
+    int64_t index = 0;
+    if (found == order.end()) {
+      index = next ? 0 : count - 1;
+    } else {
+      index = ((found - order.begin()) + (next ? 1 : count - 1)) % count;
+    }
+    order[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
   }
 
  private:
@@ -127,6 +147,43 @@ void WindowImp::SetHoveringBlockedFlags(bool first, bool second) {
   });
 }
 
+void WindowImp::HandleAnyMouseDownInView(View* pressedView, QWidget* nativeView, bool leftMouse, bool leftMouseUp,
+                                         bool* retryOnLeftMouseUp) {
+  CHECK(retryOnLeftMouseUp != nullptr);
+  *retryOnLeftMouseUp = false;
+  if (leftMouse && !leftMouseUp) {
+    draggedSinceLeftPress_ = false;
+  }
+  if (!nativeWindow_) {
+    return;
+  }
+  QWidget* focus = nativeWindow_->focusWidget();
+  NativeViewProtocol* focused = focus != nullptr ? NativeViewWithDelegateOfWidgetQ(focus) : nullptr;
+  if (focused == nullptr) {
+    return;
+  }
+  View* focusedView = focused->GetNativeViewDelegateQ()->GetView();
+  if (focusedView == pressedView ||
+      !ViewCoreImp::FromView(focusedView)->ShouldResignFirstResponderOnMouseDown(pressedView)) {
+    return;
+  }
+  if (leftMouse && !leftMouseUp) {
+    NativeViewProtocol* pressed = NativeViewOfWidgetQ(nativeView);
+    if (pressed != nullptr && pressed->IsWindowMovingPossibleAndEnabled()) {
+      // A drag may move the window: decide at the release.
+      *retryOnLeftMouseUp = true;
+      return;
+    }
+  }
+  if (leftMouse && leftMouseUp && draggedSinceLeftPress_) {
+    return;
+  }
+  focus->clearFocus();
+  nativeWindow_->setFocus(Qt::MouseFocusReason);
+}
+
+void WindowImp::HandleMouseDragged() { draggedSinceLeftPress_ = true; }
+
 void WindowImp::SetRootViewQ(std::shared_ptr<View> view) {
   if (rootView_) {
     std::shared_ptr<View> const old = std::move(rootView_);
@@ -158,6 +215,45 @@ void WindowImp::HandleNativeResize() {
     QSize const size = nativeWindow_->size();
     rootView_->SetFramePt(Rect{{0, 0}, {static_cast<double>(size.width()), static_cast<double>(size.height())}});
   }
+}
+
+std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window) {
+  CHECK(window != nullptr);
+  struct Entry {
+    QWidget* widget;
+    QPoint place;
+  };
+  std::vector<Entry> entries;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    // Widgets of a window of their own (a dialog made with this parent) are not this window's.
+    if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled() ||
+        (widget->focusPolicy() & Qt::TabFocus) == 0 || widget->focusProxy() != nullptr) {
+      continue;
+    }
+    entries.push_back({widget, widget->mapTo(window, QPoint(0, 0))});
+  }
+  // Top to bottom; a row gathers the widgets whose tops lie within the
+  // tolerance of the row's first (highest) one; then each row left to right.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](Entry const& a, Entry const& b) { return a.place.y() < b.place.y(); });
+  std::vector<QWidget*> order;
+  order.reserve(entries.size());
+  size_t rowStart = 0;
+  while (rowStart < entries.size()) {
+    size_t rowEnd = rowStart + 1;
+    while (rowEnd < entries.size() &&
+           entries[rowEnd].place.y() - entries[rowStart].place.y() <= kTabOrderRowTolerancePt) {
+      ++rowEnd;
+    }
+    std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                     entries.begin() + static_cast<std::ptrdiff_t>(rowEnd),
+                     [](Entry const& a, Entry const& b) { return a.place.x() < b.place.x(); });
+    for (size_t i = rowStart; i < rowEnd; ++i) {
+      order.push_back(entries[i].widget);
+    }
+    rowStart = rowEnd;
+  }
+  return order;
 }
 
 }  // namespace Main::Ui

@@ -3,11 +3,18 @@
 // which view cores register for frontness changes and keyboard input, and the
 // parent record of its root view. The root view fills the window's content
 // area and follows its size.
+//
+// The window also owns the keyboard focus rules: a press anywhere in it ends
+// the editing of the focused control unless that control's core keeps it
+// (Qt alone leaves the focus in a text field when a click lands on something
+// that takes no focus), and Tab and Backtab follow the controls' places on
+// screen, not the order in which their widgets were made.
 #pragma once
 
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -62,6 +69,20 @@ class WindowImp : public Initable,
   // Each visible view of the tree hears of the change.
   void SetHoveringBlockedFlags(bool first, bool second);
 
+  // A press in a native view of the window (ViewCoreImp::HandleAnyMouseDownInView).
+  // The focus widget's native view (the widget or its nearest native ancestor
+  // with a delegate) loses the focus when it is not the pressed view and its
+  // core agrees (ShouldResignFirstResponderOnMouseDown); on a view that may
+  // move the window, a left press only asks for a second report at the
+  // release, and the focus stays when the mouse was dragged in between. The
+  // window itself then holds the focus, so no control has it. A null retry
+  // flag stops the program.
+  void HandleAnyMouseDownInView(View* pressedView, QWidget* nativeView, bool leftMouse, bool leftMouseUp,
+                                bool* retryOnLeftMouseUp);
+  // The mouse was dragged (past Qt's start-drag distance) with the left
+  // button held since the last left press.
+  void HandleMouseDragged();
+
   // Installs, replaces or (null) drops the root view. A view that already has
   // a parent stops the program.
   void SetRootViewQ(std::shared_ptr<View> view);
@@ -82,6 +103,17 @@ class WindowImp : public Initable,
   SimpleListenerRegistry keyboardInputListeners_;
   bool hoveringBlockedFirst_ = false;
   bool hoveringBlockedSecond_ = false;
+  bool draggedSinceLeftPress_ = false;
 };
+
+// How far apart (in points) the tops of two widgets may lie and still count as
+// one row of the tab order.
+inline constexpr double kTabOrderRowTolerancePt = 6;
+
+// The widgets that Tab visits in a top-level widget: its visible, enabled
+// descendants that take focus by Tab (and stand for themselves, not through a
+// focus proxy), in reading order of their places: rows from top to bottom,
+// each from left to right. Null stops the program.
+std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
 
 }  // namespace Main::Ui
