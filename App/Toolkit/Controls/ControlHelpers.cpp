@@ -1,0 +1,46 @@
+#include "Toolkit/Controls/ControlHelpers.hpp"
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/Geometry.hpp"
+
+namespace Main::Ui {
+
+Qt::Alignment HalignmentToCoreTextAlignment(Halignment halignment) {
+  switch (halignment) {
+    case Halignment::Center:
+      return Qt::AlignHCenter;
+    case Halignment::Right:
+      return Qt::AlignRight;
+    case Halignment::Left:
+      break;
+  }
+  return Qt::AlignLeft;
+}
+
+Font const& StandardRegularFont() {
+  static Font const font = Font::MakeDefaultSystem();
+  return font;
+}
+
+Font const& StandardBoldFont() {
+  static Font const font = Font::MakeBoldSystem(Font::GetSystemFontSizePt());
+  return font;
+}
+
+Color const& StandardLabelColor() {
+  static Color const color = Color::MakeSystemCached(3, 1.0);
+  return color;
+}
+
+void CheckMaxLineCountQ(std::optional<int64_t> maxLineCountQ) { CHECK(!maxLineCountQ || *maxLineCountQ >= 1); }
+
+bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ) {
+  CheckMaxLineCountQ(maxLineCountQ);
+  return maxLineCountQ && *maxLineCountQ == 1;
+}
+
+double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixelsPerPoint) {
+  return RoundPtToPixels((capHeight * 0.5 - xHeight * 0.5) * 0.5 + xHeight * 0.5, pixelsPerPoint);
+}
+
+}  // namespace Main::Ui

@@ -1,0 +1,45 @@
+// Small helpers shared by the text-showing controls: the horizontal alignment
+// value and its Qt form, the standard label font and colour, the checks of a
+// maximum line count, and the centre line of a font.
+#pragma once
+
+#include <Qt>
+
+#include <cstdint>
+#include <optional>
+
+#include "Toolkit/Color.hpp"
+#include "Toolkit/Font.hpp"
+
+namespace Main::Ui {
+
+// Horizontal alignment of text lines. Stored as a 32-bit number; a value other
+// than these three is shown left-aligned.
+enum class Halignment : int32_t {
+  Left = 0,
+  Center = 1,
+  Right = 2,
+};
+
+// Left, centre, right → Qt::AlignLeft, AlignHCenter, AlignRight; any other
+// value → Qt::AlignLeft.
+Qt::Alignment HalignmentToCoreTextAlignment(Halignment halignment);
+
+// The system font at the system font size, made once.
+Font const& StandardRegularFont();
+// The bold system font at the system font size, made once.
+Font const& StandardBoldFont();
+// The label colour of the appearance in force (system colour 3), made once.
+Color const& StandardLabelColor();
+
+// A present maximum line count below 1 stops the program.
+void CheckMaxLineCountQ(std::optional<int64_t> maxLineCountQ);
+// True when the count is present and 1 (after CheckMaxLineCountQ).
+bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ);
+
+// How far above the baseline a font's centre line lies: halfway between the
+// middle of the x-height and the middle of the cap height, on the pixel grid:
+// RoundPtToPixels((capHeight/2 − xHeight/2)/2 + xHeight/2).
+double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixelsPerPoint);
+
+}  // namespace Main::Ui
