@@ -1,0 +1,186 @@
+#include "Toolkit/Controls/NativeSystemButtonView.hpp"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/Font.hpp"
+
+namespace Main::Ui {
+
+namespace {
+
+// Return or Enter with no modifier but the keypad's.
+bool IsPlainReturnKey(QKeyEvent const* event) {
+  Qt::KeyboardModifiers const modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+}
+
+bool IsReturnShortcut(QKeySequence const& sequence) {
+  if (sequence.count() != 1) {
+    return false;
+  }
+  QKeyCombination const combination = sequence[0];
+  return (combination.key() == Qt::Key_Return || combination.key() == Qt::Key_Enter) &&
+         combination.keyboardModifiers() == Qt::NoModifier;
+}
+
+QRect QRectOfSize(Rect bounds) {
+  return QRect(qRound(bounds.origin.x), qRound(bounds.origin.y), qRound(bounds.size.width),
+               qRound(bounds.size.height));
+}
+
+}  // namespace
+
+NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* delegate) : delegate_(delegate) {
+  CHECK(delegate != nullptr);
+  setFont(Font().GetNativeFont());
+  setFocusPolicy(Qt::StrongFocus);
+  // Enter on a focused button is handled here, not by Qt's dialog rule.
+  setAutoDefault(false);
+  QObject::connect(this, &QAbstractButton::clicked, this, [this] { HandleClicked(); });
+}
+
+NativeSystemButtonView::~NativeSystemButtonView() = default;
+
+void NativeSystemButtonView::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
+  if (!keyboardInputQ_ && !inputQ) {
+    return;
+  }
+  if (keyboardInputQ_ && inputQ && *keyboardInputQ_ == *inputQ) {
+    return;
+  }
+  keyboardInputQ_ = inputQ;
+  ApplyKeyboardInputQ();
+}
+
+void NativeSystemButtonView::ApplyKeyboardInputQ() {
+  // Qt finds a widget's shortcut through the window the widget is in when the
+  // key arrives, so a button that moves to another window needs nothing more.
+  KeyboardShortcut::ApplyToButton(keyboardInputQ_, this);
+  bool const returnKey = IsReturnShortcut(shortcut());
+  setDefault(returnKey);
+  // The default button answers the keypad's Enter as well as Return.
+  if (returnKey && enterShortcut_ == nullptr) {
+    enterShortcut_ = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+    QObject::connect(enterShortcut_, &QShortcut::activated, this, [this] { animateClick(); });
+  }
+  if (enterShortcut_ != nullptr) {
+    enterShortcut_->setEnabled(returnKey);
+  }
+}
+
+void NativeSystemButtonView::SetSendsActionOnMouseDown(bool onMouseDown) { sendsActionOnMouseDown_ = onMouseDown; }
+
+void NativeSystemButtonView::SetTitle(String const& title) {
+  // The title is shown as given: an ampersand is not a mnemonic mark.
+  QString text = MakeQString(title);
+  text.replace(QLatin1Char('&'), QLatin1String("&&"));
+  setText(text);
+}
+
+void NativeSystemButtonView::SetEnabled(bool enabled) { setEnabled(enabled); }
+
+Size NativeSystemButtonView::ComputeFittingSizePt() {
+  QSize const size = sizeHint();
+  return Size{static_cast<double>(size.width()), static_cast<double>(size.height())};
+}
+
+Size NativeSystemButtonView::ComputeIntrinsicContentSizePt() {
+  // The title with the style's margins around it (PM_ButtonMargin), as wide
+  // and high as the inside of the bevel: a style that gives short titles a
+  // minimum width (Fusion's 80) widens the inside too, so that the content is
+  // always the bevel less its edges and buttons of any title line up by it.
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  QString const text = option.text.isEmpty() ? QStringLiteral("XXXX") : option.text;  // as the size hint
+  QSize const textSize = option.fontMetrics.size(Qt::TextShowMnemonic, text);
+  int const margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+  QSize const hint = sizeHint();
+  Rect const inside = ComputeDrawingRectPt(Rect{{0, 0}, {static_cast<double>(hint.width()), static_cast<double>(hint.height())}});
+  return Size{std::max(static_cast<double>(textSize.width() + margin), inside.size.width),
+              std::max(static_cast<double>(textSize.height() + margin), inside.size.height)};
+}
+
+Rect NativeSystemButtonView::ComputeDrawingRectPt(Rect bounds) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.rect = QRectOfSize(bounds);
+  QRect const contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  return Rect{{static_cast<double>(contents.x()), static_cast<double>(contents.y())},
+              {static_cast<double>(contents.width()), static_cast<double>(contents.height())}};
+}
+
+double NativeSystemButtonView::ComputeLastBaselineOffsetFromBottomPt(Size size, double pixelsPerPoint) {
+  // The style centres the title's line vertically in the contents rectangle.
+  Rect const contents = ComputeDrawingRectPt(Rect{{0, 0}, size});
+  QFontMetricsF const metrics(font());
+  double const baselineY =
+      contents.origin.y + (contents.size.height - metrics.height()) * 0.5 + metrics.ascent();
+  return size.height - RoundPtToPixels(baselineY, pixelsPerPoint);
+}
+
+bool NativeSystemButtonView::event(QEvent* event) {
+  // A focused button takes Return and Enter for itself, before the window's
+  // default button sees them as its shortcut.
+  if (event->type() == QEvent::ShortcutOverride && hasFocus() && IsPlainReturnKey(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return Base::event(event);
+}
+
+void NativeSystemButtonView::keyPressEvent(QKeyEvent* event) {
+  if (IsPlainReturnKey(event) && !event->isAutoRepeat()) {
+    click();
+    event->accept();
+    return;
+  }
+  Base::keyPressEvent(event);
+}
+
+void NativeSystemButtonView::mousePressEvent(QMouseEvent* event) {
+  actedOnMouseDown_ = false;
+  QPointer<NativeSystemButtonView> const alive(this);
+  Base::mousePressEvent(event);
+  if (alive.isNull()) {
+    return;
+  }
+  if (event->button() == Qt::LeftButton) {
+    trackingPress_ = event->isAccepted() && isDown();
+  }
+  if (sendsActionOnMouseDown_ && event->button() == Qt::LeftButton && isDown()) {
+    actedOnMouseDown_ = true;
+    delegate_->HandlePress();
+  }
+}
+
+void NativeSystemButtonView::mouseReleaseEvent(QMouseEvent* event) {
+  QPointer<NativeSystemButtonView> const alive(this);
+  Base::mouseReleaseEvent(event);
+  if (alive.isNull()) {
+    return;
+  }
+  if (event->button() == Qt::LeftButton && trackingPress_) {
+    actedOnMouseDown_ = false;
+    trackingPress_ = false;
+    NotifyNativeAncestorsOfMousePressEnd(this);
+  }
+}
+
+void NativeSystemButtonView::HandleClicked() {
+  if (actedOnMouseDown_) {
+    return;
+  }
+  delegate_->HandlePress();
+}
+
+}  // namespace Main::Ui

@@ -1,0 +1,217 @@
+#include "Toolkit/Controls/SystemButtonView.hpp"
+
+#include "CommonCpp/Check.hpp"
+
+namespace Main::Ui::SystemButtonView {
+
+namespace {
+
+using Name = StandardLayoutAttributeName;
+
+double PositiveOrZero(double value) { return value > 0 ? value : 0; }
+
+}  // namespace
+
+Metrics ComputeMetrics(Size fittingSize, Size contentSize, Rect drawingRect, double lastBaselineOffsetFromBottom,
+                       double pixelsPerPoint) {
+  Metrics metrics;
+  metrics.pixelsPerPoint = pixelsPerPoint;
+  metrics.fittingSize = fittingSize;
+  metrics.contentSize = contentSize;
+  double const extraWidth = fittingSize.width - contentSize.width;
+  metrics.padding.left = PositiveOrZero(RoundPtToPixels(extraWidth * 0.5, pixelsPerPoint));
+  metrics.padding.right = PositiveOrZero(extraWidth - metrics.padding.left);
+  // y grows downward: the drawing rectangle's origin is the bevel above the content.
+  metrics.padding.top = PositiveOrZero(drawingRect.origin.y);
+  metrics.padding.bottom = PositiveOrZero(fittingSize.height - contentSize.height - metrics.padding.top);
+  metrics.baseline = fittingSize.height - metrics.padding.top - lastBaselineOffsetFromBottom;
+  return metrics;
+}
+
+CoreImp::CoreImp(ViewCoreDelegate* coreDelegate) : ViewCoreImp(coreDelegate) {}
+
+NativeViewProtocol* CoreImp::MakeNativeView() { return new NativeSystemButtonView(this); }
+
+NativeSystemButtonView* CoreImp::NativeQ() const {
+  return dynamic_cast<NativeSystemButtonView*>(GetNativeViewProtocol());
+}
+
+void CoreImp::ApplyNativeViewState() {
+  ViewCoreImp::ApplyNativeViewState();
+  if (NativeSystemButtonView* native = NativeQ()) {
+    native->SetEnabled(enabled_);
+    native->SetKeyboardInputQ(keyboardInputQ_);
+    native->SetSendsActionOnMouseDown(sendsActionOnMouseDown_);
+    native->SetTitle(title_);
+  }
+  metricsQ_.reset();
+}
+
+std::shared_ptr<Delegate> CoreImp::GetDelegate() {
+  if (!delegateSet_) {
+    return nullptr;
+  }
+  return LockWeakDelegateChecked(delegate_);
+}
+
+void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) {
+  delegateSet_ = delegate != nullptr;
+  delegate_ = delegate;
+}
+
+bool CoreImp::IsEnabled() { return enabled_; }
+
+void CoreImp::SetEnabled(bool enabled) {
+  if (enabled == enabled_) {
+    return;
+  }
+  enabled_ = enabled;
+  if (NativeSystemButtonView* native = NativeQ()) {
+    native->SetEnabled(enabled);
+  }
+}
+
+std::optional<KeyboardInput> CoreImp::GetKeyboardInputQ() { return keyboardInputQ_; }
+
+void CoreImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
+  if (!keyboardInputQ_ && !inputQ) {
+    return;
+  }
+  if (keyboardInputQ_ && inputQ && *keyboardInputQ_ == *inputQ) {
+    return;
+  }
+  keyboardInputQ_ = inputQ;
+  if (NativeSystemButtonView* native = NativeQ()) {
+    native->SetKeyboardInputQ(inputQ);
+  }
+  // The default button's bevel may measure differently.
+  metricsQ_.reset();
+}
+
+bool CoreImp::SendsActionOnMouseDown() { return sendsActionOnMouseDown_; }
+
+void CoreImp::SetSendsActionOnMouseDown(bool onMouseDown) {
+  if (onMouseDown == sendsActionOnMouseDown_) {
+    return;
+  }
+  sendsActionOnMouseDown_ = onMouseDown;
+  if (NativeSystemButtonView* native = NativeQ()) {
+    native->SetSendsActionOnMouseDown(onMouseDown);
+  }
+}
+
+String CoreImp::GetTitle() { return title_; }
+
+void CoreImp::SetTitle(String const& title) {
+  if (title == title_) {
+    return;
+  }
+  title_ = title;
+  if (NativeSystemButtonView* native = NativeQ()) {
+    native->SetTitle(title);
+  }
+  metricsQ_.reset();
+}
+
+Metrics const& CoreImp::RefreshMetrics(double pixelsPerPoint) {
+  if (metricsQ_ && IsNearlyEqual(metricsQ_->pixelsPerPoint, pixelsPerPoint)) {
+    return *metricsQ_;
+  }
+  NativeSystemButtonView* const native = NativeQ();
+  CHECK(native != nullptr);
+  Size const fitting = native->ComputeFittingSizePt();
+  metricsQ_ = ComputeMetrics(fitting, native->ComputeIntrinsicContentSizePt(),
+                             native->ComputeDrawingRectPt(Rect{{0, 0}, fitting}),
+                             native->ComputeLastBaselineOffsetFromBottomPt(fitting, pixelsPerPoint), pixelsPerPoint);
+  return *metricsQ_;
+}
+
+Size CoreImp::GetNaturalSizePt(double pixelsPerPoint) { return RefreshMetrics(pixelsPerPoint).fittingSize; }
+
+double CoreImp::GetLayoutAttributeValue(LayoutAttributeName const& name, double pixelsPerPoint) {
+  Metrics const& metrics = RefreshMetrics(pixelsPerPoint);
+  switch (name.GetStandardOrDie()) {
+    case Name::ActualNw:
+      return metrics.fittingSize.width;
+    case Name::ActualNh:
+      return metrics.fittingSize.height;
+    case Name::NPaddingLeftInt:
+      return metrics.padding.left;
+    case Name::NPaddingRightInt:
+      return metrics.padding.right;
+    case Name::NPaddingTopInt:
+      return metrics.padding.top;
+    case Name::NPaddingBottomInt:
+      return metrics.padding.bottom;
+    case Name::Nw:
+      return metrics.contentSize.width;
+    case Name::Nh:
+      return metrics.contentSize.height;
+    case Name::NBaselineInt:
+      return metrics.baseline;
+    default:
+      CHECK(false);
+      return 0;
+  }
+}
+
+void CoreImp::HandlePress() {
+  if (!delegateSet_) {
+    return;
+  }
+  std::shared_ptr<Delegate> const delegate = LockWeakDelegateChecked(delegate_);
+  auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
+  CHECK(instance != nullptr);
+  delegate->SystemButtonView_HandlePressed(instance);
+}
+
+std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
+  static std::shared_ptr<LayoutAttributes> const attributes =
+      LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualVisible, [](LayoutAttributes& set) {
+        set.AddProvidedAttribute(Name::ActualNw);
+        set.AddProvidedAttribute(Name::ActualNh);
+        set.AddPaddingAttributes();
+        set.AddComputedAttribute(Name::Nw, {set.MakeName(Name::ActualNw), set.MakeName(Name::NPaddingLeftInt),
+                                            set.MakeName(Name::NPaddingRightInt)});
+        set.AddComputedAttribute(Name::Nh, {set.MakeName(Name::ActualNh), set.MakeName(Name::NPaddingTopInt),
+                                            set.MakeName(Name::NPaddingBottomInt)});
+        set.AddBaselineAttributes();
+      });
+  return attributes;
+}
+
+double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
+                                            std::unordered_map<LayoutAttributeName, double> const&,
+                                            double pixelsPerPoint) {
+  return CoreOf()->GetLayoutAttributeValue(name, pixelsPerPoint);
+}
+
+Core* InstanceImp::CoreOf() {
+  auto* const core = dynamic_cast<Core*>(CoreOrDie());
+  CHECK(core != nullptr);
+  return core;
+}
+
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreOf()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreOf()->SetDelegate(std::move(delegate)); }
+bool InstanceImp::IsEnabled() { return CoreOf()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreOf()->SetEnabled(enabled); }
+std::optional<KeyboardInput> InstanceImp::GetKeyboardInputQ() { return CoreOf()->GetKeyboardInputQ(); }
+void InstanceImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
+  CoreOf()->SetKeyboardInputQ(inputQ);
+}
+bool InstanceImp::SendsActionOnMouseDown() { return CoreOf()->SendsActionOnMouseDown(); }
+void InstanceImp::SetSendsActionOnMouseDown(bool onMouseDown) { CoreOf()->SetSendsActionOnMouseDown(onMouseDown); }
+String InstanceImp::GetTitle() { return CoreOf()->GetTitle(); }
+void InstanceImp::SetTitle(String const& title) { CoreOf()->SetTitle(title); }
+Size InstanceImp::GetNaturalSizePt(double pixelsPerPoint) { return CoreOf()->GetNaturalSizePt(pixelsPerPoint); }
+
+UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
+  return SystemButtonView::MakeCore(coreDelegate);
+}
+
+UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) { return MakeViewCore<CoreImp>(coreDelegate); }
+
+std::shared_ptr<Instance> Make() { return MakeShared<InstanceImp>(); }
+
+}  // namespace Main::Ui::SystemButtonView
