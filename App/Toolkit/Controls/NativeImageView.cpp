@@ -1,11 +1,9 @@
 #include "Toolkit/Controls/NativeImageView.hpp"
 
-#include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
-#include <QWindow>
 #include <algorithm>
 #include <array>
 
@@ -183,20 +181,6 @@ void NativeImageView::paintEvent(QPaintEvent* event) {
   Appearance const appearance = GetCurrentAppearance();
   QPainter painter(this);
   DrawImageInRect(painter, QRectF(rect()), *imageQ_, appearance, ComputeTemplateFillQ(appearance));
-}
-
-void NativeImageView::mousePressEvent(QMouseEvent* event) {
-  if (windowMovingEnabled_ && event->button() == Qt::LeftButton) {
-    // The window hears of the press as of any other, then moves.
-    bool retryOnLeftMouseUp = false;
-    ReportNativeViewMousePress(this, event, &retryOnLeftMouseUp);
-    if (QWindow* window = this->window()->windowHandle()) {
-      window->startSystemMove();
-    }
-    event->accept();
-    return;
-  }
-  Base::mousePressEvent(event);
 }
 
 }  // namespace Main::Ui

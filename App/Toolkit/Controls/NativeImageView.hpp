@@ -23,7 +23,6 @@
 #include "Toolkit/Image.hpp"
 #include "Toolkit/View/NativeView.hpp"
 
-class QMouseEvent;
 
 namespace Main::Ui {
 
@@ -77,7 +76,6 @@ class NativeImageView : public NativeViewOf<QWidget> {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   class TemplateColorLayer;

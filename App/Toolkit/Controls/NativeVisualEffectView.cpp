@@ -1,8 +1,6 @@
 #include "Toolkit/Controls/NativeVisualEffectView.hpp"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include "Toolkit/Color.hpp"
 
@@ -31,16 +29,6 @@ QColor NativeVisualEffectView::ComputeMaterialColor(Material material, Appearanc
 void NativeVisualEffectView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ComputeMaterialColor(material_, GetCurrentAppearance()));
-}
-
-void NativeVisualEffectView::mousePressEvent(QMouseEvent* event) {
-  Base::mousePressEvent(event);
-  if (windowMovingEnabled_ && event->button() == Qt::LeftButton) {
-    if (QWindow* const window = this->window()->windowHandle()) {
-      window->startSystemMove();
-    }
-    event->accept();
-  }
 }
 
 }  // namespace Main::Ui

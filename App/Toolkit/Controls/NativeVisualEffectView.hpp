@@ -16,7 +16,6 @@
 #include "Toolkit/Appearance.hpp"
 #include "Toolkit/View/NativeView.hpp"
 
-class QMouseEvent;
 
 namespace Main::Ui {
 
@@ -46,7 +45,6 @@ class NativeVisualEffectView : public NativeViewOf<QWidget> {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   Material material_ = Material::Sidebar;

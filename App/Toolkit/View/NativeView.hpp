@@ -373,6 +373,10 @@ class NativeViewOf : public W, public NativeViewProtocol {
     }
     ReportNativeViewMousePress(this, event, &retryOnLeftMouseUp_);
     W::mousePressEvent(event);
+    // A view that moves the window keeps the press, so that the drag reaches it.
+    if (event->button() == Qt::LeftButton && IsWindowMovingPossibleAndEnabled()) {
+      event->accept();
+    }
   }
 
   void mouseDoubleClickEvent(QMouseEvent* event) override {
