@@ -84,10 +84,10 @@ Built BuildSystemButtons() {
 
   std::shared_ptr<SystemButtonView::Instance> backUp = MakeButton("Back Up", 156, 20);
   backUp->SetKeyboardInputQ(KeyboardInput::MakeNoncharKey(7, {}));
-  std::shared_ptr<SystemButtonView::Instance> cancel = MakeButton("Cancel", 268, 20);
+  std::shared_ptr<SystemButtonView::Instance> cancel = MakeButton("Cancel", 300, 20);
   std::shared_ptr<SystemButtonView::Instance> remove = MakeButton("Delete Backup", 156, 60);
   remove->SetEnabled(false);
-  std::shared_ptr<SystemButtonView::Instance> settings = MakeButton("Settings…", 268, 60);
+  std::shared_ptr<SystemButtonView::Instance> settings = MakeButton("Settings…", 300, 60);
 
   std::shared_ptr<SpinnerView::Instance> small = SpinnerView::Make();
   small->SetSizeKind(SpinnerView::SizeKind::Small);
@@ -96,7 +96,7 @@ Built BuildSystemButtons() {
   regular->SetFramePt({{190, 108}, regular->GetNaturalSizePt()});
 
   root->SetSubviews({sidebar, backUp, cancel, remove, settings, small, regular});
-  window->SetContentSizePt({380, 168});
+  window->SetContentSizePt({424, 168});
   window->SetRootViewQ(root);
   // Focused as by Tab, which is when the style shows the focus.
   QWidget* const focused = ViewCoreImp::FromView(settings.get())->GetNativeView();

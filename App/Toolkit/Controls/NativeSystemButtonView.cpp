@@ -89,6 +89,18 @@ void NativeSystemButtonView::SetTitle(String const& title) {
 
 void NativeSystemButtonView::SetEnabled(bool enabled) { setEnabled(enabled); }
 
+QSize NativeSystemButtonView::sizeHint() const {
+  // Fusion leaves a title only its 6-pixel margin on each side, which makes a
+  // long title touch the bevel; desktop buttons keep about twice that.
+  constexpr int kTitleSideRoomPt = 16;
+  QSize hint = Base::sizeHint();
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  int const textWidth = option.fontMetrics.size(Qt::TextShowMnemonic, option.text).width();
+  hint.setWidth(std::max(hint.width(), textWidth + 2 * kTitleSideRoomPt));
+  return hint;
+}
+
 Size NativeSystemButtonView::ComputeFittingSizePt() {
   QSize const size = sizeHint();
   return Size{static_cast<double>(size.width()), static_cast<double>(size.height())};

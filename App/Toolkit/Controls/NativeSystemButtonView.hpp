@@ -57,6 +57,8 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   virtual void SetEnabled(bool enabled);
   // An enabled button tracks its presses itself.
   bool TracksMousePresses() override { return isEnabled(); }
+  // Qt's hint with room on both sides of the title, as desktop buttons have.
+  QSize sizeHint() const override;
 
   // Measurements in points for the button as it is now (title, font, style).
   // The size that shows the whole button with its bevel (Qt's size hint).
