@@ -15,11 +15,12 @@ void ComputeContentLayout(bool hasBgImage, bool hasImage, bool hasText, int32_t 
   CHECK(imageFrameOut != nullptr);
   CHECK(textFrameOut != nullptr);
 
-  Rect const content = {{bounds.origin.x + padding.left, bounds.origin.y + padding.top},
-                        {std::max(0.0, bounds.size.width - padding.left - padding.right),
-                         std::max(0.0, bounds.size.height - padding.top - padding.bottom)}};
+  Rect const content = InsetRect(bounds, padding);
   if (hasBgImage) {
     *bgImageFrameOut = content;
+  }
+  if (layoutKind != 0) {
+    return;
   }
 
   Size visibleText;
@@ -28,21 +29,16 @@ void ComputeContentLayout(bool hasBgImage, bool hasImage, bool hasText, int32_t 
                    std::max(0.0, textHeight - visibleTextInset.top - visibleTextInset.bottom)};
   }
   Size group;
-  if (layoutKind == 0) {
-    if (hasImage && hasText) {
-      group = {imageWidth + imageTextSpace + visibleText.width, std::max(visibleText.height, imageHeight)};
-    } else if (hasImage) {
-      group = {imageWidth, imageHeight};
-    } else if (hasText) {
-      group = visibleText;
-    }
+  if (hasImage && hasText) {
+    group = {imageWidth + imageTextSpace + visibleText.width, std::max(visibleText.height, imageHeight)};
+  } else if (hasImage) {
+    group = {imageWidth, imageHeight};
+  } else if (hasText) {
+    group = visibleText;
   }
   double const availableWidth = std::max(content.size.width - 2 * contentHmargin, 0.0);
   group = {std::min(group.width, availableWidth), std::min(group.height, content.size.height)};
   Rect const groupFrame = CenterSizeInRectOnPixels(content, group.width, group.height, pixelsPerPoint);
-  if (layoutKind != 0) {
-    return;
-  }
 
   if (hasImage) {
     double const width = std::min(imageWidth, group.width);

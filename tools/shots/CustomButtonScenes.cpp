@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "../../tests/Toolkit/Controls/DrawnImages.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
@@ -26,56 +26,11 @@ namespace {
 
 using namespace Main::Ui;
 
-// An image painted in code, at 1x, 2x and 3x.
-class PaintedImageCore final : public ImageNs::Core {
- public:
-  PaintedImageCore(ImageNs::BasicImage basic, std::optional<Inset> capInsetsQ)
-      : basic_(std::move(basic)), capInsetsQ_(capInsetsQ) {}
-  ImageNs::Kind GetKind() const override { return ImageNs::Kind::Basic; }
-  std::optional<Main::String> GetNameQ() const override { return std::nullopt; }
-  bool DependsOnAppearance() const override { return basic_.tintColor && basic_.tintColor->IsCustomDynamic(); }
-  AppearanceToImageMap const& GetAppearanceToImageMap() const override {
-    CHECK(false);
-    std::abort();
-  }
-  ImageNs::BasicImage const& BasicImageFor(Appearance) const override { return basic_; }
-  void InsetsPxFor(Appearance, Inset* insets, double* outPixelsPerPoint, double pixelsPerPoint) const override {
-    Inset const pt = capInsetsQ_.value_or(Inset{});
-    *insets = {pt.left * pixelsPerPoint, pt.right * pixelsPerPoint, pt.top * pixelsPerPoint,
-               pt.bottom * pixelsPerPoint};
-    *outPixelsPerPoint = pixelsPerPoint;
-  }
-  void PixelSizeFor(Appearance, Size* size, double* outPixelsPerPoint, double pixelsPerPoint) const override {
-    *size = {basic_.nativeImage->sizePt.width * pixelsPerPoint, basic_.nativeImage->sizePt.height * pixelsPerPoint};
-    *outPixelsPerPoint = pixelsPerPoint;
-  }
-  AxisMask StretchAxisMaskFor(Appearance) const override {
-    return capInsetsQ_
-               ? AxisMaskFromInsets(capInsetsQ_->left, capInsetsQ_->right, capInsetsQ_->top, capInsetsQ_->bottom)
-               : AxisMask::None;
-  }
-
- private:
-  ImageNs::BasicImage basic_;
-  std::optional<Inset> capInsetsQ_;
-};
-
+// Images painted in code, at 1x, 2x and 3x, as the control tests draw theirs.
 Image PaintImage(int width, int height, std::function<void(QPainter&)> const& paint, std::optional<Color> tintQ,
                  std::optional<Inset> capInsetsQ = std::nullopt) {
-  auto native = std::make_shared<ImageNs::NativeImage>();
-  native->sizePt = {static_cast<double>(width), static_cast<double>(height)};
-  for (int const scale : {1, 2, 3}) {
-    QImage bitmap(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
-    QPainter painter(&bitmap);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(scale, scale);
-    paint(painter);
-    painter.end();
-    native->representations.push_back({bitmap, width});
-  }
-  ImageNs::BasicImage basic{static_cast<uint8_t>(capInsetsQ ? 1 : 0), std::move(tintQ), native};
-  return Image::FromCore(std::make_shared<PaintedImageCore const>(std::move(basic), capInsetsQ));
+  return Testing::MakeDrawnImage(
+      width, height, [&paint](QPainter& painter, int) { paint(painter); }, std::move(tintQ), capInsetsQ, {1, 2, 3});
 }
 
 Color Dynamic(uint32_t light, uint32_t dark) {

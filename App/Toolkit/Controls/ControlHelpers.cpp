@@ -32,6 +32,10 @@ Color const& StandardLabelColor() {
   return color;
 }
 
+bool SameFont(Font const& a, Font const& b) {
+  return a.GetCore() == b.GetCore() || a.GetNativeFont() == b.GetNativeFont();
+}
+
 void CheckMaxLineCountQ(std::optional<int64_t> maxLineCountQ) { CHECK(!maxLineCountQ || *maxLineCountQ >= 1); }
 
 bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ) {
@@ -41,6 +45,10 @@ bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ) {
 
 double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixelsPerPoint) {
   return RoundPtToPixels((capHeight * 0.5 - xHeight * 0.5) * 0.5 + xHeight * 0.5, pixelsPerPoint);
+}
+
+bool IsExplicitlyHidden(QWidget const* widget) {
+  return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
 }  // namespace Main::Ui

@@ -1,8 +1,13 @@
 // Small helpers shared by the text-showing controls: the horizontal alignment
-// value and its Qt form, the standard label font and colour, the checks of a
-// maximum line count, and the centre line of a font.
+// value and its Qt form, the standard label font and colour, font sameness,
+// the checks of a maximum line count, the centre line of a font, and what the
+// native controls share (accessibility factories, the hidden-by-the-program
+// test).
 #pragma once
 
+#include <QAccessible>
+#include <QString>
+#include <QWidget>
 #include <Qt>
 
 #include <cstdint>
@@ -31,6 +36,9 @@ Font const& StandardRegularFont();
 Font const& StandardBoldFont();
 // The label colour of the appearance in force (system colour 3), made once.
 Color const& StandardLabelColor();
+// The same font object, or two that make the same Qt font: a setter given
+// either has nothing to change.
+bool SameFont(Font const& a, Font const& b);
 
 // A present maximum line count below 1 stops the program.
 void CheckMaxLineCountQ(std::optional<int64_t> maxLineCountQ);
@@ -41,5 +49,23 @@ bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ);
 // middle of the x-height and the middle of the cap height, on the pixel grid:
 // RoundPtToPixels((capHeight/2 − xHeight/2)/2 + xHeight/2).
 double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixelsPerPoint);
+
+// Hidden by the program (its view's visible flag), not merely never shown
+// because no window holds it yet.
+bool IsExplicitlyHidden(QWidget const* widget);
+
+// Installs, on the first call for a widget kind, the Qt accessibility factory
+// that gives every widget of that kind an Accessible (made from the widget).
+template <class Widget, class Accessible>
+void InstallAccessibleFactoryOnce() {
+  static bool const installed = [] {
+    QAccessible::installFactory([](QString const&, QObject* object) -> QAccessibleInterface* {
+      auto* widget = dynamic_cast<Widget*>(object);
+      return widget != nullptr ? new Accessible(widget) : nullptr;
+    });
+    return true;
+  }();
+  (void)installed;
+}
 
 }  // namespace Main::Ui

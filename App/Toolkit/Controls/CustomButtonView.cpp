@@ -22,13 +22,6 @@ bool InsetsNearlyEqual(Inset const& a, Inset const& b) {
          IsNearlyEqual(a.bottom, b.bottom);
 }
 
-bool KeyboardInputsEqual(std::optional<KeyboardInput> const& a, std::optional<KeyboardInput> const& b) {
-  if (a.has_value() != b.has_value()) {
-    return false;
-  }
-  return !a || *a == *b;
-}
-
 bool HasAxis(AxisMask mask, AxisMask axis) { return (static_cast<uint32_t>(mask) & static_cast<uint32_t>(axis)) != 0; }
 
 }  // namespace
@@ -124,9 +117,7 @@ std::shared_ptr<Delegate> CoreImp::GetDelegate() {
   if (!delegateGiven_) {
     return nullptr;
   }
-  std::shared_ptr<Delegate> delegate = delegate_.lock();
-  CHECK(delegate != nullptr);
-  return delegate;
+  return LockWeakDelegateChecked(delegate_);
 }
 
 void CoreImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) {
@@ -175,7 +166,7 @@ void CoreImp::SetDisabledImageQ(std::optional<Image> const& imageQ) {
 
 std::optional<KeyboardInput> CoreImp::GetKeyboardInputQ() { return keyboardInputQ_; }
 void CoreImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
-  if (KeyboardInputsEqual(inputQ, keyboardInputQ_)) {
+  if (inputQ == keyboardInputQ_) {
     return;
   }
   keyboardInputQ_ = inputQ;
@@ -283,11 +274,10 @@ Size CoreImp::ComputeTextSizePt(double pixelsPerPoint) { return GetNativeButtonQ
 Window* CoreImp::GetWindowQ() { return ViewCoreImp::GetWindowQ(); }
 
 void CoreImp::HandlePress() {
-  if (!delegateGiven_) {
+  std::shared_ptr<Delegate> const delegate = CoreImp::GetDelegate();
+  if (delegate == nullptr) {
     return;
   }
-  std::shared_ptr<Delegate> const delegate = delegate_.lock();
-  CHECK(delegate != nullptr);
   auto* button = dynamic_cast<Instance*>(GetView());
   CHECK(button != nullptr);
   delegate->HandleCustomButtonViewPress(button);

@@ -8,10 +8,6 @@ namespace {
 
 using Name = StandardLayoutAttributeName;
 
-bool SameFont(Font const& a, Font const& b) {
-  return a.GetCore() == b.GetCore() || a.GetNativeFont() == b.GetNativeFont();
-}
-
 }  // namespace
 
 // Core

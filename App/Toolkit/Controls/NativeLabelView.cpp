@@ -518,22 +518,9 @@ class NativeLabelAccessible : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* MakeNativeLabelAccessible(QString const&, QObject* object) {
-  if (auto* label = dynamic_cast<NativeLabelView*>(object)) {
-    return new NativeLabelAccessible(label);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-void InstallNativeLabelViewAccessibility() {
-  static bool const installed = [] {
-    QAccessible::installFactory(MakeNativeLabelAccessible);
-    return true;
-  }();
-  (void)installed;
-}
+void InstallNativeLabelViewAccessibility() { InstallAccessibleFactoryOnce<NativeLabelView, NativeLabelAccessible>(); }
 
 NativeLabelView::NativeLabelView()
     : font_(StandardRegularFont()), textColor_(StandardLabelColor()), layouts_(std::make_unique<Layouts>()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui {
 
@@ -27,25 +28,10 @@ class AccessibleSpinner : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* MakeAccessibleSpinner(QString const&, QObject* object) {
-  if (auto* spinner = dynamic_cast<NativeSpinnerView*>(object)) {
-    return new AccessibleSpinner(spinner);
-  }
-  return nullptr;
-}
-
-void InstallAccessibleSpinnerFactoryOnce() {
-  static bool const installed = [] {
-    QAccessible::installFactory(MakeAccessibleSpinner);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 NativeSpinnerView::NativeSpinnerView() {
-  InstallAccessibleSpinnerFactoryOnce();
+  InstallAccessibleFactoryOnce<NativeSpinnerView, AccessibleSpinner>();
   setFocusPolicy(Qt::NoFocus);
   timer_.setInterval(kStepIntervalMs);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Step(); });

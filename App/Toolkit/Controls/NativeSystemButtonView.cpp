@@ -33,11 +33,6 @@ bool IsReturnShortcut(QKeySequence const& sequence) {
          combination.keyboardModifiers() == Qt::NoModifier;
 }
 
-QRect QRectOfSize(Rect bounds) {
-  return QRect(qRound(bounds.origin.x), qRound(bounds.origin.y), qRound(bounds.size.width),
-               qRound(bounds.size.height));
-}
-
 }  // namespace
 
 NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* delegate) : delegate_(delegate) {
@@ -52,10 +47,7 @@ NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* d
 NativeSystemButtonView::~NativeSystemButtonView() = default;
 
 void NativeSystemButtonView::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
-  if (!keyboardInputQ_ && !inputQ) {
-    return;
-  }
-  if (keyboardInputQ_ && inputQ && *keyboardInputQ_ == *inputQ) {
+  if (inputQ == keyboardInputQ_) {
     return;
   }
   keyboardInputQ_ = inputQ;
@@ -125,7 +117,7 @@ Size NativeSystemButtonView::ComputeIntrinsicContentSizePt() {
 Rect NativeSystemButtonView::ComputeDrawingRectPt(Rect bounds) {
   QStyleOptionButton option;
   initStyleOption(&option);
-  option.rect = QRectOfSize(bounds);
+  option.rect = NativeRectFromFramePt(bounds, Point{});
   QRect const contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
   return Rect{{static_cast<double>(contents.x()), static_cast<double>(contents.y())},
               {static_cast<double>(contents.width()), static_cast<double>(contents.height())}};

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
 
@@ -20,12 +21,6 @@
 namespace Main::Ui {
 
 namespace {
-
-// Hidden by the program (its view's visible flag), not merely never shown
-// because no window holds it yet.
-bool IsExplicitlyHidden(QWidget const* widget) {
-  return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
 
 // Multi-line: line feeds stay, tabs become spaces.
 constexpr uint32_t kMultiLineTextInput = 0;

@@ -11,7 +11,6 @@
 #include <QValidator>
 
 #include <algorithm>
-#include <mutex>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
@@ -23,12 +22,6 @@
 namespace Main::Ui {
 
 namespace {
-
-// Hidden by the program (its view's visible flag), not merely never shown
-// because no window holds it yet.
-bool IsExplicitlyHidden(QWidget const* widget) {
-  return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
 
 // Above and below the text: the one-point border, then the inner padding;
 // QLineEdit adds one more point of its own above the line (and its two points
@@ -88,13 +81,6 @@ class SecureTextFieldAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* SecureTextFieldAccessibleFactory(QString const& /*className*/, QObject* object) {
-  if (auto* field = dynamic_cast<NativeSecureTextFieldView*>(object)) {
-    return new SecureTextFieldAccessible(field);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // Every change of the text, by any path (typing, pasting, dropping, an input
@@ -127,8 +113,7 @@ NativeTextFieldView::NativeTextFieldView(Delegate* delegate, bool secure)
     setDragEnabled(false);
     setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                         Qt::ImhNoAutoUppercase);
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(SecureTextFieldAccessibleFactory); });
+    InstallAccessibleFactoryOnce<NativeSecureTextFieldView, SecureTextFieldAccessible>();
   } else {
     setDragEnabled(true);
   }
@@ -263,7 +248,7 @@ void NativeTextFieldView::SetPlaceholder(QString const& placeholder) {
 }
 
 void NativeTextFieldView::SetHalignment(Halignment halignment) {
-  setAlignment(HalignmentToNativeTextAlignment(halignment) | Qt::AlignTop);
+  setAlignment(HalignmentToCoreTextAlignment(halignment) | Qt::AlignTop);
 }
 
 void NativeTextFieldView::UpdatePalette() {
@@ -462,6 +447,21 @@ void NativeTextFieldView::mouseReleaseEvent(QMouseEvent* event) {
     pressing_ = false;
     NotifyNativeAncestorsOfMousePressEnd(this);
   }
+}
+
+QVariant NativeTextFieldView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (secure_) {
+    switch (query) {
+      case Qt::ImSurroundingText:
+      case Qt::ImCurrentSelection:
+      case Qt::ImTextBeforeCursor:
+      case Qt::ImTextAfterCursor:
+        return QString();
+      default:
+        break;
+    }
+  }
+  return Base::inputMethodQuery(query);
 }
 
 bool NativeTextFieldView::HasOtherTabStop() const {

@@ -10,11 +10,12 @@
 // left and right edges, at the top. Typed, pasted, dropped and input-method
 // text passes the replacement filter in single-line mode and an optional
 // length limit. The secure field keeps its text to itself: no copy, cut or
-// drag, and no text through accessibility.
+// drag, and no text through accessibility or to input methods.
 #pragma once
 
 #include <QLineEdit>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -105,6 +106,9 @@ class NativeTextFieldView : public NativeViewOf<QLineEdit> {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  // The secure field answers input methods' questions about its text with
+  // nothing (QLineEdit answers with the real text even in password mode).
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   class InsertionValidator;

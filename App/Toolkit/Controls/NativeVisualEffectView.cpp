@@ -27,6 +27,8 @@ QColor NativeVisualEffectView::ComputeMaterialColor(Material material, Appearanc
 }
 
 void NativeVisualEffectView::paintEvent(QPaintEvent*) {
+  // Not NativeViewOf's handler: the material covers the whole view, and the
+  // view has no background colour of its own to paint under it.
   QPainter painter(this);
   painter.fillRect(rect(), ComputeMaterialColor(material_, GetCurrentAppearance()));
 }

@@ -74,10 +74,7 @@ void CoreImp::SetEnabled(bool enabled) {
 std::optional<KeyboardInput> CoreImp::GetKeyboardInputQ() { return keyboardInputQ_; }
 
 void CoreImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
-  if (!keyboardInputQ_ && !inputQ) {
-    return;
-  }
-  if (keyboardInputQ_ && inputQ && *keyboardInputQ_ == *inputQ) {
+  if (inputQ == keyboardInputQ_) {
     return;
   }
   keyboardInputQ_ = inputQ;
@@ -156,10 +153,10 @@ double CoreImp::GetLayoutAttributeValue(LayoutAttributeName const& name, double 
 }
 
 void CoreImp::HandlePress() {
-  if (!delegateSet_) {
+  std::shared_ptr<Delegate> const delegate = CoreImp::GetDelegate();
+  if (delegate == nullptr) {
     return;
   }
-  std::shared_ptr<Delegate> const delegate = LockWeakDelegateChecked(delegate_);
   auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
   CHECK(instance != nullptr);
   delegate->SystemButtonView_HandlePressed(instance);

@@ -6,17 +6,6 @@
 
 namespace Main::Ui {
 
-Qt::Alignment HalignmentToNativeTextAlignment(Halignment halignment) {
-  switch (halignment) {
-    case Halignment::Right:
-      return Qt::AlignRight;
-    case Halignment::Center:
-      return Qt::AlignHCenter;
-    default:
-      return Qt::AlignLeft;
-  }
-}
-
 Halignment HalignmentFromNativeTextAlignment(Qt::Alignment alignment) {
   Qt::Alignment const horizontal = alignment & Qt::AlignHorizontal_Mask;
   CHECK((horizontal & Qt::AlignJustify) == 0);
@@ -39,10 +28,6 @@ Color MakeDynamic(uint32_t light, uint32_t dark) {
 }
 
 bool SameColor(Color const& a, Color const& b) { return a.GetCore() == b.GetCore(); }
-
-bool SameFont(Font const& a, Font const& b) {
-  return a.GetCore() == b.GetCore() || a.GetNativeFont() == b.GetNativeFont();
-}
 
 }  // namespace
 

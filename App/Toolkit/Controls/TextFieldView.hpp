@@ -24,9 +24,8 @@
 
 namespace Main::Ui {
 
-// The Qt alignment of a horizontal alignment: right, centre, else left.
-Qt::Alignment HalignmentToNativeTextAlignment(Halignment halignment);
-// Back from Qt's horizontal alignment: right, centre, else left; justified
+// Back from Qt's horizontal alignment (the inverse of
+// HalignmentToCoreTextAlignment): right, centre, else left; justified
 // stops the program.
 Halignment HalignmentFromNativeTextAlignment(Qt::Alignment alignment);
 

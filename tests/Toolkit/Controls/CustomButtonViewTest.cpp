@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <functional>
@@ -168,14 +167,6 @@ void MouseRelease(QWidget* widget, QPoint position) { SendMouse(widget, QEvent::
 void MouseClick(QWidget* widget, QPoint position) {
   MousePress(widget, position);
   MouseRelease(widget, position);
-}
-// A key press that is not spontaneous tries the window's shortcuts first, as typing does.
-void KeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QString const text = key == Qt::Key_Space ? QString(" ") : QString();
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &release);
 }
 
 String S(char const* text) { return String(text); }
@@ -490,14 +481,15 @@ TEST_F(CustomButtonViewTest, ReportsTheUsersPressesOnly) {
   // Space and Enter press the focused button; its shortcut presses it from anywhere in the window.
   EXPECT_EQ(native->focusPolicy(), Qt::StrongFocus);
   native->setFocus();
-  KeyClick(native, Qt::Key_Space);
+  Testing::SendKey(native, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   EXPECT_EQ(delegate->presses, 3);
-  KeyClick(native, Qt::Key_Return);
+  Testing::SendKey(native, Qt::Key_Return);
   WaitForPresses(4);
   EXPECT_EQ(delegate->presses, 4);
   button->SetKeyboardInputQ(KeyboardInput::MakeModifiableCharKey(1, {.cmd = true}));  // "b"
   native->clearFocus();
-  KeyClick(window->GetNativeWindow(), Qt::Key_B, Qt::ControlModifier);
+  // A key press that is not spontaneous tries the window's shortcuts first, as typing does.
+  Testing::SendKey(window->GetNativeWindow(), Qt::Key_B, Qt::ControlModifier);
   WaitForPresses(5);
   EXPECT_EQ(delegate->presses, 5);
 

@@ -1,6 +1,7 @@
-// Images painted in code for the control tests: an Image whose bitmaps (one
-// per density) are drawn by a function, optionally tinted and optionally
-// stretchable between cap insets, with no resource files or registry.
+// Images painted in code for the control tests and the scene pictures: an
+// Image whose bitmaps (one per density) are drawn by a function, optionally
+// tinted and optionally stretchable between cap insets, with no resource files
+// or registry.
 #pragma once
 
 #include <QColor>
@@ -23,7 +24,7 @@ class DrawnImageCore final : public ImageNs::Core {
 
   ImageNs::Kind GetKind() const override { return ImageNs::Kind::Basic; }
   std::optional<String> GetNameQ() const override { return std::nullopt; }
-  bool DependsOnAppearance() const override { return false; }
+  bool DependsOnAppearance() const override { return basic_.tintColor && basic_.tintColor->IsCustomDynamic(); }
   AppearanceToImageMap const& GetAppearanceToImageMap() const override {
     CHECK(false);
     std::abort();

@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <gtest/gtest.h>
@@ -107,13 +106,6 @@ void SendMouse(QWidget* widget, QEvent::Type type) {
   Qt::MouseButtons const buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
-}
-
-void SendKey(QWidget* widget, Qt::Key key, QString const& text) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(widget, &release);
 }
 
 // A window showing one button at (10, 10) in its natural size.
@@ -303,13 +295,13 @@ TEST(SystemButtonViewTest, SpaceAndEnterPressTheFocusedButton) {
   auto delegate = std::make_shared<CountingDelegate>();
   shown.button->SetDelegate(delegate);
   shown.button->SetSendsActionOnMouseDown(true);  // keys act whatever the mouse mode
-  SendKey(shown.Widget(), Qt::Key_Space, QStringLiteral(" "));
+  Testing::SendKey(shown.Widget(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   EXPECT_EQ(delegate->presses, 1);
-  SendKey(shown.Widget(), Qt::Key_Return, QStringLiteral("\r"));
+  Testing::SendKey(shown.Widget(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   EXPECT_EQ(delegate->presses, 2);
-  SendKey(shown.Widget(), Qt::Key_Enter, QStringLiteral("\r"));
+  Testing::SendKey(shown.Widget(), Qt::Key_Enter, Qt::NoModifier, QStringLiteral("\r"));
   EXPECT_EQ(delegate->presses, 3);
-  SendKey(shown.Widget(), Qt::Key_A, QStringLiteral("a"));
+  Testing::SendKey(shown.Widget(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   EXPECT_EQ(delegate->presses, 3);
 }
 

@@ -13,16 +13,12 @@
 #include <vector>
 
 #include "Toolkit/Controls/NativeTextAreaView.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
 namespace {
 
-void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString const& text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &release);
-}
+using Testing::SendKey;
 
 class RecordingDelegate : public NativeTextAreaView::Delegate {
  public:

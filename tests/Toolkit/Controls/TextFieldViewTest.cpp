@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ namespace {
 
 using TextFieldView::BorderKind;
 
-void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString const& text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &release);
-}
+using Testing::SendKey;
 
 void Type(QWidget* widget, QString const& text) {
   for (QChar c : text) {
@@ -200,6 +196,16 @@ TEST(TextFieldViewTest, SecureFieldKeepsItsTextFromClipboardAndAccessibility) {
   EXPECT_EQ(access->valueInterface(), nullptr);
   EXPECT_TRUE(access->state().passwordEdit);
   EXPECT_TRUE(access->state().focused);
+
+  // Input methods ask for the text around the cursor through a query event.
+  Qt::InputMethodQueries const textQueries =
+      Qt::ImSurroundingText | Qt::ImCurrentSelection | Qt::ImTextBeforeCursor | Qt::ImTextAfterCursor;
+  QInputMethodQueryEvent query(textQueries);
+  QApplication::sendEvent(window.Native(), &query);
+  for (Qt::InputMethodQuery q :
+       {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor}) {
+    EXPECT_FALSE(query.value(q).toString().contains("hunter")) << q;
+  }
 }
 
 TEST(TextFieldViewTest, PlainFieldAccessibility) {
@@ -384,9 +390,9 @@ TEST(TextFieldViewTest, SettersPushOnlyChanges) {
 }
 
 TEST(TextFieldViewTest, HalignmentConversions) {
-  EXPECT_EQ(HalignmentToNativeTextAlignment(Halignment::Right), Qt::AlignRight);
-  EXPECT_EQ(HalignmentToNativeTextAlignment(Halignment::Center), Qt::AlignHCenter);
-  EXPECT_EQ(HalignmentToNativeTextAlignment(static_cast<Halignment>(7)), Qt::AlignLeft);
+  EXPECT_EQ(HalignmentToCoreTextAlignment(Halignment::Right), Qt::AlignRight);
+  EXPECT_EQ(HalignmentToCoreTextAlignment(Halignment::Center), Qt::AlignHCenter);
+  EXPECT_EQ(HalignmentToCoreTextAlignment(static_cast<Halignment>(7)), Qt::AlignLeft);
   EXPECT_EQ(HalignmentFromNativeTextAlignment(Qt::AlignRight | Qt::AlignTop), Halignment::Right);
   EXPECT_EQ(HalignmentFromNativeTextAlignment(Qt::AlignHCenter), Halignment::Center);
   EXPECT_EQ(HalignmentFromNativeTextAlignment(Qt::AlignLeft), Halignment::Left);

@@ -1,8 +1,12 @@
 // Small views for the view tests: a plain view whose core, facade and delegate
 // write every window, frontness, layout and visibility notification into one
-// shared log, and a scope that installs an animator for the process.
+// shared log, a scope that installs an animator for the process, and a key
+// sent to a widget.
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,6 +88,15 @@ inline std::shared_ptr<View> MakeLoggingView(std::string name, Log* log) {
 
 inline QWidget* WidgetOf(View* view) { return ViewCoreImp::FromView(view)->GetNativeView(); }
 inline QWidget* WidgetOf(std::shared_ptr<View> const& view) { return WidgetOf(view.get()); }
+
+// A key press and its release, sent straight to the widget.
+inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    QString const& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
 
 // Installs the program's animator for the life of a test.
 class AnimatorScope {
