@@ -11,6 +11,16 @@
 
 namespace Main::Ui {
 
+class Window;
+
+// What every drop target asks of its client.
+class DropTargetDelegate : public virtual Interface {
+ public:
+  // The window the drops go to; a target takes nothing while it is null or
+  // something modal stands in front of it.
+  virtual Window* GetWindowQ() = 0;
+};
+
 // What a view hands out; the toolkit reaches the operations through DropTargetImpOf.
 class DropTarget : public virtual Interface {};
 

@@ -444,6 +444,12 @@ class NativeViewOf : public W, public NativeViewProtocol {
   }
 
   void dropEvent(QDropEvent* event) override {
+    // The drop does what the drag's entry was answered (a copy, say), not
+    // what the keys held at the release would pick: a move would let the
+    // source delete what it sent.
+    if (NativeViewHasDropTarget(this) && dragEnteredAction_ != Qt::IgnoreAction) {
+      event->setDropAction(dragEnteredAction_);
+    }
     if (HandleNativeViewDrop(this, event)) {
       return;
     }

@@ -1,0 +1,79 @@
+// The native half of the drop-down: a QComboBox (not editable) showing one
+// title out of a list, whose pop-up lets the user pick another.
+//
+// Only the user's choices are reported: a pick with the mouse or the keyboard
+// (Qt's activated), and only when it changes the selected index as the view
+// last knew it. The program's own changes (ApplyTitles, SelectItemAtIndex)
+// never reach the delegate; after each of them the core sends
+// ResetOldSelectedItemIndexQmo, so that the remembered index is the one the
+// program set. Indices are −1 for no selection.
+//
+// It takes the focus by Tab and by click; Space, F4 or Alt+Down open the
+// pop-up, Up and Down pick the neighbouring title. The mouse wheel is left to
+// whatever scrolls behind it, so that scrolling a page never changes a choice.
+// Qt's accessibility of combo boxes announces the title shown.
+#pragma once
+
+#include <QComboBox>
+
+#include <cstdint>
+#include <vector>
+
+#include "CommonCpp/Interface.hpp"
+#include "CommonCpp/String.hpp"
+#include "Toolkit/View/NativeView.hpp"
+
+class QStyleOptionComboBox;
+class QWheelEvent;
+
+namespace Main::Ui {
+
+class NativeDropdownView : public NativeViewOf<QComboBox> {
+ public:
+  using Base = NativeViewOf<QComboBox>;
+
+  class Delegate : public virtual Interface {
+   public:
+    // The user's choice changed the selected index; read it from the view.
+    virtual void HandleNativeSelection() = 0;
+  };
+
+  // A null delegate stops the program. No titles, nothing selected, enabled.
+  explicit NativeDropdownView(Delegate* delegate);
+
+  // Replaces the titles, in order; selects nothing itself, keeps the
+  // remembered index and reports nothing.
+  virtual void ApplyTitles(std::vector<String> const& titles);
+  // −1 selects nothing; reports nothing.
+  virtual void SelectItemAtIndex(int64_t index);
+  int64_t GetIndexOfSelectedItem() const;
+  int64_t GetNumberOfItems() const;
+  // Remembers the current selection as known, without a report.
+  virtual void ResetOldSelectedItemIndexQmo();
+  int64_t GetOldSelectedItemIndexQmo() const { return oldSelectedItemIndexQmo_; }
+  virtual void SetEnabled(bool enabled);
+  // An enabled drop-down tracks its presses itself (its pop-up).
+  bool TracksMousePresses() override { return isEnabled(); }
+
+  // The pop-up closed: a press on the drop-down ends there.
+  void hidePopup() override;
+
+  // The height the style wants for the drop-down (its size hint), in points.
+  virtual double ComputeIntrinsicHeightPt();
+  // The baseline of the shown title below the top of a drop-down of that
+  // height, on the pixel grid of that scale.
+  virtual double ComputeBaselineYPt(double heightPt, double pixelsPerPoint);
+
+ protected:
+  // A title longer than the field is cut with "…" (the style would clip it).
+  void initStyleOption(QStyleOptionComboBox* option) const override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void HandleActivated();
+
+  Delegate* delegate_;
+  int64_t oldSelectedItemIndexQmo_ = 0;
+};
+
+}  // namespace Main::Ui

@@ -1,0 +1,461 @@
+// The drop-down: what its core pushes to the native drop-down, the rule that
+// reports only the user's choices (mouse and keyboard) and never the
+// program's, titles and selection, the metrics behind its layout attributes,
+// accessibility, broken preconditions, and how it looks in light and dark.
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Toolkit/ColorCore.hpp"
+#include "Toolkit/Controls/DropdownView.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
+
+namespace Main::Ui {
+namespace {
+
+using Name = StandardLayoutAttributeName;
+
+std::vector<String> Titles(std::vector<char const*> const& texts) {
+  std::vector<String> titles;
+  for (char const* text : texts) {
+    titles.push_back(MakeString(QString::fromUtf8(text)));
+  }
+  return titles;
+}
+
+// What the core pushed into its native drop-down, and how often it measured it.
+struct Probe {
+  std::vector<std::string> pushes;
+  int measurements = 0;
+};
+
+class ProbedNativeDropdown : public NativeDropdownView {
+ public:
+  ProbedNativeDropdown(Delegate* delegate, Probe* probe) : NativeDropdownView(delegate), probe_(probe) {}
+  void ApplyTitles(std::vector<String> const& titles) override {
+    probe_->pushes.push_back("titles " + std::to_string(titles.size()));
+    NativeDropdownView::ApplyTitles(titles);
+  }
+  void SelectItemAtIndex(int64_t index) override {
+    probe_->pushes.push_back("select " + std::to_string(index));
+    NativeDropdownView::SelectItemAtIndex(index);
+  }
+  void ResetOldSelectedItemIndexQmo() override {
+    probe_->pushes.push_back("reset");
+    NativeDropdownView::ResetOldSelectedItemIndexQmo();
+  }
+  void SetEnabled(bool enabled) override {
+    probe_->pushes.push_back(enabled ? "enabled" : "disabled");
+    NativeDropdownView::SetEnabled(enabled);
+  }
+  double ComputeIntrinsicHeightPt() override {
+    ++probe_->measurements;
+    return NativeDropdownView::ComputeIntrinsicHeightPt();
+  }
+
+ private:
+  Probe* probe_;
+};
+
+class ProbedCore : public DropdownView::CoreImp {
+ public:
+  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
+  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeDropdown(this, probe_); }
+
+ private:
+  Probe* probe_;
+};
+
+class ProbedDropdown : public DropdownView::InstanceImp {
+ public:
+  explicit ProbedDropdown(Probe* probe) : probe_(probe) {}
+
+ protected:
+  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
+    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
+  }
+
+ private:
+  Probe* probe_;
+};
+
+// Records each report with the selection the drop-down answered at that moment.
+class RecordingDelegate : public DropdownView::Delegate {
+ public:
+  void HandleDropdownSelectionChanged(DropdownView::Instance* sender) override {
+    lastSender = sender;
+    std::optional<int64_t> const index = sender->GetSelectedIndexQ();
+    reports.push_back(index ? *index : -1);
+  }
+  std::vector<int64_t> reports;
+  DropdownView::Instance* lastSender = nullptr;
+};
+
+// A window showing one drop-down at (10, 10), 160 points wide.
+struct ShownDropdown {
+  explicit ShownDropdown(std::vector<char const*> const& texts = {"Keep 1", "Keep 2", "Keep 3", "Keep 5"}) {
+    dropdown->SetTitles(Titles(texts));
+    dropdown->SetFramePt({{10, 10}, {160, dropdown->ComputeNaturalHeightPt(1)}});
+    root->AddSubviewPtr(dropdown.get());
+    window->SetContentSizePt({200, 60});
+    window->SetRootViewQ(root);
+    window->GetNativeWindow()->show();
+    QApplication::processEvents();
+  }
+  ~ShownDropdown() {
+    Native()->hidePopup();
+    QApplication::processEvents();
+  }
+  NativeDropdownView* Native() const { return static_cast<NativeDropdownView*>(Testing::WidgetOf(dropdown.get())); }
+
+  Testing::AnimatorScope animator;
+  Testing::Log log;
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  std::shared_ptr<View> root = Testing::MakeLoggingView("root", &log);
+  std::shared_ptr<DropdownView::Instance> dropdown = DropdownView::Make();
+};
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
+  Qt::MouseButtons const buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Opens the pop-up and clicks the item at the index, as a user would.
+void ChooseWithMouse(NativeDropdownView* native, int index) {
+  native->showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* const list = native->view();
+  ASSERT_TRUE(list->isVisible());
+  QPoint const center = list->visualRect(list->model()->index(index, 0)).center();
+  SendMouse(list->viewport(), QEvent::MouseMove, center);
+  SendMouse(list->viewport(), QEvent::MouseButtonPress, center);
+  SendMouse(list->viewport(), QEvent::MouseButtonRelease, center);
+  QApplication::processEvents();
+}
+
+// Opens the pop-up with Space, walks down the steps and picks with Return.
+void ChooseWithKeyboard(NativeDropdownView* native, int steps) {
+  Testing::SendKey(native, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::processEvents();
+  QAbstractItemView* const list = native->view();
+  ASSERT_TRUE(list->isVisible());
+  for (int step = 0; step < steps; ++step) {
+    Testing::SendKey(list, Qt::Key_Down);
+  }
+  Testing::SendKey(list, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::processEvents();
+}
+
+double AttributeValue(DropdownView::Instance& dropdown, Name name, double pixelsPerPoint) {
+  return dropdown.GetLayoutAttributeValue(dropdown.GetLayoutAttributes()->MakeName(name), {}, pixelsPerPoint);
+}
+
+TEST(DropdownViewTest, StartsEmptyAndPushesTitlesEnabledAndSelection) {
+  Testing::AnimatorScope animator;
+  Probe probe;
+  std::shared_ptr<ProbedDropdown> dropdown = MakeShared<ProbedDropdown>(&probe);
+  EXPECT_EQ(probe.pushes, (std::vector<std::string>{"titles 0", "enabled", "select -1", "reset"}));
+  EXPECT_TRUE(dropdown->IsEnabled());
+  EXPECT_FALSE(dropdown->GetSelectedIndexQ());
+  EXPECT_TRUE(dropdown->GetTitles().empty());
+  EXPECT_EQ(dropdown->GetDelegate(), nullptr);
+  auto* native = static_cast<NativeDropdownView*>(Testing::WidgetOf(dropdown.get()));
+  EXPECT_EQ(native->GetOldSelectedItemIndexQmo(), -1);
+
+  // Unchanged values push nothing; no selection on no titles is fine.
+  probe.pushes.clear();
+  dropdown->SetEnabled(true);
+  dropdown->SetSelectedIndexQ(std::nullopt);
+  EXPECT_TRUE(probe.pushes.empty());
+
+  dropdown->SetEnabled(false);
+  dropdown->SetTitles(Titles({"Zip", "Encrypted", "Other"}));
+  dropdown->SetSelectedIndexQ(2);
+  dropdown->SetSelectedIndexQ(2);
+  EXPECT_EQ(probe.pushes, (std::vector<std::string>{"disabled", "titles 3", "select -1", "reset", "select 2", "reset"}));
+  EXPECT_FALSE(native->isEnabled());
+  EXPECT_EQ(native->currentText(), QStringLiteral("Other"));
+
+  // The same titles are shown anew with the stored selection.
+  probe.pushes.clear();
+  dropdown->SetTitles(Titles({"Zip", "Encrypted", "Other"}));
+  EXPECT_EQ(probe.pushes, (std::vector<std::string>{"titles 3", "select 2", "reset"}));
+  EXPECT_EQ(dropdown->GetSelectedIndexQ(), 2);
+
+  // Fewer titles than the selection needs: nothing is selected any more.
+  probe.pushes.clear();
+  dropdown->SetTitles(Titles({"Zip", "Encrypted"}));
+  EXPECT_EQ(probe.pushes, (std::vector<std::string>{"titles 2", "select -1", "reset"}));
+  EXPECT_FALSE(dropdown->GetSelectedIndexQ());
+  EXPECT_EQ(native->currentIndex(), -1);
+  EXPECT_TRUE(native->currentText().isEmpty());
+  EXPECT_EQ(native->count(), 2);
+
+  // A selection still inside the new titles stays.
+  dropdown->SetSelectedIndexQ(1);
+  dropdown->SetTitles(Titles({"A", "B", "C"}));
+  EXPECT_EQ(dropdown->GetSelectedIndexQ(), 1);
+  EXPECT_EQ(native->currentText(), QStringLiteral("B"));
+  EXPECT_EQ(dropdown->GetTitles().size(), 3u);
+}
+
+TEST(DropdownViewTest, UserChoicesReportOnceAndTheProgramsNever) {
+  ShownDropdown shown;
+  auto delegate = std::make_shared<RecordingDelegate>();
+  shown.dropdown->SetDelegate(delegate);
+  EXPECT_EQ(shown.dropdown->GetDelegate(), delegate);
+  NativeDropdownView* const native = shown.Native();
+
+  // Programmatic selections and titles are no choices.
+  shown.dropdown->SetSelectedIndexQ(2);
+  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2", "Keep 3", "Keep 5", "Keep 10"}));
+  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2"}));
+  shown.dropdown->SetSelectedIndexQ(1);
+  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2", "Keep 3", "Keep 5"}));
+  shown.dropdown->SetSelectedIndexQ(2);
+  EXPECT_TRUE(delegate->reports.empty());
+
+  // Choosing the selected item says nothing; another one reports once, and
+  // the drop-down already answers it.
+  ChooseWithMouse(native, 2);
+  EXPECT_TRUE(delegate->reports.empty());
+  ChooseWithMouse(native, 0);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{0}));
+  EXPECT_EQ(delegate->lastSender, shown.dropdown.get());
+
+  ChooseWithKeyboard(native, 3);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{0, 3}));
+  ChooseWithKeyboard(native, 0);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{0, 3}));
+
+  // Up and Down on the closed drop-down pick the neighbour.
+  Testing::SendKey(native, Qt::Key_Up);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{0, 3, 2}));
+  EXPECT_EQ(shown.dropdown->GetSelectedIndexQ(), 2);
+
+  // The wheel leaves the choice alone.
+  QPointF const center(native->width() * 0.5, native->height() * 0.5);
+  QWheelEvent wheel(center, native->mapToGlobal(center), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(native, &wheel);
+  EXPECT_EQ(shown.dropdown->GetSelectedIndexQ(), 2);
+
+  // After no selection by the program, a choice of any item reports.
+  shown.dropdown->SetSelectedIndexQ(std::nullopt);
+  ChooseWithMouse(native, 1);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{0, 3, 2, 1}));
+
+  // A cleared delegate hears nothing, and the selection still follows the user.
+  shown.dropdown->SetDelegate(nullptr);
+  ChooseWithMouse(native, 3);
+  EXPECT_EQ(delegate->reports.size(), 4u);
+  EXPECT_EQ(shown.dropdown->GetSelectedIndexQ(), 3);
+}
+
+TEST(DropdownViewTest, NativeReportsOnlyChangesOfTheIndexItKnows) {
+  struct CountingNativeDelegate : NativeDropdownView::Delegate {
+    void HandleNativeSelection() override { ++reports; }
+    int reports = 0;
+  } delegate;
+  NativeDropdownView native(&delegate);
+  native.ApplyTitles(Titles({"A", "B", "C"}));
+  // Titles neither select nor touch the remembered index (0 from the start).
+  EXPECT_EQ(native.GetOldSelectedItemIndexQmo(), 0);
+  native.SelectItemAtIndex(2);
+  native.ResetOldSelectedItemIndexQmo();
+  native.ApplyTitles(Titles({"A", "B", "C", "D"}));
+  EXPECT_EQ(native.GetOldSelectedItemIndexQmo(), 2);
+  EXPECT_EQ(native.GetNumberOfItems(), 4);
+
+  native.SelectItemAtIndex(2);
+  native.ResetOldSelectedItemIndexQmo();
+  Q_EMIT native.activated(2);
+  EXPECT_EQ(delegate.reports, 0);
+  native.setCurrentIndex(0);
+  Q_EMIT native.activated(0);
+  EXPECT_EQ(delegate.reports, 1);
+  Q_EMIT native.activated(0);
+  EXPECT_EQ(delegate.reports, 1);
+  // A program change without the reset is still only seen at the user's next pick.
+  native.SelectItemAtIndex(-1);
+  EXPECT_EQ(native.GetIndexOfSelectedItem(), -1);
+  EXPECT_EQ(delegate.reports, 1);
+}
+
+TEST(DropdownViewTest, MetricsAreCachedPerScaleAndGiveTheLayoutAttributes) {
+  Testing::AnimatorScope animator;
+  Probe probe;
+  std::shared_ptr<ProbedDropdown> dropdown = MakeShared<ProbedDropdown>(&probe);
+  dropdown->SetTitles(Titles({"Keep 1", "Keep 10"}));
+  double const height = dropdown->ComputeNaturalHeightPt(2);
+  dropdown->ComputeNaturalHeightPt(2.0005);  // within the tolerance: the same scale
+  AttributeValue(*dropdown, Name::Nh, 2);
+  // Titles and the enabled flag keep the metrics.
+  dropdown->SetTitles(Titles({"Zip"}));
+  dropdown->SetEnabled(false);
+  AttributeValue(*dropdown, Name::ActualNh, 2);
+  EXPECT_EQ(probe.measurements, 1);
+  dropdown->ComputeNaturalHeightPt(1);
+  EXPECT_EQ(probe.measurements, 2);
+
+  std::shared_ptr<LayoutAttributes> const attributes = dropdown->GetLayoutAttributes();
+  EXPECT_EQ(attributes, DropdownView::Make()->GetLayoutAttributes());  // one shared set
+  for (Name const name : {Name::ActualNh, Name::NPaddingLeftInt, Name::NPaddingRightInt, Name::NPaddingTopInt,
+                          Name::NPaddingBottomInt, Name::Nh, Name::NBaselineInt, Name::BaselineExt}) {
+    EXPECT_TRUE(attributes->HasAttribute(attributes->MakeName(name))) << static_cast<int>(name);
+  }
+  // No natural width: the layout gives it.
+  EXPECT_FALSE(attributes->HasAttribute(attributes->MakeName(Name::ActualNw)));
+  EXPECT_FALSE(attributes->HasAttribute(attributes->MakeName(Name::Nw)));
+
+  QWidget* const native = Testing::WidgetOf(dropdown.get());
+  EXPECT_EQ(height, native->sizeHint().height());
+  EXPECT_EQ(AttributeValue(*dropdown, Name::ActualNh, 2), height);
+  EXPECT_DOUBLE_EQ(AttributeValue(*dropdown, Name::Nh, 2) + AttributeValue(*dropdown, Name::NPaddingTopInt, 2) +
+                       AttributeValue(*dropdown, Name::NPaddingBottomInt, 2),
+                   height);
+  double const baseline = AttributeValue(*dropdown, Name::NBaselineInt, 2);
+  EXPECT_GT(baseline, height * 0.5);
+  EXPECT_LT(baseline, height);
+  EXPECT_DOUBLE_EQ(baseline * 2, std::round(baseline * 2));  // on the pixel grid
+}
+
+TEST(DropdownViewTest, TakesTheFocusAndAnnouncesTheShownTitle) {
+  ShownDropdown shown({"Zip", "Encrypted"});
+  shown.dropdown->SetSelectedIndexQ(1);
+  NativeDropdownView* const native = shown.Native();
+  EXPECT_EQ(native->focusPolicy(), Qt::StrongFocus);
+  QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(native);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+  EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Encrypted"));
+  // Screen readers on this desktop read the name: the title shown.
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Encrypted"));
+  EXPECT_TRUE(accessible->state().focusable);
+  EXPECT_FALSE(accessible->state().disabled);
+  shown.dropdown->SetSelectedIndexQ(0);
+  EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Zip"));
+  shown.dropdown->SetEnabled(false);
+  EXPECT_TRUE(accessible->state().disabled);
+}
+
+TEST(DropdownViewDeathTest, BrokenPreconditionsStopTheProgram) {
+  Testing::AnimatorScope animator;
+  std::shared_ptr<DropdownView::Instance> dropdown = DropdownView::Make();
+  dropdown->SetTitles(Titles({"A", "B"}));
+  auto gone = std::make_shared<RecordingDelegate>();
+  std::shared_ptr<DropdownView::Instance> orphaned = DropdownView::Make();
+  orphaned->SetTitles(Titles({"A", "B"}));
+  orphaned->SetDelegate(gone);
+  gone.reset();
+  std::shared_ptr<LayoutAttributes> const attributes = dropdown->GetLayoutAttributes();
+  struct Case {
+    char const* name;
+    std::function<void()> run;
+  };
+  std::vector<Case> const cases = {
+      {"index equal to the number of titles", [&] { dropdown->SetSelectedIndexQ(2); }},
+      {"negative index", [&] { dropdown->SetSelectedIndexQ(-1); }},
+      {"index on no titles", [] { DropdownView::Make()->SetSelectedIndexQ(0); }},
+      {"natural width", [&] { dropdown->GetLayoutAttributeValue(attributes->MakeName(Name::ActualNw), {}, 1); }},
+      {"frame attribute", [&] { dropdown->GetLayoutAttributeValue(attributes->MakeName(Name::ActualX), {}, 1); }},
+      {"delegate gone, asked", [&] { orphaned->GetDelegate(); }},
+      {"delegate gone, user's choice",
+       [&] {
+         auto* native = static_cast<NativeDropdownView*>(Testing::WidgetOf(orphaned.get()));
+         native->setCurrentIndex(1);
+         Q_EMIT native->activated(1);
+       }},
+      {"native drop-down without delegate", [] { NativeDropdownView native(nullptr); }},
+  };
+  for (Case const& c : cases) {
+    EXPECT_DEATH(c.run(), "Check failed") << c.name;
+  }
+}
+
+// The application palette and the forced appearance of one appearance, for a rendering.
+class ScopedAppearancePalette {
+ public:
+  explicit ScopedAppearancePalette(Appearance appearance) : saved_(QApplication::palette()), forced_(appearance) {
+    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+  }
+  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
+  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
+  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
+
+ private:
+  QPalette const saved_;
+  ScopedForcedAppearance forced_;
+};
+
+int Lightness(QColor const& color) { return color.toHsl().lightness(); }
+
+// The lightness farthest from the face's in the middle row of the rectangle.
+int StrongestStrokeLightness(QImage const& image, QRect const& rect, int faceLightness) {
+  int strongest = faceLightness;
+  int const y = rect.center().y();
+  for (int x = rect.left(); x <= rect.right(); ++x) {
+    int const lightness = Lightness(image.pixelColor(x, y));
+    if (std::abs(lightness - faceLightness) > std::abs(strongest - faceLightness)) {
+      strongest = lightness;
+    }
+  }
+  return strongest;
+}
+
+TEST(DropdownRenderingTest, TitleIsReadableInsideTheFrameInBothAppearances) {
+  for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
+    ScopedAppearancePalette const scope(appearance);
+    ShownDropdown shown({"Encrypted", "Zip"});
+    shown.Native()->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    shown.root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
+    QApplication::processEvents();
+    QRect const frame = shown.Native()->geometry();
+    // The title's part of the face: clear of the frame and of the arrow at the right.
+    QRect const titleArea(frame.left() + 6, frame.top() + 4, frame.width() / 2, frame.height() - 8);
+    auto render = [&] { return shown.window->GetNativeWindow()->grab().toImage(); };
+
+    QImage image = render();
+    int const windowLightness = Lightness(image.pixelColor(frame.right() + 6, frame.center().y()));
+    int const faceLightness = Lightness(image.pixelColor(frame.left() + 3, frame.top() + 3));
+    // Nothing selected: an empty face.
+    EXPECT_LE(std::abs(StrongestStrokeLightness(image, titleArea, faceLightness) - faceLightness), 12);
+    shown.dropdown->SetSelectedIndexQ(0);
+    image = render();
+    int const enabledStroke = StrongestStrokeLightness(image, titleArea, faceLightness);
+    shown.dropdown->SetEnabled(false);
+    image = render();
+    int const disabledStroke = StrongestStrokeLightness(image, titleArea, faceLightness);
+    if (appearance == Appearance::Default) {
+      EXPECT_GT(windowLightness, 200);
+      EXPECT_GT(faceLightness, 200);
+      EXPECT_LT(enabledStroke, 80) << "dark text on a light face";
+    } else {
+      EXPECT_LT(windowLightness, 80);
+      EXPECT_LT(faceLightness, 100);
+      EXPECT_GT(enabledStroke, 180) << "light text on a dark face";
+    }
+    EXPECT_LT(std::abs(disabledStroke - faceLightness), std::abs(enabledStroke - faceLightness));
+    // Nothing drawn beyond the frame.
+    EXPECT_EQ(StrongestStrokeLightness(image, QRect(frame.right() + 2, frame.top(), 20, frame.height()),
+                                       windowLightness),
+              windowLightness);
+  }
+}
+
+}  // namespace
+}  // namespace Main::Ui
