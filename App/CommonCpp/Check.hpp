@@ -44,4 +44,21 @@ std::shared_ptr<T> LockWeakDelegateChecked(std::weak_ptr<T> const& weak) {
   return strong;
 }
 
+// A client delegate that may be left out: GetQ() answers null while none was
+// given (or after a null one), and stops the program when the given one is gone.
+template <class T>
+class OptionalWeakDelegate {
+ public:
+  void Set(std::shared_ptr<T> const& delegate) {
+    given_ = delegate != nullptr;
+    delegate_ = delegate;
+  }
+
+  std::shared_ptr<T> GetQ() const { return given_ ? LockWeakDelegateChecked(delegate_) : nullptr; }
+
+ private:
+  bool given_ = false;
+  std::weak_ptr<T> delegate_;
+};
+
 }  // namespace Main

@@ -116,4 +116,10 @@ Rect InsetRect(Rect const& rect, Inset const& inset);
 // A rectangle of rect's size centred in the container, its origin on the pixel grid.
 Rect CenterRectInRectOnPixels(Rect const& rect, Rect const& container, double pixelsPerPoint);
 
+// Each side within the tolerance.
+inline bool IsNearlyEqual(Inset const& a, Inset const& b) {
+  return IsNearlyEqual(a.left, b.left) && IsNearlyEqual(a.right, b.right) && IsNearlyEqual(a.top, b.top) &&
+         IsNearlyEqual(a.bottom, b.bottom);
+}
+
 }  // namespace Main::Ui

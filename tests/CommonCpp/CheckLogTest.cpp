@@ -66,6 +66,9 @@ TEST(CheckDeathTest, BrokenPreconditionsStopTheProgram) {
   }
   EXPECT_DEATH(LockWeakDelegateChecked(gone), "Check failed");
   EXPECT_DEATH(LockWeakDelegateChecked(std::weak_ptr<int>()), "Check failed");
+  OptionalWeakDelegate<int> givenAndGone;
+  givenAndGone.Set(std::make_shared<int>(2));
+  EXPECT_DEATH(givenAndGone.GetQ(), "Check failed");
   EXPECT_DEATH(LogData(std::nullopt, nullptr, 2), "Check failed");
   uint8_t const byte = 0;
   EXPECT_DEATH(LogData(std::nullopt, &byte, -1), "Check failed");
@@ -78,6 +81,18 @@ TEST(CheckTest, LockWeakDelegateKeepsALiveObject) {
   live.reset();
   ASSERT_TRUE(locked);
   EXPECT_EQ(*locked, 7);
+}
+
+TEST(CheckTest, OptionalWeakDelegateIsNullUntilGivenAndAfterANullOne) {
+  OptionalWeakDelegate<int> delegate;
+  EXPECT_EQ(delegate.GetQ(), nullptr);
+  auto live = std::make_shared<int>(3);
+  delegate.Set(live);
+  EXPECT_EQ(delegate.GetQ(), live);
+  EXPECT_EQ(live.use_count(), 1);  // held weakly
+  delegate.Set(nullptr);
+  live.reset();
+  EXPECT_EQ(delegate.GetQ(), nullptr);
 }
 
 TEST(CheckTest, BacktraceOfADeepStackIsCutAtAFullTable) {

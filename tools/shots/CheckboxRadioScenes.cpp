@@ -1,6 +1,7 @@
 // Scenes of the checkbox and the radio buttons: checkboxes off, on, mixed and
 // disabled, one with a long caption that wraps, and a group of three radio
 // buttons with one selected, one focused and one disabled.
+#include "KeyboardFocusMark.hpp"
 #include "Scenes.hpp"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/CheckboxView.hpp"
 #include "Toolkit/Controls/RadioView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
@@ -20,39 +22,7 @@ namespace {
 
 using namespace Main::Ui;
 
-// The window's content: a plain view in the window colour.
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 constexpr double kPixelsPerPoint = 2;
-
-// Marks the window's focus as moved by the keyboard whenever the widget gets
-// it (activating the window clears the mark), so that the focus ring shows.
-class KeyboardFocusMark : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 Main::String Text(char const* text) { return Main::MakeString(QString::fromUtf8(text)); }
 
@@ -91,7 +61,7 @@ std::shared_ptr<RadioView::Instance> MakeRadio(char const* caption, double y) {
 
 Built BuildCheckboxesAndRadios() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<Box>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
 
   auto off = MakeCheckbox("Include hidden files", CheckboxView::State::Off, 20);

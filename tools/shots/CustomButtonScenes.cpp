@@ -15,6 +15,7 @@
 #include "../../tests/Toolkit/Controls/DrawnImages.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Image.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
@@ -81,24 +82,6 @@ Image CheckBadge() {
       std::nullopt);
 }
 
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 struct Style {
   Color text = Color::MakeSystemLabel(1);
   Color disabledText = Color::MakeSystemTertiaryLabel(1);
@@ -137,7 +120,7 @@ void Place(std::shared_ptr<View> const& root, std::shared_ptr<CustomButtonView::
 Built BuildCustomButtons() {
   Style const style;
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<Box>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
   auto const text = [](char const* t) { return std::optional<Main::String>(Main::String(t)); };
   std::vector<std::shared_ptr<CustomButtonView::Instance>> keep;

@@ -1,5 +1,6 @@
 // Scenes of the drop-down: a small form whose captions sit on the baselines of
 // drop-downs with a selection, without one, disabled, and focused by Tab.
+#include "KeyboardFocusMark.hpp"
 #include "Scenes.hpp"
 
 #include <QEvent>
@@ -7,6 +8,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/DropdownView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
@@ -18,43 +20,11 @@ namespace {
 
 using namespace Main::Ui;
 
-// The window's content: a plain view in the window colour.
-class DropdownSceneBox final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 constexpr double kPixelsPerPoint = 2;
 constexpr double kCaptionRight = 112;
 constexpr double kDropdownX = 124;
 constexpr double kDropdownWidth = 170;
 constexpr double kRowHeight = 34;
-
-// Marks the window's focus as moved by the keyboard whenever the widget gets
-// it (activating the window clears the mark).
-class DropdownKeyboardFocusMark : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 struct Row {
   char const* caption;
@@ -101,7 +71,7 @@ std::shared_ptr<DropdownView::Instance> AddRow(View& root, std::vector<std::shar
 
 Built BuildDropdowns() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<DropdownSceneBox>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
   auto keep = std::make_shared<std::vector<std::shared_ptr<View>>>();
 
@@ -120,7 +90,7 @@ Built BuildDropdowns() {
   window->SetRootViewQ(root);
   // Focused as by Tab, which is when the style shows the focus.
   QWidget* const widget = ViewCoreImp::FromView(focused.get())->GetNativeView();
-  widget->installEventFilter(new DropdownKeyboardFocusMark(widget));
+  widget->installEventFilter(new KeyboardFocusMark(widget));
   widget->setFocus(Qt::TabFocusReason);
   return Built{std::make_shared<std::pair<std::shared_ptr<WindowImp>, decltype(keep)>>(window, keep),
                window->GetNativeWindow()};

@@ -14,6 +14,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/Controls/SegmentorView.hpp"
@@ -107,24 +108,6 @@ Image SunOrMoon() {
   return ImageNs::MakeAppearanceImage({{Appearance::Default, sun}, {Appearance::Dark, moon}});
 }
 
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 std::vector<Main::String> Titles(std::vector<char const*> const& texts) {
   std::vector<Main::String> titles;
   for (char const* text : texts) {
@@ -135,7 +118,7 @@ std::vector<Main::String> Titles(std::vector<char const*> const& texts) {
 
 Built BuildImageProgressSegmented() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<Box>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
   std::vector<std::shared_ptr<View>> keep;
   double const p = 2;

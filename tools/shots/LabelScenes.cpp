@@ -5,6 +5,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
 #include "Toolkit/View/ViewImp.hpp"
@@ -14,25 +15,6 @@ namespace Qvshots {
 namespace {
 
 using namespace Main::Ui;
-
-// A plain view: a box with a background colour.
-class LabelSceneBox final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
 
 constexpr double kMargin = 20;
 constexpr double kWidth = 320;
@@ -78,7 +60,7 @@ double AddLabel(View& root, std::vector<std::shared_ptr<View>>& keep, LabelSpec 
 
 Built BuildLabels() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<LabelSceneBox>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemCached(6, 1));  // window background
   auto keep = std::make_shared<std::vector<std::shared_ptr<View>>>();
   Color const card = Color::MakeCustomDynamic({{Appearance::Default, Color::MakeRgbHexCached(0xFFFFFF, 1)},

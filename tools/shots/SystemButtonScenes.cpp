@@ -1,6 +1,7 @@
 // Scenes of the push button, the spinner and the visual-effect view: a
 // sidebar with a selected row beside a default, a normal, a disabled and a
 // focused push button, and a small and a regular spinner.
+#include "KeyboardFocusMark.hpp"
 #include "Scenes.hpp"
 
 #include <QEvent>
@@ -8,6 +9,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/SpinnerView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Controls/VisualEffectView.hpp"
@@ -20,39 +22,7 @@ namespace {
 
 using namespace Main::Ui;
 
-// The window's content: a plain view in the window colour.
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 constexpr double kPixelsPerPoint = 2;
-
-// Marks the window's focus as moved by the keyboard whenever the widget gets
-// it (activating the window clears the mark).
-class KeyboardFocusMark : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 // A button placed by its nominal (content) frame at x, y, as a layout would.
 std::shared_ptr<SystemButtonView::Instance> MakeButton(char const* title, double x, double y) {
@@ -71,7 +41,7 @@ std::shared_ptr<SystemButtonView::Instance> MakeButton(char const* title, double
 
 Built BuildSystemButtons() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<Box>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemWindowBackground(1));
 
   std::shared_ptr<VisualEffectView::Instance> sidebar = VisualEffectView::Make();

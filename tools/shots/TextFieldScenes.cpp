@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/NativeTextAreaView.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
@@ -20,20 +21,6 @@ std::shared_ptr<LayoutAttributes> NoAttributes() {
       LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
   return attributes;
 }
-
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override { return NoAttributes(); }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
 
 // The text area has no view of its own yet: a plain core that makes one.
 class TextAreaCore final : public PlainViewCoreImp, public NativeTextAreaView::Delegate {
@@ -66,7 +53,7 @@ NativeTextFieldView* NativeOf(TextFieldView::Instance* field) {
 
 Built BuildTextFields() {
   std::shared_ptr<WindowImp> window = WindowImp::Make();
-  std::shared_ptr<View> root = Main::MakeShared<Box>();
+  std::shared_ptr<View> root = BoxView::Make();
   root->SetBgColorQ(Color::MakeSystemCached(6, 1));  // window background
 
   constexpr double kLeft = 16;

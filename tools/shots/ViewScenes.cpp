@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/LayoutAttributes.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
@@ -13,27 +14,8 @@ namespace {
 
 using namespace Main::Ui;
 
-// A plain view: a box with a background colour.
-class Box final : public ViewImp {
- public:
-  std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override {
-    static std::shared_ptr<LayoutAttributes> const attributes =
-        LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-    return attributes;
-  }
-  double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
-                                 double) override {
-    return 0;
-  }
-
- protected:
-  Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<PlainViewCoreImp>(coreDelegate);
-  }
-};
-
 std::shared_ptr<View> MakeBox(Rect frame, Color color, double opacity = 1) {
-  std::shared_ptr<View> box = Main::MakeShared<Box>();
+  std::shared_ptr<View> box = BoxView::Make();
   box->SetFramePt(frame);
   box->SetBgColorQ(color);
   box->SetOpacity(opacity);

@@ -59,11 +59,9 @@ Inset ComputeInternalPaddingsPt(Inset clickableOutsetPt, Inset imagePaddingPt, b
 }
 
 double ComputeLayoutAttributeValue(LayoutAttributeName const& name,
-                                   std::unordered_map<LayoutAttributeName, double> const& knownValues,
-                                   double pixelsPerPoint, bool uniline, Inset const& paddings,
-                                   std::function<Size()> const& naturalSize,
+                                   std::unordered_map<LayoutAttributeName, double> const& knownValues, bool uniline,
+                                   Inset const& paddings, std::function<Size()> const& naturalSize,
                                    std::function<double(double widthPt)> const& widthBoundedHeight) {
-  (void)pixelsPerPoint;
   auto const positive = [](double value) { return value > 0 ? value : 0.0; };
   switch (name.GetStandardOrDie()) {
     case Name::NPaddingLeftInt:
@@ -169,8 +167,7 @@ void CoreImp::ClearSizeCaches() {
 Inset CoreImp::GetClickableOutsetPt() { return clickableOutsetPt_; }
 
 void CoreImp::SetClickableOutsetPt(Inset outset) {
-  if (IsNearlyEqual(outset.left, clickableOutsetPt_.left) && IsNearlyEqual(outset.right, clickableOutsetPt_.right) &&
-      IsNearlyEqual(outset.top, clickableOutsetPt_.top) && IsNearlyEqual(outset.bottom, clickableOutsetPt_.bottom)) {
+  if (IsNearlyEqual(outset, clickableOutsetPt_)) {
     return;
   }
   clickableOutsetPt_ = outset;
@@ -180,17 +177,9 @@ void CoreImp::SetClickableOutsetPt(Inset outset) {
   ClearSizeCaches();
 }
 
-std::shared_ptr<Delegate> CoreImp::GetDelegate() {
-  if (!delegateSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
-}
+std::shared_ptr<Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
-void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) {
-  delegateSet_ = delegate != nullptr;
-  delegate_ = delegate;
-}
+void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) { delegate_.Set(delegate); }
 
 bool CoreImp::IsEnabled() { return enabled_; }
 
@@ -343,7 +332,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   Inset const paddings = ChoiceLayout::ComputeInternalPaddingsPt(core->GetClickableOutsetPt(), core->GetImagePaddingPt(),
                                                                  core->IsTextSet(), pixelsPerPoint);
   return ChoiceLayout::ComputeLayoutAttributeValue(
-      name, knownValues, pixelsPerPoint, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
+      name, knownValues, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
       [&] { return core->ComputeNaturalSizePt(pixelsPerPoint); },
       [&](double widthPt) { return core->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint); });
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
@@ -45,9 +46,8 @@ std::shared_ptr<LayoutAttributes> MakeMultilineLayoutAttributes();
 Inset ComputeInternalPaddingsPt(Inset clickableOutsetPt, Inset imagePaddingPt, bool hasText, double pixelsPerPoint);
 // The value of one declared attribute; any other name stops the program.
 double ComputeLayoutAttributeValue(LayoutAttributeName const& name,
-                                   std::unordered_map<LayoutAttributeName, double> const& knownValues,
-                                   double pixelsPerPoint, bool uniline, Inset const& paddings,
-                                   std::function<Size()> const& naturalSize,
+                                   std::unordered_map<LayoutAttributeName, double> const& knownValues, bool uniline,
+                                   Inset const& paddings, std::function<Size()> const& naturalSize,
                                    std::function<double(double widthPt)> const& widthBoundedHeight);
 
 }  // namespace ChoiceLayout
@@ -178,8 +178,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCh
   void ClearSizeCaches();
 
   Inset clickableOutsetPt_{};
-  bool delegateSet_ = false;
-  std::weak_ptr<Delegate> delegate_;
+  OptionalWeakDelegate<Delegate> delegate_;
   bool enabled_ = true;
   Font font_;
   std::optional<int64_t> maxLineCountQ_ = 1;

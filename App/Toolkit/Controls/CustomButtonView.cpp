@@ -17,11 +17,6 @@ Font const& InitialFont() {
   return font;
 }
 
-bool InsetsNearlyEqual(Inset const& a, Inset const& b) {
-  return IsNearlyEqual(a.left, b.left) && IsNearlyEqual(a.right, b.right) && IsNearlyEqual(a.top, b.top) &&
-         IsNearlyEqual(a.bottom, b.bottom);
-}
-
 bool HasAxis(AxisMask mask, AxisMask axis) { return (static_cast<uint32_t>(mask) & static_cast<uint32_t>(axis)) != 0; }
 
 }  // namespace
@@ -113,17 +108,9 @@ void CoreImp::SetDisabledBgImageQ(std::optional<Image> const& imageQ) {
   GetNativeButtonQ()->SetDisabledBgImageQ(disabledBgImageQ_);
 }
 
-std::shared_ptr<Delegate> CoreImp::GetDelegate() {
-  if (!delegateGiven_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
-}
+std::shared_ptr<Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
-void CoreImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) {
-  delegate_ = delegate;
-  delegateGiven_ = delegate != nullptr;
-}
+void CoreImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) { delegate_.Set(delegate); }
 
 bool CoreImp::IsEnabled() { return enabled_; }
 void CoreImp::SetEnabled(bool enabled) {
@@ -262,7 +249,7 @@ void CoreImp::SetContentHmarginRoughPt(double margin) {
 
 Inset CoreImp::GetPaddingRoughPt() { return paddingRoughPt_; }
 void CoreImp::SetPaddingRoughPt(Inset padding) {
-  if (InsetsNearlyEqual(padding, paddingRoughPt_)) {
+  if (IsNearlyEqual(padding, paddingRoughPt_)) {
     return;
   }
   paddingRoughPt_ = padding;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
@@ -236,8 +237,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCu
   std::optional<Image> pressedBgImageQ_;
   std::optional<Image> hoveringBgImageQ_;
   std::optional<Image> disabledBgImageQ_;
-  bool delegateGiven_ = false;
-  std::weak_ptr<Delegate> delegate_;
+  OptionalWeakDelegate<Delegate> delegate_;
   bool enabled_ = true;
   Font font_;
   std::optional<Image> imageQ_;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controls/NativeDropdownView.hpp"
@@ -112,8 +113,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeDr
   void ApplySelection();
   Metrics const& RefreshMetrics(double pixelsPerPoint);
 
-  bool delegateSet_ = false;
-  std::weak_ptr<DropdownView::Delegate> delegate_;
+  OptionalWeakDelegate<DropdownView::Delegate> delegate_;
   bool enabled_ = true;
   std::optional<int64_t> selectedIndexQ_;
   std::vector<String> titles_;

@@ -179,7 +179,7 @@ void CoreImp::SetTemplateColorQ(std::optional<Color> const& colorQ) {
 std::optional<String> CoreImp::GetToolTipQ() { return toolTipQ_; }
 
 void CoreImp::SetToolTipQ(std::optional<String> const& toolTipQ) {
-  if (toolTipQ.has_value() == toolTipQ_.has_value() && (!toolTipQ || *toolTipQ == *toolTipQ_)) {
+  if (OptionalStringEquals(toolTipQ, toolTipQ_)) {
     return;
   }
   toolTipQ_ = toolTipQ;

@@ -13,12 +13,7 @@ namespace {
 
 // Half the padded indicator's height on whole points, so that the indicator's
 // middle and the caption's centre line meet on the grid.
-double HalfImageHeightPt(Rect const& padded) { return RoundNearestOrUp(padded.size.height * 0.5, kNearlyEqualTolerance); }
-
-bool InsetsNearlyEqual(Inset const& a, Inset const& b) {
-  return IsNearlyEqual(a.left, b.left) && IsNearlyEqual(a.right, b.right) && IsNearlyEqual(a.top, b.top) &&
-         IsNearlyEqual(a.bottom, b.bottom);
-}
+double HalfImageHeightPt(double paddedHeightPt) { return RoundNearestOrUp(paddedHeightPt * 0.5, kNearlyEqualTolerance); }
 
 // The smallest whole-point rectangle that covers the rectangle.
 QRect CoveringQRect(Rect const& rect) {
@@ -44,7 +39,7 @@ Rect NativeChoiceButton::ComputePaddedImageRectPt() {
   Inset const extra = imageExtraPaddingPt_;
   double y = extra.top;
   if (labelCenterlineYPtQ_) {
-    double const half = RoundNearestOrUp(size.height * 0.5, kNearlyEqualTolerance);
+    double const half = HalfImageHeightPt(size.height);
     y = std::max(*labelCenterlineYPtQ_, extra.top + half) - half;
   }
   return Rect{{extra.left, y}, size};
@@ -140,7 +135,7 @@ void NativeChoiceContainerView::SetMaxLineCountQ(std::optional<int64_t> maxLineC
 }
 
 void NativeChoiceContainerView::SetClickableOutsetPt(Inset outset) {
-  if (InsetsNearlyEqual(outset, clickableOutsetPt_)) {
+  if (IsNearlyEqual(outset, clickableOutsetPt_)) {
     return;
   }
   clickableOutsetPt_ = outset;
@@ -158,6 +153,11 @@ void NativeChoiceContainerView::UpdateLabelCenterline() {
   InvalidateLayout();
 }
 
+double NativeChoiceContainerView::ComputeLabelXPt(double pixelsPerPoint) const {
+  return button_->GetImageExtraPaddingPt().left + button_->ComputePaddedImageSizePt().width -
+         button_->GetImagePaddingPt().right + RoundPtToPixels(gapPt_, pixelsPerPoint);
+}
+
 Size NativeChoiceContainerView::ComputeNaturalSizePt(double pixelsPerPoint) {
   Size const padded = button_->ComputePaddedImageSizePt();
   Inset const extra = button_->GetImageExtraPaddingPt();
@@ -166,12 +166,11 @@ Size NativeChoiceContainerView::ComputeNaturalSizePt(double pixelsPerPoint) {
     return Size{extra.left + padded.width + extra.right, imageBoxHeight};
   }
   Inset const outset = clickableOutsetPt_;
-  double const half = RoundNearestOrUp(padded.height * 0.5, kNearlyEqualTolerance);
+  double const half = HalfImageHeightPt(padded.height);
   double const centerline = labelQ_->ComputeFirstCenterlineYPt(pixelsPerPoint);
   Size label{0, 0};
   labelQ_->ComputeUnboundedGeometry(pixelsPerPoint, &label, nullptr);
-  double const labelX = extra.left + padded.width - button_->GetImagePaddingPt().right +
-                        RoundPtToPixels(gapPt_, pixelsPerPoint);
+  double const labelX = ComputeLabelXPt(pixelsPerPoint);
   double const labelTop = std::max(outset.top + centerline, half + extra.top) - centerline;
   return Size{labelX + label.width + outset.right, std::max(labelTop + label.height + outset.bottom, imageBoxHeight)};
 }
@@ -184,10 +183,9 @@ double NativeChoiceContainerView::ComputeWidthBoundedHeightPt(double widthPt, do
     return imageBoxHeight;
   }
   Inset const outset = clickableOutsetPt_;
-  double const half = RoundNearestOrUp(padded.height * 0.5, kNearlyEqualTolerance);
+  double const half = HalfImageHeightPt(padded.height);
   double const centerline = labelQ_->ComputeFirstCenterlineYPt(pixelsPerPoint);
-  double const labelX = extra.left + padded.width - button_->GetImagePaddingPt().right +
-                        RoundPtToPixels(gapPt_, pixelsPerPoint);
+  double const labelX = ComputeLabelXPt(pixelsPerPoint);
   double const labelWidth = std::max(widthPt - outset.right - labelX, 0.0);
   double labelHeight = 0;
   labelQ_->ComputeWidthBoundedGeometry(labelWidth, pixelsPerPoint, &labelHeight, nullptr);
@@ -205,9 +203,8 @@ void NativeChoiceContainerView::LayOutSubviews() {
     // Kept in step with the scale the view is shown at now.
     button_->SetLabelCenterlineYPtQ(centerline + outset.top);
     Rect const padded = button_->ComputePaddedImageRectPt();
-    double const centerY = padded.origin.y + HalfImageHeightPt(padded);
-    double const labelX = padded.origin.x + padded.size.width - button_->GetImagePaddingPt().right +
-                          RoundPtToPixels(gapPt_, pixelsPerPoint);
+    double const centerY = padded.origin.y + HalfImageHeightPt(padded.size.height);
+    double const labelX = ComputeLabelXPt(pixelsPerPoint);
     double const labelY = centerY - centerline;
     Size unbounded{0, 0};
     labelQ_->ComputeUnboundedGeometry(pixelsPerPoint, &unbounded, nullptr);
@@ -221,15 +218,20 @@ void NativeChoiceContainerView::LayOutSubviews() {
   ApplyClickAreaMask();
 }
 
-bool NativeChoiceContainerView::HitsButtonAt(Point point) const {
+Rect NativeChoiceContainerView::ComputeIndicatorClickAreaPt() const {
   Rect area = OutsetRect(button_->ComputePaddedImageRectPt(), button_->GetImageExtraPaddingPt());
-  if (!IsLabelUsed()) {
-    return RectContainsPointInset(area, point);
+  if (IsLabelUsed()) {
+    // The gap between the indicator and the caption takes clicks too.
+    area.size.width = std::max(area.size.width, labelQ_->GetFramePt().origin.x - area.origin.x);
   }
-  Rect const label = labelQ_->GetFramePt();
-  // The gap between the indicator and the caption takes clicks too.
-  area.size.width = std::max(area.size.width, label.origin.x - area.origin.x);
-  return RectContainsPointInset(area, point) || RectContainsPointInset(OutsetRect(label, clickableOutsetPt_), point);
+  return area;
+}
+
+bool NativeChoiceContainerView::HitsButtonAt(Point point) const {
+  if (RectContainsPointInset(ComputeIndicatorClickAreaPt(), point)) {
+    return true;
+  }
+  return IsLabelUsed() && RectContainsPointInset(OutsetRect(labelQ_->GetFramePt(), clickableOutsetPt_), point);
 }
 
 QWidget* NativeChoiceContainerView::HitTest(Point pointInSuperviewPt) {
@@ -249,13 +251,9 @@ void NativeChoiceContainerView::ApplyClickAreaMask() {
   }
   // Qt routes a click by the widgets' masks: outside the click area the
   // container is not there, and the click reaches the views behind it.
-  QRegion region(CoveringQRect(OutsetRect(button_->ComputePaddedImageRectPt(), button_->GetImageExtraPaddingPt())));
+  QRegion region(CoveringQRect(ComputeIndicatorClickAreaPt()));
   if (IsLabelUsed()) {
-    Rect const label = labelQ_->GetFramePt();
-    Rect gap = OutsetRect(button_->ComputePaddedImageRectPt(), button_->GetImageExtraPaddingPt());
-    gap.size.width = std::max(gap.size.width, label.origin.x - gap.origin.x);
-    region += CoveringQRect(gap);
-    region += CoveringQRect(OutsetRect(label, clickableOutsetPt_));
+    region += CoveringQRect(OutsetRect(labelQ_->GetFramePt(), clickableOutsetPt_));
   }
   region &= rect();
   if (region.isEmpty()) {

@@ -253,6 +253,11 @@ class NativeChoiceContainerView : public NativeViewOf<QWidget> {
 
  private:
   void UpdateLabelCenterline();
+  // The caption's left edge: the gap away from the visible indicator.
+  double ComputeLabelXPt(double pixelsPerPoint) const;
+  // The padded indicator with the extra padding around it, stretched to the
+  // caption when there is one.
+  Rect ComputeIndicatorClickAreaPt() const;
   void ApplyClickAreaMask();
   // The caption's colour, or the disabled text colour while the button is disabled.
   void ApplyCaptionColor();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui {
 
@@ -86,22 +87,9 @@ class HiddenAccessibleBar : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* MakeAccessibleProgressBar(QString const&, QObject* object) {
-  if (auto* container = dynamic_cast<NativeProgressBarContainerView*>(object)) {
-    return new AccessibleProgressBar(container);
-  }
-  if (auto* bar = dynamic_cast<NativeProgressBarView*>(object)) {
-    return new HiddenAccessibleBar(bar);
-  }
-  return nullptr;
-}
-
-void InstallAccessibleProgressBarFactoryOnce() {
-  static bool const installed = [] {
-    QAccessible::installFactory(MakeAccessibleProgressBar);
-    return true;
-  }();
-  (void)installed;
+void InstallAccessibleProgressBarFactoriesOnce() {
+  InstallAccessibleFactoryOnce<NativeProgressBarContainerView, AccessibleProgressBar>();
+  InstallAccessibleFactoryOnce<NativeProgressBarView, HiddenAccessibleBar>();
 }
 
 void NotifyValueChanged(QWidget* bar) {
@@ -117,7 +105,7 @@ void NotifyValueChanged(QWidget* bar) {
 }  // namespace
 
 NativeProgressBarView::NativeProgressBarView() {
-  InstallAccessibleProgressBarFactoryOnce();
+  InstallAccessibleProgressBarFactoriesOnce();
   setFocusPolicy(Qt::NoFocus);
   timer_.setInterval(kSweepIntervalMs);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -203,7 +191,7 @@ void NativeProgressBarView::paintEvent(QPaintEvent* event) {
 
 NativeProgressBarContainerView::NativeProgressBarContainerView(NativeProgressBarView* bar)
     : bar_(bar != nullptr ? bar : new NativeProgressBarView()) {
-  InstallAccessibleProgressBarFactoryOnce();
+  InstallAccessibleProgressBarFactoriesOnce();
   setFocusPolicy(Qt::NoFocus);
   bar_->setParent(this);
   bar_->show();

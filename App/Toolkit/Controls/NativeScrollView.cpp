@@ -1,17 +1,22 @@
 #include "Toolkit/Controls/NativeScrollView.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui {
 
@@ -32,6 +37,90 @@ void SyncScrollBar(QScrollBar* bar, double leadingInset, double trailingInset, d
   bar->setSingleStep(20);
   bar->setValue(ToBarUnits(offset));
 }
+
+// The scroll view's bars: a rounded handle in the label colour, translucent,
+// on a faint track, without arrow buttons. The handle and track rectangles
+// are laid out here as well, so pressing and dragging hit what is drawn. The
+// colours are resolved at each paint, so the bars follow the appearance in
+// force; the thickness stays the base style's.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  // One for every scroll view, living as long as the application.
+  static ScrollBarStyle* Get() {
+    static ScrollBarStyle* const style = [] {
+      auto* made = new ScrollBarStyle(QStyleFactory::create(QApplication::style()->name()));
+      made->setParent(qApp);
+      return made;
+    }();
+    return style;
+  }
+
+  QRect subControlRect(ComplexControl control, QStyleOptionComplex const* option, SubControl subControl,
+                       QWidget const* widget) const override {
+    auto const* bar = qstyleoption_cast<QStyleOptionSlider const*>(option);
+    if (control != CC_ScrollBar || bar == nullptr) {
+      return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+    bool const horizontal = bar->orientation == Qt::Horizontal;
+    QRect const groove = bar->rect;
+    int const grooveLength = horizontal ? groove.width() : groove.height();
+    int const span = bar->maximum - bar->minimum;
+    int handleLength = grooveLength;
+    if (span > 0) {
+      qint64 const proportional = static_cast<qint64>(grooveLength) * bar->pageStep / (span + bar->pageStep);
+      int const minimum = proxy()->pixelMetric(PM_ScrollBarSliderMin, bar, widget);
+      handleLength = std::min(grooveLength, std::max(static_cast<int>(proportional), minimum));
+    }
+    int const handleStart = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                    grooveLength - handleLength, bar->upsideDown);
+    auto along = [&](int start, int length) {
+      return horizontal ? QRect(groove.x() + start, groove.y(), length, groove.height())
+                        : QRect(groove.x(), groove.y() + start, groove.width(), length);
+    };
+    switch (subControl) {
+      case SC_ScrollBarGroove:
+        return groove;
+      case SC_ScrollBarSlider:
+        return along(handleStart, handleLength);
+      case SC_ScrollBarSubPage:
+        return along(0, handleStart);
+      case SC_ScrollBarAddPage:
+        return along(handleStart + handleLength, grooveLength - handleStart - handleLength);
+      default:
+        return {};  // no arrow buttons, no first/last buttons
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, QStyleOptionComplex const* option, QPainter* painter,
+                          QWidget const* widget) const override {
+    auto const* bar = qstyleoption_cast<QStyleOptionSlider const*>(option);
+    if (control != CC_ScrollBar || bar == nullptr) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    QColor const label = StandardLabelColor().GetNativeColor();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    QColor track = label;
+    track.setAlphaF(label.alphaF() * 0.06f);
+    painter->fillRect(bar->rect, track);
+    if (bar->maximum > bar->minimum && (bar->state & State_Enabled) != 0) {
+      bool const onHandle = (bar->activeSubControls & SC_ScrollBarSlider) != 0;
+      bool const emphasised = onHandle && (bar->state & (State_MouseOver | State_Sunken)) != 0;
+      QColor handle = label;
+      handle.setAlphaF(label.alphaF() * (emphasised ? 0.55f : 0.38f));
+      // A gap around the handle inside the bar's thickness and at its ends.
+      QRectF const rect = QRectF(subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget)).adjusted(3, 3, -3, -3);
+      double const radius = std::min(rect.width(), rect.height()) / 2;
+      painter->setBrush(handle);
+      painter->drawRoundedRect(rect, radius, radius);
+    }
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -92,6 +181,7 @@ NativeScrollView::NativeScrollView(Delegate* delegate, NativeViewProtocol* docum
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lastLegacyScrollers_ = HasLegacyScrollers();
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    bar->setStyle(ScrollBarStyle::Get());
     QObject::connect(bar, &QAbstractSlider::sliderPressed, this, [this] { BeginLiveScroll(); });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, this, [this] { EndLiveScroll(); });
   }
@@ -196,16 +286,17 @@ double NativeScrollView::GetViewportHeightPt() {
   return std::max(0.0, GetBoundsPt().size.height - contentInsets_.top - contentInsets_.bottom);
 }
 
+// The bars have a style of their own: their thickness is what it gives them.
 double NativeScrollView::GetVscrollerThicknessPt() const {
   QScrollBar* bar = verticalScrollBar();
   CHECK(bar != nullptr);
-  return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  return bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
 }
 
 double NativeScrollView::GetHscrollerThicknessPt() const {
   QScrollBar* bar = horizontalScrollBar();
   CHECK(bar != nullptr);
-  return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  return bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
 }
 
 double NativeScrollView::GetVisibleContentExternalPermanentVscrollerWidthPtQz() {

@@ -12,7 +12,9 @@
 // them transient (overlaid on the content, like overlay scrollers); a style
 // without transient bars counts as "legacy scrollers". A bar is shown only
 // for an axis with a document extent of its own, and only while the document
-// overflows there.
+// overflows there. The bars draw themselves flat (a rounded handle in the
+// label colour of the appearance in force on a faint track, no arrow
+// buttons) at the thickness the style gives them.
 //
 // It reports to its delegate: bounds changes of the clip view (every scroll),
 // live scrolls (a scroll bar dragged, a trackpad gesture), left presses with

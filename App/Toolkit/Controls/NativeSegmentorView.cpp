@@ -211,26 +211,11 @@ class AccessibleSegmentor : public QAccessibleWidget {
   mutable std::vector<QAccessible::Id> ids_;
 };
 
-QAccessibleInterface* MakeAccessibleSegmentor(QString const&, QObject* object) {
-  if (auto* view = dynamic_cast<NativeSegmentorView*>(object)) {
-    return new AccessibleSegmentor(view);
-  }
-  return nullptr;
-}
-
-void InstallAccessibleSegmentorFactoryOnce() {
-  static bool const installed = [] {
-    QAccessible::installFactory(MakeAccessibleSegmentor);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 NativeSegmentorView::NativeSegmentorView(Delegate* delegate) : delegate_(delegate) {
   CHECK(delegate_ != nullptr);
-  InstallAccessibleSegmentorFactoryOnce();
+  InstallAccessibleFactoryOnce<NativeSegmentorView, AccessibleSegmentor>();
   setFocusPolicy(Qt::StrongFocus);
 }
 

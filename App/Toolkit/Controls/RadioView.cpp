@@ -14,17 +14,9 @@ std::shared_ptr<Group> Group::Make() { return std::make_shared<GroupImp>(); }
 
 std::shared_ptr<Group> GroupImp::GetSharedPtr() { return shared_from_this(); }
 
-std::shared_ptr<GroupDelegate> GroupImp::GetDelegate() {
-  if (!delegateSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
-}
+std::shared_ptr<GroupDelegate> GroupImp::GetDelegate() { return delegate_.GetQ(); }
 
-void GroupImp::SetDelegate(std::shared_ptr<GroupDelegate> delegate) {
-  delegateSet_ = delegate != nullptr;
-  delegate_ = delegate;
-}
+void GroupImp::SetDelegate(std::shared_ptr<GroupDelegate> delegate) { delegate_.Set(delegate); }
 
 std::vector<std::shared_ptr<Instance>> GroupImp::GetRadioViews() { return members_; }
 
@@ -144,8 +136,7 @@ void CoreImp::ClearSizeCaches() {
 Inset CoreImp::GetClickableOutsetPt() { return clickableOutsetPt_; }
 
 void CoreImp::SetClickableOutsetPt(Inset outset) {
-  if (IsNearlyEqual(outset.left, clickableOutsetPt_.left) && IsNearlyEqual(outset.right, clickableOutsetPt_.right) &&
-      IsNearlyEqual(outset.top, clickableOutsetPt_.top) && IsNearlyEqual(outset.bottom, clickableOutsetPt_.bottom)) {
+  if (IsNearlyEqual(outset, clickableOutsetPt_)) {
     return;
   }
   clickableOutsetPt_ = outset;
@@ -233,17 +224,9 @@ double CoreImp::ComputeWidthBoundedHeightPt(double widthPt, double pixelsPerPoin
   return boundedHeightCacheQ_->heightPt;
 }
 
-Group* CoreImp::GetGroup() {
-  if (!groupSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(group_).get();
-}
+Group* CoreImp::GetGroup() { return group_.GetQ().get(); }
 
-void CoreImp::SetGroup(Group* group) {
-  groupSet_ = group != nullptr;
-  group_ = group != nullptr ? group->GetSharedPtr() : std::weak_ptr<Group>();
-}
+void CoreImp::SetGroup(Group* group) { group_.Set(group != nullptr ? group->GetSharedPtr() : nullptr); }
 
 bool CoreImp::IsSelected() { return selected_; }
 
@@ -303,7 +286,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   Inset const paddings = ChoiceLayout::ComputeInternalPaddingsPt(core->GetClickableOutsetPt(), core->GetImagePaddingPt(),
                                                                  core->IsLabelUsed(), pixelsPerPoint);
   return ChoiceLayout::ComputeLayoutAttributeValue(
-      name, knownValues, pixelsPerPoint, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
+      name, knownValues, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
       [&] { return core->ComputeNaturalSizePt(pixelsPerPoint); },
       [&](double widthPt) { return core->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint); });
 }

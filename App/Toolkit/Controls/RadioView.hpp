@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
@@ -132,8 +133,7 @@ class GroupImp : public std::enable_shared_from_this<GroupImp>, public virtual G
  private:
   bool IsMember(Instance* radioView) const;
 
-  bool delegateSet_ = false;
-  std::weak_ptr<GroupDelegate> delegate_;
+  OptionalWeakDelegate<GroupDelegate> delegate_;
   std::vector<std::shared_ptr<Instance>> members_;
   Instance* selected_ = nullptr;
 };
@@ -141,7 +141,6 @@ class GroupImp : public std::enable_shared_from_this<GroupImp>, public virtual G
 // The internal side of a radio button or group; null or a foreign object stops the program.
 InstanceInternal* InternalFromInstance(Instance* radioView);
 GroupInternal* GroupInternalOf(Group* group);
-inline GroupInternal* GroupInternalFromGroup(Group* group) { return GroupInternalOf(group); }
 
 class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeRadioViewDelegate {
  public:
@@ -204,8 +203,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeRa
   std::optional<int64_t> maxLineCountQ_ = 1;
   std::optional<String> textQ_;
   Color textColor_;
-  bool groupSet_ = false;
-  std::weak_ptr<Group> group_;
+  OptionalWeakDelegate<Group> group_;
   bool selected_ = false;
   std::optional<NaturalSizeCache> naturalSizeCacheQ_;
   std::optional<BoundedHeightCache> boundedHeightCacheQ_;

@@ -1,7 +1,6 @@
 #include "Toolkit/Controls/ScrollView.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/View/NativeHelpers.hpp"
@@ -17,22 +16,13 @@ bool OptionalExtentsEqual(std::optional<double> const& a, std::optional<double> 
   if (a.has_value() != b.has_value()) {
     return false;
   }
-  return !a.has_value() || std::abs(*a - *b) < kNearlyEqualTolerance;
+  return !a.has_value() || IsNearlyEqual(*a, *b);
 }
 
-bool InsetsNearlyEqual(Inset const& a, Inset const& b) {
-  return IsNearlyEqual(a.left, b.left) && IsNearlyEqual(a.right, b.right) && IsNearlyEqual(a.top, b.top) &&
-         IsNearlyEqual(a.bottom, b.bottom);
-}
-
-double Clamp(double value, double lower, double upper) {
-  if (value < lower) {
-    return lower;
-  }
-  if (value > upper) {
-    return upper;
-  }
-  return value;
+// How far the offset moves along an axis: 0 without a document extent.
+double ScrollRange(std::optional<double> const& extentQ, double leadingInset, double trailingInset,
+                   double viewExtent) {
+  return extentQ ? std::max(0.0, leadingInset + *extentQ + trailingInset - viewExtent) : 0.0;
 }
 
 }  // namespace
@@ -161,27 +151,9 @@ void CoreImp::Refresh(double pixelsPerPoint) {
   }
 }
 
-double CoreImp::ComputeFittedWidthPt() {
-  NativeScrollView* const native = NativeQ();
-  CHECK(native != nullptr);
-  double const width = native->GetViewportWidthPt();
-  if (native->HasLegacyScrollers() && documentHeightQ_ &&
-      *documentHeightQ_ - kNearlyEqualTolerance > native->GetViewportHeightPt()) {
-    return std::max(0.0, width - native->GetVscrollerThicknessPt());
-  }
-  return width;
-}
+double CoreImp::ComputeFittedWidthPt() { return GetDocumentWidthForViewportPt(IsOtherAxisOverflowing(true)); }
 
-double CoreImp::ComputeFittedHeightPt() {
-  NativeScrollView* const native = NativeQ();
-  CHECK(native != nullptr);
-  double const height = native->GetViewportHeightPt();
-  if (native->HasLegacyScrollers() && documentWidthQ_ &&
-      *documentWidthQ_ - kNearlyEqualTolerance > native->GetViewportWidthPt()) {
-    return std::max(0.0, height - native->GetHscrollerThicknessPt());
-  }
-  return height;
-}
+double CoreImp::ComputeFittedHeightPt() { return GetDocumentHeightForViewportPt(IsOtherAxisOverflowing(false)); }
 
 bool CoreImp::IsOtherAxisOverflowing(bool horizontal) {
   NativeScrollView* const native = NativeQ();
@@ -205,12 +177,10 @@ AxisFit CoreImp::MakeFit(bool horizontal, bool shown) {
 }
 
 Point CoreImp::ClampOffset(Point offset, Inset insets, Size viewSize) const {
-  double const rangeX =
-      documentWidthQ_ ? std::max(0.0, insets.left + *documentWidthQ_ + insets.right - viewSize.width) : 0.0;
-  double const rangeY =
-      documentHeightQ_ ? std::max(0.0, insets.top + *documentHeightQ_ + insets.bottom - viewSize.height) : 0.0;
-  return Point{Clamp(offset.x, -insets.left, -insets.left + rangeX),
-               Clamp(offset.y, -insets.top, -insets.top + rangeY)};
+  double const rangeX = ScrollRange(documentWidthQ_, insets.left, insets.right, viewSize.width);
+  double const rangeY = ScrollRange(documentHeightQ_, insets.top, insets.bottom, viewSize.height);
+  return Point{std::clamp(offset.x, -insets.left, -insets.left + rangeX),
+               std::clamp(offset.y, -insets.top, -insets.top + rangeY)};
 }
 
 void CoreImp::ApplyScrollerSettings() {
@@ -237,7 +207,7 @@ void CoreImp::LayOutDocumentView() {
 Inset CoreImp::GetContentInsets() { return contentInsets_; }
 
 void CoreImp::SetContentInsets(Inset insets, bool keepContentInPlace) {
-  if (InsetsNearlyEqual(insets, contentInsets_)) {
+  if (IsNearlyEqual(insets, contentInsets_)) {
     return;
   }
   NativeScrollView* const native = NativeQ();
@@ -482,10 +452,8 @@ void CoreImp::HandleLiveScrollDidEnd() { DelegateOrDie()->HandleLiveScrollDidEnd
 void CoreImp::ScrollToTop() { SetBoundsOriginPt(GetContentOffsetPt().x, -contentInsets_.top); }
 
 void CoreImp::ScrollToBottom() {
-  Size const size = GetBoundsPt().size;
-  double const rangeY = documentHeightQ_ ? std::max(0.0, contentInsets_.top + *documentHeightQ_ +
-                                                             contentInsets_.bottom - size.height)
-                                         : 0.0;
+  double const rangeY =
+      ScrollRange(documentHeightQ_, contentInsets_.top, contentInsets_.bottom, GetBoundsPt().size.height);
   SetBoundsOriginPt(GetContentOffsetPt().x, -contentInsets_.top + rangeY);
 }
 

@@ -54,17 +54,9 @@ void CoreImp::ApplySelection() {
   native->ResetOldSelectedItemIndexQmo();
 }
 
-std::shared_ptr<Delegate> CoreImp::GetDelegate() {
-  if (!delegateSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
-}
+std::shared_ptr<Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
-void CoreImp::SetDelegate(std::shared_ptr<SegmentorView::Delegate> delegate) {
-  delegateSet_ = delegate != nullptr;
-  delegate_ = delegate;
-}
+void CoreImp::SetDelegate(std::shared_ptr<SegmentorView::Delegate> delegate) { delegate_.Set(delegate); }
 
 bool CoreImp::IsEnabled() { return enabled_; }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controls/NativeSegmentorView.hpp"
@@ -116,8 +117,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeSe
   void ApplySelection();
   Metrics const& RefreshMetrics(double pixelsPerPoint);
 
-  std::weak_ptr<SegmentorView::Delegate> delegate_;
-  bool delegateSet_ = false;
+  OptionalWeakDelegate<SegmentorView::Delegate> delegate_;
   bool enabled_ = true;
   std::optional<int64_t> selectedItemIndexQ_;
   std::vector<String> titles_;

@@ -47,17 +47,9 @@ void CoreImp::ApplyNativeViewState() {
   metricsQ_.reset();
 }
 
-std::shared_ptr<Delegate> CoreImp::GetDelegate() {
-  if (!delegateSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
-}
+std::shared_ptr<Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
-void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) {
-  delegateSet_ = delegate != nullptr;
-  delegate_ = delegate;
-}
+void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) { delegate_.Set(delegate); }
 
 bool CoreImp::IsEnabled() { return enabled_; }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controls/NativeSystemButtonView.hpp"
@@ -120,8 +121,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeSy
   NativeSystemButtonView* NativeQ() const;
   Metrics const& RefreshMetrics(double pixelsPerPoint);
 
-  std::weak_ptr<Delegate> delegate_;
-  bool delegateSet_ = false;
+  OptionalWeakDelegate<Delegate> delegate_;
   bool enabled_ = true;
   std::optional<KeyboardInput> keyboardInputQ_;
   bool sendsActionOnMouseDown_ = false;

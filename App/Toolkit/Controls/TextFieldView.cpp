@@ -111,17 +111,10 @@ void CoreImp::HandleWindowChanged(Window* newWindowOrNull) {
 }
 
 bool CoreImp::ShouldResignFirstResponderOnMouseDown(View* clickedView) {
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     return delegate->TextFieldView_ShouldUnfocusOnMouseDown(GetInstance(), clickedView);
   }
   return true;
-}
-
-std::shared_ptr<TextFieldView::Delegate> CoreImp::LockDelegateQ() {
-  if (!delegateSet_) {
-    return nullptr;
-  }
-  return LockWeakDelegateChecked(delegate_);
 }
 
 Instance* CoreImp::GetInstance() {
@@ -140,12 +133,9 @@ void CoreImp::SetBorderKind(BorderKind kind) {
   ApplyBorderKind();
 }
 
-std::shared_ptr<TextFieldView::Delegate> CoreImp::GetDelegate() { return LockDelegateQ(); }
+std::shared_ptr<TextFieldView::Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
-void CoreImp::SetDelegate(std::shared_ptr<TextFieldView::Delegate> const& delegate) {
-  delegate_ = delegate;
-  delegateSet_ = delegate != nullptr;
-}
+void CoreImp::SetDelegate(std::shared_ptr<TextFieldView::Delegate> const& delegate) { delegate_.Set(delegate); }
 
 bool CoreImp::GetEnabled() { return enabled_; }
 
@@ -267,7 +257,7 @@ void CoreImp::NativeTextFieldView_HandleEditingBegan() {
   if (replacingNativeView_) {
     return;
   }
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     delegate->TextFieldView_HandleFocused(GetInstance());
   }
 }
@@ -277,7 +267,7 @@ void CoreImp::NativeTextFieldView_HandleTextChanged() {
     return;
   }
   cachedText_.reset();
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     delegate->TextFieldView_HandleTextChanged(GetInstance());
   }
 }
@@ -289,7 +279,7 @@ bool CoreImp::NativeTextFieldView_HandleEnter() {
   if (!handlesEnter_) {
     return false;
   }
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     delegate->TextFieldView_HandleEnter(GetInstance());
   }
   return true;
@@ -299,7 +289,7 @@ void CoreImp::NativeTextFieldView_HandleEditingEnded() {
   if (replacingNativeView_) {
     return;
   }
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     delegate->TextFieldView_HandleUnfocused(GetInstance());
   }
 }
@@ -308,7 +298,7 @@ void CoreImp::NativeTextFieldView_HandleTabOut() {
   if (replacingNativeView_) {
     return;
   }
-  if (std::shared_ptr<TextFieldView::Delegate> delegate = LockDelegateQ()) {
+  if (std::shared_ptr<TextFieldView::Delegate> delegate = delegate_.GetQ()) {
     delegate->TextFieldView_HandleRefocused(GetInstance());
   }
 }

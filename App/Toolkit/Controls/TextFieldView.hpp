@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
@@ -167,14 +168,11 @@ class CoreImp final : public ViewCoreImp, public virtual Core, public virtual Na
   void NativeTextFieldView_HandleTabOut() override;
 
  private:
-  // The delegate when one was set (it must still live), else null.
-  std::shared_ptr<TextFieldView::Delegate> LockDelegateQ();
   Instance* GetInstance();
   void ApplyBorderKind();
 
   BorderKind borderKind_ = BorderKind::Standard;
-  bool delegateSet_ = false;
-  std::weak_ptr<TextFieldView::Delegate> delegate_;
+  OptionalWeakDelegate<TextFieldView::Delegate> delegate_;
   bool enabled_ = true;
   Font font_;
   bool handlesEnter_ = true;

@@ -6,8 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QPalette>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,12 +123,6 @@ NativeCheckboxContainerView* ContainerOf(View* view) {
   return dynamic_cast<NativeCheckboxContainerView*>(Testing::WidgetOf(view));
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPointF position) {
-  Qt::MouseButtons const held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, held, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
 // A click where the window system would deliver it: the widget under the
 // point inside the container (masks included), in its coordinates.
 void ClickContainerAt(QWidget* container, QPointF point) {
@@ -140,8 +132,7 @@ void ClickContainerAt(QWidget* container, QPointF point) {
     return;  // outside the click area the container is not there
   }
   QPointF const local = receiver->mapFrom(container, point);
-  SendMouse(receiver, QEvent::MouseButtonPress, local);
-  SendMouse(receiver, QEvent::MouseButtonRelease, local);
+  Testing::SendLeftClick(receiver, local);
 }
 
 double Attribute(View& view, Name name, double pixelsPerPoint,
@@ -477,21 +468,6 @@ TEST(CheckboxViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-// The application palette and the forced appearance of one appearance, for a rendering.
-class ScopedAppearancePalette {
- public:
-  explicit ScopedAppearancePalette(Appearance appearance) : saved_(QApplication::palette()), forced_(appearance) {
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
-  }
-  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
-  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
-  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
-
- private:
-  QPalette const saved_;
-  ScopedForcedAppearance forced_;
-};
-
 int Lightness(QColor const& color) { return color.toHsl().lightness(); }
 
 // How many pixels of the rectangle differ clearly from the colour.
@@ -513,7 +489,7 @@ int CountDiffering(QImage const& image, QRect const& rect, QColor const& color) 
 TEST(CheckboxRenderingTest, IndicatorAndCaptionShowInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedAppearancePalette const scope(appearance);
+    Testing::ScopedAppearancePalette const scope(appearance);
     Shown shown(CheckboxView::Make(), "Encrypt");
     std::shared_ptr<RadioView::Instance> radio = RadioView::Make();
     radio->SetFramePt({{10, 50}, radio->ComputeNaturalSizePt(1)});

@@ -562,11 +562,9 @@ TEST_F(CustomButtonViewTest, DrawsItsTitleReadablyInLightAndDark) {
   button->SetFont(Font::MakeNamed(S("DejaVu Sans"), 16));
   button->SetTextColor(Color::MakeSystemLabel(1));
   button->SetDisabledTextColorQ(Color::MakeSystemTertiaryLabel(1));
-  QPalette const palette = QApplication::palette();
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedForcedAppearance forced(appearance);
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+    Testing::ScopedAppearancePalette const scoped(appearance);
     auto render = [&] {
       button->SetEnabled(button->GetEnabled());
       native->LayOutSubviews();
@@ -601,7 +599,6 @@ TEST_F(CustomButtonViewTest, DrawsItsTitleReadablyInLightAndDark) {
     EXPECT_GT(disabledContrast, 20);
     button->SetEnabled(true);
   }
-  QApplication::setPalette(palette);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QPalette>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -25,14 +23,6 @@ namespace Main::Ui {
 namespace {
 
 using Name = StandardLayoutAttributeName;
-
-std::vector<String> Titles(std::vector<char const*> const& texts) {
-  std::vector<String> titles;
-  for (char const* text : texts) {
-    titles.push_back(MakeString(QString::fromUtf8(text)));
-  }
-  return titles;
-}
 
 // What the core pushed into its native drop-down, and how often it measured it.
 struct Probe {
@@ -105,7 +95,7 @@ class RecordingDelegate : public DropdownView::Delegate {
 // A window showing one drop-down at (10, 10), 160 points wide.
 struct ShownDropdown {
   explicit ShownDropdown(std::vector<char const*> const& texts = {"Keep 1", "Keep 2", "Keep 3", "Keep 5"}) {
-    dropdown->SetTitles(Titles(texts));
+    dropdown->SetTitles(Testing::MakeStrings(texts));
     dropdown->SetFramePt({{10, 10}, {160, dropdown->ComputeNaturalHeightPt(1)}});
     root->AddSubviewPtr(dropdown.get());
     window->SetContentSizePt({200, 60});
@@ -126,14 +116,6 @@ struct ShownDropdown {
   std::shared_ptr<DropdownView::Instance> dropdown = DropdownView::Make();
 };
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
-  Qt::MouseButtons const buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
 // Opens the pop-up and clicks the item at the index, as a user would.
 void ChooseWithMouse(NativeDropdownView* native, int index) {
   native->showPopup();
@@ -141,9 +123,8 @@ void ChooseWithMouse(NativeDropdownView* native, int index) {
   QAbstractItemView* const list = native->view();
   ASSERT_TRUE(list->isVisible());
   QPoint const center = list->visualRect(list->model()->index(index, 0)).center();
-  SendMouse(list->viewport(), QEvent::MouseMove, center);
-  SendMouse(list->viewport(), QEvent::MouseButtonPress, center);
-  SendMouse(list->viewport(), QEvent::MouseButtonRelease, center);
+  Testing::SendLeftMouse(list->viewport(), QEvent::MouseMove, center);
+  Testing::SendLeftClick(list->viewport(), center);
   QApplication::processEvents();
 }
 
@@ -183,7 +164,7 @@ TEST(DropdownViewTest, StartsEmptyAndPushesTitlesEnabledAndSelection) {
   EXPECT_TRUE(probe.pushes.empty());
 
   dropdown->SetEnabled(false);
-  dropdown->SetTitles(Titles({"Zip", "Encrypted", "Other"}));
+  dropdown->SetTitles(Testing::MakeStrings({"Zip", "Encrypted", "Other"}));
   dropdown->SetSelectedIndexQ(2);
   dropdown->SetSelectedIndexQ(2);
   EXPECT_EQ(probe.pushes, (std::vector<std::string>{"disabled", "titles 3", "select -1", "reset", "select 2", "reset"}));
@@ -192,13 +173,13 @@ TEST(DropdownViewTest, StartsEmptyAndPushesTitlesEnabledAndSelection) {
 
   // The same titles are shown anew with the stored selection.
   probe.pushes.clear();
-  dropdown->SetTitles(Titles({"Zip", "Encrypted", "Other"}));
+  dropdown->SetTitles(Testing::MakeStrings({"Zip", "Encrypted", "Other"}));
   EXPECT_EQ(probe.pushes, (std::vector<std::string>{"titles 3", "select 2", "reset"}));
   EXPECT_EQ(dropdown->GetSelectedIndexQ(), 2);
 
   // Fewer titles than the selection needs: nothing is selected any more.
   probe.pushes.clear();
-  dropdown->SetTitles(Titles({"Zip", "Encrypted"}));
+  dropdown->SetTitles(Testing::MakeStrings({"Zip", "Encrypted"}));
   EXPECT_EQ(probe.pushes, (std::vector<std::string>{"titles 2", "select -1", "reset"}));
   EXPECT_FALSE(dropdown->GetSelectedIndexQ());
   EXPECT_EQ(native->currentIndex(), -1);
@@ -207,7 +188,7 @@ TEST(DropdownViewTest, StartsEmptyAndPushesTitlesEnabledAndSelection) {
 
   // A selection still inside the new titles stays.
   dropdown->SetSelectedIndexQ(1);
-  dropdown->SetTitles(Titles({"A", "B", "C"}));
+  dropdown->SetTitles(Testing::MakeStrings({"A", "B", "C"}));
   EXPECT_EQ(dropdown->GetSelectedIndexQ(), 1);
   EXPECT_EQ(native->currentText(), QStringLiteral("B"));
   EXPECT_EQ(dropdown->GetTitles().size(), 3u);
@@ -222,10 +203,10 @@ TEST(DropdownViewTest, UserChoicesReportOnceAndTheProgramsNever) {
 
   // Programmatic selections and titles are no choices.
   shown.dropdown->SetSelectedIndexQ(2);
-  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2", "Keep 3", "Keep 5", "Keep 10"}));
-  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2"}));
+  shown.dropdown->SetTitles(Testing::MakeStrings({"Keep 1", "Keep 2", "Keep 3", "Keep 5", "Keep 10"}));
+  shown.dropdown->SetTitles(Testing::MakeStrings({"Keep 1", "Keep 2"}));
   shown.dropdown->SetSelectedIndexQ(1);
-  shown.dropdown->SetTitles(Titles({"Keep 1", "Keep 2", "Keep 3", "Keep 5"}));
+  shown.dropdown->SetTitles(Testing::MakeStrings({"Keep 1", "Keep 2", "Keep 3", "Keep 5"}));
   shown.dropdown->SetSelectedIndexQ(2);
   EXPECT_TRUE(delegate->reports.empty());
 
@@ -272,12 +253,12 @@ TEST(DropdownViewTest, NativeReportsOnlyChangesOfTheIndexItKnows) {
     int reports = 0;
   } delegate;
   NativeDropdownView native(&delegate);
-  native.ApplyTitles(Titles({"A", "B", "C"}));
+  native.ApplyTitles(Testing::MakeStrings({"A", "B", "C"}));
   // Titles neither select nor touch the remembered index (0 from the start).
   EXPECT_EQ(native.GetOldSelectedItemIndexQmo(), 0);
   native.SelectItemAtIndex(2);
   native.ResetOldSelectedItemIndexQmo();
-  native.ApplyTitles(Titles({"A", "B", "C", "D"}));
+  native.ApplyTitles(Testing::MakeStrings({"A", "B", "C", "D"}));
   EXPECT_EQ(native.GetOldSelectedItemIndexQmo(), 2);
   EXPECT_EQ(native.GetNumberOfItems(), 4);
 
@@ -300,12 +281,12 @@ TEST(DropdownViewTest, MetricsAreCachedPerScaleAndGiveTheLayoutAttributes) {
   Testing::AnimatorScope animator;
   Probe probe;
   std::shared_ptr<ProbedDropdown> dropdown = MakeShared<ProbedDropdown>(&probe);
-  dropdown->SetTitles(Titles({"Keep 1", "Keep 10"}));
+  dropdown->SetTitles(Testing::MakeStrings({"Keep 1", "Keep 10"}));
   double const height = dropdown->ComputeNaturalHeightPt(2);
   dropdown->ComputeNaturalHeightPt(2.0005);  // within the tolerance: the same scale
   AttributeValue(*dropdown, Name::Nh, 2);
   // Titles and the enabled flag keep the metrics.
-  dropdown->SetTitles(Titles({"Zip"}));
+  dropdown->SetTitles(Testing::MakeStrings({"Zip"}));
   dropdown->SetEnabled(false);
   AttributeValue(*dropdown, Name::ActualNh, 2);
   EXPECT_EQ(probe.measurements, 1);
@@ -356,10 +337,10 @@ TEST(DropdownViewTest, TakesTheFocusAndAnnouncesTheShownTitle) {
 TEST(DropdownViewDeathTest, BrokenPreconditionsStopTheProgram) {
   Testing::AnimatorScope animator;
   std::shared_ptr<DropdownView::Instance> dropdown = DropdownView::Make();
-  dropdown->SetTitles(Titles({"A", "B"}));
+  dropdown->SetTitles(Testing::MakeStrings({"A", "B"}));
   auto gone = std::make_shared<RecordingDelegate>();
   std::shared_ptr<DropdownView::Instance> orphaned = DropdownView::Make();
-  orphaned->SetTitles(Titles({"A", "B"}));
+  orphaned->SetTitles(Testing::MakeStrings({"A", "B"}));
   orphaned->SetDelegate(gone);
   gone.reset();
   std::shared_ptr<LayoutAttributes> const attributes = dropdown->GetLayoutAttributes();
@@ -387,21 +368,6 @@ TEST(DropdownViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-// The application palette and the forced appearance of one appearance, for a rendering.
-class ScopedAppearancePalette {
- public:
-  explicit ScopedAppearancePalette(Appearance appearance) : saved_(QApplication::palette()), forced_(appearance) {
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
-  }
-  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
-  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
-  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
-
- private:
-  QPalette const saved_;
-  ScopedForcedAppearance forced_;
-};
-
 int Lightness(QColor const& color) { return color.toHsl().lightness(); }
 
 // The lightness farthest from the face's in the middle row of the rectangle.
@@ -419,7 +385,7 @@ int StrongestStrokeLightness(QImage const& image, QRect const& rect, int faceLig
 
 TEST(DropdownRenderingTest, TitleIsReadableInsideTheFrameInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
-    ScopedAppearancePalette const scope(appearance);
+    Testing::ScopedAppearancePalette const scope(appearance);
     ShownDropdown shown({"Encrypted", "Zip"});
     shown.Native()->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     shown.root->SetBgColorQ(Color::MakeSystemWindowBackground(1));

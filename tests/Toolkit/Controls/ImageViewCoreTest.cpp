@@ -220,11 +220,9 @@ TEST(ImageViewCoreTest, PaintsTheTemplateColourOfTheAppearanceInForce) {
   view->SetTemplateColorQ(Color::MakeCustomDynamic(
       {{Appearance::Default, Color::MakeRgbHexCached(0xCC0000, 1)},
        {Appearance::Dark, Color::MakeRgbHexCached(0xFFD60A, 1)}}));
-  QPalette const palette = QApplication::palette();
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedForcedAppearance forced(appearance);
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+    Testing::ScopedAppearancePalette const scoped(appearance);
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -237,7 +235,6 @@ TEST(ImageViewCoreTest, PaintsTheTemplateColourOfTheAppearanceInForce) {
     // Outside the disc the template lets nothing through.
     EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
   }
-  QApplication::setPalette(palette);
 }
 
 TEST(ImageViewCoreDeathTest, BadAttributeOrTemplateValueStopsTheProgram) {

@@ -214,11 +214,9 @@ TEST(ProgressBarViewTest, FillsTheFractionWithTheAccentOnAFaintTrackInBothAppear
   std::shared_ptr<ProgressBarView::Instance> bar = ProgressBarView::Make();
   bar->SetFramePt({{0, 0}, {100, 18}});
   bar->SetProgress(0.4);
-  QPalette const palette = QApplication::palette();
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedForcedAppearance forced(appearance);
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+    Testing::ScopedAppearancePalette const scoped(appearance);
     QColor const background = Color::MakeSystemWindowBackground(1).GetNativeColor();
     QImage image(200, 36, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -240,7 +238,6 @@ TEST(ProgressBarViewTest, FillsTheFractionWithTheAccentOnAFaintTrackInBothAppear
     EXPECT_EQ(image.pixelColor(40, 2), background);
     EXPECT_EQ(image.pixelColor(40, 33), background);
   }
-  QApplication::setPalette(palette);
 }
 
 TEST(ProgressBarViewDeathTest, AnAttributeItDoesNotDeclareStopsTheProgram) {

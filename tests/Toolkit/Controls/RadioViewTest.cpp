@@ -4,7 +4,6 @@
 // button looks is checked with the checkbox's rendering.)
 #include <QAccessible>
 #include <QApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,19 +27,12 @@ NativeRadioContainerView* ContainerOf(View* view) {
   return dynamic_cast<NativeRadioContainerView*>(Testing::WidgetOf(view));
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPointF position) {
-  Qt::MouseButtons const held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, held, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
 // A click on the middle of the radio button's circle.
 void ClickRadio(Instance* radio) {
   NativeRadioView* const button = ContainerOf(radio)->GetRadioView();
   Rect const circle = button->ComputePaddedImageRectPt();
   QPointF const center(circle.origin.x + circle.size.width / 2, circle.origin.y + circle.size.height / 2);
-  SendMouse(button, QEvent::MouseButtonPress, center);
-  SendMouse(button, QEvent::MouseButtonRelease, center);
+  Testing::SendLeftClick(button, center);
 }
 
 class RecordingGroupDelegate : public RadioView::GroupDelegate {
@@ -139,8 +131,7 @@ TEST(RadioGroupTest, CaptionClickSelectsAndADisabledRadioIgnoresClicks) {
   QPointF const onCaption(caption.origin.x + caption.size.width / 2, caption.origin.y + caption.size.height / 2);
   // The caption lets the mouse through to the button that fills the container.
   EXPECT_EQ(container->childAt(onCaption.toPoint()), container->GetRadioView());
-  SendMouse(container->GetRadioView(), QEvent::MouseButtonPress, onCaption);
-  SendMouse(container->GetRadioView(), QEvent::MouseButtonRelease, onCaption);
+  Testing::SendLeftClick(container->GetRadioView(), onCaption);
   EXPECT_EQ(shown.group->GetSelectedRadioViewQ(), shown.At(1));
 
   shown.At(2)->SetEnabled(false);

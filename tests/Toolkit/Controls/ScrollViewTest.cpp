@@ -1,15 +1,16 @@
 // The scroll view: the content offset as the bounds origin, insets that keep
 // the content in place, fitting and clamping offsets, the document's fitted
 // extents, wheel and keyboard scrolling, press tracking through the core
-// delegate, the facade's delegate and defaults, and the rendering (scroll bar
-// drawn, content clipped) in light and dark.
+// delegate, the facade's delegate and defaults, the scroll bar without arrow
+// buttons, and the rendering (scroll bar drawn with a visible handle, content
+// clipped) in light and dark.
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
@@ -348,6 +348,33 @@ class LayoutCounter : public ScrollView::Delegate {
   double lastPixelsPerPoint = 0;
 };
 
+// The bar has no arrow buttons: its handle drags the content, and a press at
+// either end of it lands on the track, not on a one-step arrow.
+TEST(ScrollViewTest, TheBarsHandleDragsAndItsEndsAreTrack) {
+  Testing::AnimatorScope animator;
+  Log log;
+  std::shared_ptr<RecordingOwner> owner = MakeShared<RecordingOwner>(&log);
+  ScrollView::CoreImp* const core = owner->Core();
+  core->SetDocumentSizeQ(std::nullopt, 500);
+  std::shared_ptr<WindowImp> window = ShowInWindow(owner, {100, 80});
+  QScrollBar* const bar = NativeOf(owner.get())->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  int const middle = bar->width() / 2;
+
+  log.clear();
+  Testing::SendLeftMouse(bar, QEvent::MouseButtonPress, QPointF(middle, 4));
+  Testing::SendLeftMouse(bar, QEvent::MouseMove, QPointF(middle, 24));
+  Testing::SendLeftMouse(bar, QEvent::MouseButtonRelease, QPointF(middle, 24));
+  EXPECT_GT(core->GetContentOffsetPt().y, 20);
+  EXPECT_NE(std::find(log.begin(), log.end(), "live start"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "live end"), log.end());
+
+  double const dragged = core->GetContentOffsetPt().y;
+  Testing::SendLeftClick(bar, QPointF(middle, bar->height() - 2));
+  EXPECT_GT(core->GetContentOffsetPt().y, dragged + bar->singleStep());
+  window->GetNativeWindow()->hide();
+}
+
 TEST(ScrollViewTest, TheFacadeStartsPlainReportsLayoutsAndNeverTracksPresses) {
   Testing::AnimatorScope animator;
   std::shared_ptr<ScrollView::Instance> view = ScrollView::Make();
@@ -395,23 +422,24 @@ TEST(ScrollViewTest, TheFacadeStartsPlainReportsLayoutsAndNeverTracksPresses) {
   window->GetNativeWindow()->hide();
 }
 
-class ScopedAppearancePalette {
- public:
-  explicit ScopedAppearancePalette(Appearance appearance) : forced_(appearance), saved_(QApplication::palette()) {
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
-  }
-  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
-  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
-  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
-
- private:
-  ScopedForcedAppearance forced_;
-  QPalette saved_;
-};
+// Where the bar's style lays out one of its parts, in the bar's coordinates.
+QRect ScrollBarPartRect(QScrollBar* bar, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.subControls = QStyle::SC_All;
+  return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
 
 TEST(ScrollViewTest, TheScrollBarIsDrawnAndTheContentClippedInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
-    ScopedAppearancePalette const palette(appearance);
+    Testing::ScopedAppearancePalette const palette(appearance);
     Testing::AnimatorScope animator;
     std::shared_ptr<WindowImp> window = WindowImp::Make();
     std::shared_ptr<BoxView::Instance> root = BoxView::Make();
@@ -447,6 +475,16 @@ TEST(ScrollViewTest, TheScrollBarIsDrawnAndTheContentClippedInBothAppearances) {
     } else {
       EXPECT_GT(bar.lightness(), 128);
     }
+    // The bar is as thick as the scroll view reports it, and its handle
+    // stands out from the track below it.
+    QScrollBar* const vbar = NativeOf(scroll.get())->verticalScrollBar();
+    EXPECT_EQ(vbar->width(), NativeOf(scroll.get())->GetVscrollerThicknessPt());
+    auto lightnessAt = [&](QStyle::SubControl part) {
+      QPoint const inWindow = vbar->mapTo(window->GetNativeWindow(), ScrollBarPartRect(vbar, part).center());
+      return image.pixelColor(inWindow).lightness();
+    };
+    EXPECT_GE(std::abs(lightnessAt(QStyle::SC_ScrollBarSlider) - lightnessAt(QStyle::SC_ScrollBarAddPage)), 50)
+        << "the handle hardly shows on its track";
     window->GetNativeWindow()->hide();
   }
 }

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,16 +26,6 @@ namespace Main::Ui {
 namespace {
 
 using Name = StandardLayoutAttributeName;
-
-String S(char const* text) { return MakeStringFromLiteral(text, static_cast<int64_t>(std::strlen(text))); }
-
-std::vector<String> Titles(std::vector<char const*> const& texts) {
-  std::vector<String> titles;
-  for (char const* text : texts) {
-    titles.push_back(S(text));
-  }
-  return titles;
-}
 
 struct Probe {
   std::vector<int64_t> selections;  // what the core applied to the widget
@@ -98,22 +87,13 @@ NativeSegmentorView* NativeOf(std::shared_ptr<SegmentorView::Instance> const& se
 // Three segments, framed at their natural size at 1 pixel per point.
 std::shared_ptr<ProbedSegmentor> MakeThree(Probe* probe) {
   auto segmentor = MakeShared<ProbedSegmentor>(probe);
-  segmentor->SetTitles(Titles({"One", "Two", "Three"}));
+  segmentor->SetTitles(Testing::MakeStrings({"One", "Two", "Three"}));
   segmentor->SetFramePt({{0, 0}, segmentor->GetNaturalSizePt(1)});
   return segmentor;
 }
 
-void Click(QWidget* widget, QPointF position) {
-  QMouseEvent press(QEvent::MouseButtonPress, position, widget->mapToGlobal(position), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, position, widget->mapToGlobal(position), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
-
 void ClickSegment(NativeSegmentorView* native, int64_t segment) {
-  Click(native, native->ComputeSegmentRect(segment).center());
+  Testing::SendLeftClick(native, native->ComputeSegmentRect(segment).center());
 }
 
 TEST(SegmentorViewTest, ProgramSelectionIsAppliedOnceAndNeverReported) {
@@ -132,10 +112,10 @@ TEST(SegmentorViewTest, ProgramSelectionIsAppliedOnceAndNeverReported) {
   EXPECT_EQ(NativeOf(segmentor)->GetSelectedSegment(), 1);
 
   // Fewer titles than the selection needs clear it; enough keep it, applied again.
-  segmentor->SetTitles(Titles({"A", "B", "C", "D"}));
+  segmentor->SetTitles(Testing::MakeStrings({"A", "B", "C", "D"}));
   EXPECT_EQ(segmentor->GetSelectedItemIndexQ(), 1);
   EXPECT_EQ(probe.selections, (std::vector<int64_t>{1, 1}));
-  segmentor->SetTitles(Titles({"A"}));
+  segmentor->SetTitles(Testing::MakeStrings({"A"}));
   EXPECT_EQ(segmentor->GetSelectedItemIndexQ(), std::nullopt);
   EXPECT_EQ(NativeOf(segmentor)->GetSelectedSegment(), -1);
   EXPECT_EQ(NativeOf(segmentor)->GetSegmentCount(), 1);
@@ -249,11 +229,11 @@ TEST(SegmentorViewTest, NaturalSizeIsMeasuredPerScaleWithItsPaddings) {
   EXPECT_EQ(probe.measurements, 4);
   // Longer titles: measured again, and wider.
   double const before = value(Name::Nw, 3);
-  segmentor->SetTitles(Titles({"One", "Two", "A much longer third title"}));
+  segmentor->SetTitles(Testing::MakeStrings({"One", "Two", "A much longer third title"}));
   EXPECT_GT(value(Name::Nw, 3), before);
   EXPECT_EQ(probe.measurements, 5);
   // An image widens its segment (and so every segment).
-  segmentor->SetTitles(Titles({"A much longer first title", "", ""}));
+  segmentor->SetTitles(Testing::MakeStrings({"A much longer first title", "", ""}));
   double const textOnly = value(Name::Nw, 3);
   segmentor->SetImages({Testing::MakeSolidImage(12, Qt::black)});
   EXPECT_GT(value(Name::Nw, 3), textOnly);
@@ -301,11 +281,9 @@ TEST(SegmentorViewTest, SelectedSegmentIsRaisedOnTheTrackInBothAppearances) {
   auto segmentor = MakeThree(&probe);
   segmentor->SetSelectedItemIndexQ(1);
   NativeSegmentorView* const native = NativeOf(segmentor);
-  QPalette const palette = QApplication::palette();
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedForcedAppearance forced(appearance);
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+    Testing::ScopedAppearancePalette const scoped(appearance);
     QColor const background = Color::MakeSystemWindowBackground(1).GetNativeColor();
     auto render = [&] {
       QImage image(native->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -341,7 +319,6 @@ TEST(SegmentorViewTest, SelectedSegmentIsRaisedOnTheTrackInBothAppearances) {
               std::abs(qGray(plate.rgb()) - qGray(background.rgb())) + 1);
     EXPECT_NE(dimmed, plate);
   }
-  QApplication::setPalette(palette);
 }
 
 TEST(SegmentorViewDeathTest, BadIndicesAttributesAndLostDelegatesStopTheProgram) {

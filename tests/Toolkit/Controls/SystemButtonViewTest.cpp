@@ -347,22 +347,6 @@ TEST(SystemButtonViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-// The application palette and the forced appearance of one appearance, for a rendering.
-class ScopedAppearancePalette {
- public:
-  explicit ScopedAppearancePalette(Appearance appearance)
-      : saved_(QApplication::palette()), forced_(appearance) {
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
-  }
-  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
-  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
-  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
-
- private:
-  QPalette const saved_;
-  ScopedForcedAppearance forced_;
-};
-
 int Lightness(QColor const& color) { return color.toHsl().lightness(); }
 
 // The lightness of the pixel farthest from the face's lightness in the
@@ -381,7 +365,7 @@ int StrongestStrokeLightness(QImage const& image, QRect const& rect, int faceLig
 
 TEST(SystemButtonRenderingTest, TitleIsReadableInsideTheBevelInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
-    ScopedAppearancePalette const scope(appearance);
+    Testing::ScopedAppearancePalette const scope(appearance);
     ShownButton shown(SystemButtonView::Make(), "Back Up");
     shown.Widget()->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     shown.button->SetFramePt({{10, 10}, shown.button->GetNaturalSizePt(1)});

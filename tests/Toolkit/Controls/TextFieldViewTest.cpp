@@ -416,8 +416,7 @@ TEST(TextFieldViewDeathTest, MisuseStops) {
 TEST(TextFieldRenderingTest, ColoursFollowTheAppearanceAndDisabledIsDimmer) {
   for (Appearance appearance : {Appearance::Default, Appearance::Dark}) {
     SCOPED_TRACE(static_cast<int>(appearance));
-    ScopedForcedAppearance const forced(appearance);
-    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+    Testing::ScopedAppearancePalette const scoped(appearance);
     FieldWindow window(2);
     for (size_t i = 0; i < 2; ++i) {
       window.Field(i)->SetFont(Font::MakeNamed("DejaVu Sans", 20));
@@ -466,7 +465,6 @@ TEST(TextFieldRenderingTest, ColoursFollowTheAppearanceAndDisabledIsDimmer) {
     // Nothing drawn left of the text padding.
     EXPECT_EQ(image.pixelColor(12, 22).rgb(), background.rgb());
   }
-  QApplication::setPalette(ColorNs::GetStandardPalette(Appearance::Default));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "CommonCpp/String.hpp"
 #include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/Appearance.hpp"
+#include "Toolkit/ColorCore.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
 
@@ -97,6 +102,42 @@ inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = 
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(widget, &release);
 }
+
+// Strings of UTF-8 texts, in order (titles of drop-downs and segments, say).
+inline std::vector<String> MakeStrings(std::vector<char const*> const& texts) {
+  return std::vector<String>(texts.begin(), texts.end());
+}
+
+// A left-button mouse event sent straight to the widget, at a point in its
+// coordinates: a press holds the button, a release lets it go, a move drags
+// with it held.
+inline void SendLeftMouse(QWidget* widget, QEvent::Type type, QPointF position) {
+  Qt::MouseButtons const held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, position, widget->mapToGlobal(position), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// A left press and its release at the same point.
+inline void SendLeftClick(QWidget* widget, QPointF position) {
+  SendLeftMouse(widget, QEvent::MouseButtonPress, position);
+  SendLeftMouse(widget, QEvent::MouseButtonRelease, position);
+}
+
+// The application palette and the forced appearance of one appearance, for a rendering.
+class ScopedAppearancePalette {
+ public:
+  explicit ScopedAppearancePalette(Appearance appearance) : saved_(QApplication::palette()), forced_(appearance) {
+    QApplication::setPalette(ColorNs::GetStandardPalette(appearance));
+  }
+  ~ScopedAppearancePalette() { QApplication::setPalette(saved_); }
+  ScopedAppearancePalette(ScopedAppearancePalette const&) = delete;
+  ScopedAppearancePalette& operator=(ScopedAppearancePalette const&) = delete;
+
+ private:
+  QPalette const saved_;
+  ScopedForcedAppearance forced_;
+};
 
 // Installs the program's animator for the life of a test.
 class AnimatorScope {
