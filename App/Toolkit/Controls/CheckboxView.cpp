@@ -3,101 +3,11 @@
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
-namespace Main::Ui {
-
-namespace ChoiceLayout {
-
-namespace {
-
-using Name = StandardLayoutAttributeName;
-
-double KnownValue(std::unordered_map<LayoutAttributeName, double> const& knownValues, Name name) {
-  LayoutAttributeName const key = LayoutAttributeName::MakeStandard(
-      name, GetStandardLayoutAttributeNameToStringDmap(StandardLayoutAttributeNameSetVisibleMode::ActualVisible));
-  auto const found = knownValues.find(key);
-  CHECK(found != knownValues.end());
-  return found->second;
-}
-
-}  // namespace
-
-std::shared_ptr<LayoutAttributes> MakeUnilineLayoutAttributes() {
-  return LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualVisible, [](LayoutAttributes& set) {
-    set.AddProvidedAttribute(Name::ActualNw);
-    set.AddProvidedAttribute(Name::ActualNh);
-    set.AddPaddingAttributes();
-    set.AddComputedAttribute(Name::Nw, {set.MakeName(Name::ActualNw), set.MakeName(Name::NPaddingLeftInt),
-                                        set.MakeName(Name::NPaddingRightInt)});
-    set.AddComputedAttribute(Name::Nh, {set.MakeName(Name::ActualNh), set.MakeName(Name::NPaddingTopInt),
-                                        set.MakeName(Name::NPaddingBottomInt)});
-  });
-}
-
-std::shared_ptr<LayoutAttributes> MakeMultilineLayoutAttributes() {
-  return LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualVisible, [](LayoutAttributes& set) {
-    set.AddComputedAttribute(Name::ActualNh, {set.MakeName(Name::ActualWidth)});
-    set.AddPaddingAttributes();
-    set.AddComputedAttribute(Name::Nh, {set.MakeName(Name::ActualNh), set.MakeName(Name::NPaddingTopInt),
-                                        set.MakeName(Name::NPaddingBottomInt)});
-  });
-}
-
-Inset ComputeInternalPaddingsPt(Inset clickableOutsetPt, Inset imagePaddingPt, bool hasText, double pixelsPerPoint) {
-  Inset paddings{RoundPtToPixels(clickableOutsetPt.left, pixelsPerPoint),
-                 RoundPtToPixels(clickableOutsetPt.right, pixelsPerPoint),
-                 RoundPtToPixels(clickableOutsetPt.top, pixelsPerPoint),
-                 RoundPtToPixels(clickableOutsetPt.bottom, pixelsPerPoint)};
-  // The indicator's own padding lies outside the visible content on every
-  // side it is not followed by the caption.
-  paddings.left += imagePaddingPt.left;
-  if (!hasText) {
-    paddings.right += imagePaddingPt.right;
-    paddings.top += imagePaddingPt.top;
-    paddings.bottom += imagePaddingPt.bottom;
-  }
-  return paddings;
-}
-
-double ComputeLayoutAttributeValue(LayoutAttributeName const& name,
-                                   std::unordered_map<LayoutAttributeName, double> const& knownValues, bool uniline,
-                                   Inset const& paddings, std::function<Size()> const& naturalSize,
-                                   std::function<double(double widthPt)> const& widthBoundedHeight) {
-  auto const positive = [](double value) { return value > 0 ? value : 0.0; };
-  switch (name.GetStandardOrDie()) {
-    case Name::NPaddingLeftInt:
-      return paddings.left;
-    case Name::NPaddingRightInt:
-      return paddings.right;
-    case Name::NPaddingTopInt:
-      return paddings.top;
-    case Name::NPaddingBottomInt:
-      return paddings.bottom;
-    case Name::ActualNw:
-      CHECK(uniline);
-      return naturalSize().width;
-    case Name::ActualNh:
-      return uniline ? naturalSize().height : widthBoundedHeight(KnownValue(knownValues, Name::ActualWidth));
-    case Name::Nw:
-      CHECK(uniline);
-      return positive(naturalSize().width - paddings.left - paddings.right);
-    case Name::Nh: {
-      double const height = uniline ? naturalSize().height : KnownValue(knownValues, Name::ActualNh);
-      return positive(height - paddings.top - paddings.bottom);
-    }
-    default:
-      CHECK(false);
-      return 0;
-  }
-}
-
-}  // namespace ChoiceLayout
-
-namespace CheckboxView {
+namespace Main::Ui::CheckboxView {
 
 // Core
 
-CoreImp::CoreImp(ViewCoreDelegate* coreDelegate)
-    : ViewCoreImp(coreDelegate), font_(StandardRegularFont()), textColor_(StandardLabelColor()) {}
+CoreImp::CoreImp(ViewCoreDelegate* coreDelegate) : ViewCoreImp(coreDelegate) {}
 
 NativeViewProtocol* CoreImp::MakeNativeView() { return new NativeCheckboxContainerView(this); }
 
@@ -119,10 +29,9 @@ NativeCheckboxContainerView* CoreImp::ContainerOrDie() const {
 void CoreImp::ApplyNativeViewState() {
   ViewCoreImp::ApplyNativeViewState();
   NativeCheckboxContainerView* const container = ContainerOrDie();
-  container->SetClickableOutsetPt(clickableOutsetPt_);
-  container->SetEnabled(enabled_);
+  caption_.PushClickArea(container);
   PushState();
-  PushLabel();
+  caption_.PushLabel(container);
 }
 
 void CoreImp::PushState() {
@@ -143,80 +52,26 @@ void CoreImp::PushState() {
   }
 }
 
-void CoreImp::PushLabel() {
-  NativeCheckboxContainerView* const container = GetNativeContainerQ();
-  if (container == nullptr) {
-    return;
-  }
-  if (!textQ_) {
-    container->SetLabelUsed(false);
-    return;
-  }
-  container->SetLabelUsed(true);
-  container->SetText(*textQ_);
-  container->SetFont(font_);
-  container->SetMaxLineCountQ(maxLineCountQ_);
-  container->SetTextColor(textColor_);
-}
+Inset CoreImp::GetClickableOutsetPt() { return caption_.GetClickableOutsetPt(); }
 
-void CoreImp::ClearSizeCaches() {
-  naturalSizeCacheQ_.reset();
-  boundedHeightCacheQ_.reset();
-}
-
-Inset CoreImp::GetClickableOutsetPt() { return clickableOutsetPt_; }
-
-void CoreImp::SetClickableOutsetPt(Inset outset) {
-  if (IsNearlyEqual(outset, clickableOutsetPt_)) {
-    return;
-  }
-  clickableOutsetPt_ = outset;
-  if (NativeCheckboxContainerView* const container = GetNativeContainerQ()) {
-    container->SetClickableOutsetPt(outset);
-  }
-  ClearSizeCaches();
-}
+void CoreImp::SetClickableOutsetPt(Inset outset) { caption_.SetClickableOutsetPt(outset, GetNativeContainerQ()); }
 
 std::shared_ptr<Delegate> CoreImp::GetDelegate() { return delegate_.GetQ(); }
 
 void CoreImp::SetDelegate(std::shared_ptr<Delegate> delegate) { delegate_.Set(delegate); }
 
-bool CoreImp::IsEnabled() { return enabled_; }
+bool CoreImp::IsEnabled() { return caption_.IsEnabled(); }
 
-void CoreImp::SetEnabled(bool enabled) {
-  if (enabled == enabled_) {
-    return;
-  }
-  enabled_ = enabled;
-  if (NativeCheckboxContainerView* const container = GetNativeContainerQ()) {
-    container->SetEnabled(enabled);
-  }
-}
+void CoreImp::SetEnabled(bool enabled) { caption_.SetEnabled(enabled, GetNativeContainerQ()); }
 
-Font CoreImp::GetFont() { return font_; }
+Font CoreImp::GetFont() { return caption_.GetFont(); }
 
-void CoreImp::SetFont(Font const& font) {
-  font_ = font;
-  NativeCheckboxContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetFont(font);
-  }
-  ClearSizeCaches();
-}
+void CoreImp::SetFont(Font const& font) { caption_.SetFont(font, GetNativeContainerQ()); }
 
-std::optional<int64_t> CoreImp::GetMaxLineCountQ() { return maxLineCountQ_; }
+std::optional<int64_t> CoreImp::GetMaxLineCountQ() { return caption_.GetMaxLineCountQ(); }
 
 void CoreImp::SetMaxLineCountQ(std::optional<int64_t> maxLineCountQ) {
-  CheckMaxLineCountQ(maxLineCountQ);
-  if (maxLineCountQ == maxLineCountQ_) {
-    return;
-  }
-  maxLineCountQ_ = maxLineCountQ;
-  NativeCheckboxContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetMaxLineCountQ(maxLineCountQ);
-  }
-  boundedHeightCacheQ_.reset();
+  caption_.SetMaxLineCountQ(maxLineCountQ, GetNativeContainerQ());
 }
 
 State CoreImp::GetState() { return state_; }
@@ -236,52 +91,25 @@ bool CoreImp::IsOn() {
 
 void CoreImp::SetOn(bool on) { SetState(on ? State::On : State::Off); }
 
-std::optional<String> CoreImp::GetTextQ() { return textQ_; }
+std::optional<String> CoreImp::GetTextQ() { return caption_.GetTextQ(); }
 
-void CoreImp::SetTextQ(std::optional<String> const& textQ) {
-  if (OptionalStringEquals(textQ, textQ_)) {
-    return;
-  }
-  textQ_ = textQ;
-  PushLabel();
-  ClearSizeCaches();
-}
+void CoreImp::SetTextQ(std::optional<String> const& textQ) { caption_.SetTextQ(textQ, GetNativeContainerQ()); }
 
-Color CoreImp::GetTextColor() { return textColor_; }
+Color CoreImp::GetTextColor() { return caption_.GetTextColor(); }
 
-void CoreImp::SetTextColor(Color const& color) {
-  textColor_ = color;
-  NativeCheckboxContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetTextColor(color);
-  }
-}
+void CoreImp::SetTextColor(Color const& color) { caption_.SetTextColor(color, GetNativeContainerQ()); }
 
 Size CoreImp::ComputeNaturalSizePt(double pixelsPerPoint) {
-  if (naturalSizeCacheQ_ && IsNearlyEqual(naturalSizeCacheQ_->pixelsPerPoint, pixelsPerPoint)) {
-    return naturalSizeCacheQ_->size;
-  }
-  naturalSizeCacheQ_ = NaturalSizeCache{pixelsPerPoint, Size{0, 0}};
-  naturalSizeCacheQ_->size = ContainerOrDie()->ComputeNaturalSizePt(pixelsPerPoint);
-  return naturalSizeCacheQ_->size;
+  return caption_.ComputeNaturalSizePt(GetNativeContainerQ(), pixelsPerPoint);
 }
 
 double CoreImp::ComputeWidthBoundedHeightPt(double widthPt, double pixelsPerPoint) {
-  if (boundedHeightCacheQ_ && IsNearlyEqual(boundedHeightCacheQ_->pixelsPerPoint, pixelsPerPoint) &&
-      IsNearlyEqual(boundedHeightCacheQ_->widthPt, widthPt)) {
-    return boundedHeightCacheQ_->heightPt;
-  }
-  boundedHeightCacheQ_ = BoundedHeightCache{pixelsPerPoint, widthPt, 0};
-  boundedHeightCacheQ_->heightPt = ContainerOrDie()->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint);
-  return boundedHeightCacheQ_->heightPt;
+  return caption_.ComputeWidthBoundedHeightPt(GetNativeContainerQ(), widthPt, pixelsPerPoint);
 }
 
-Inset CoreImp::GetImagePaddingPt() {
-  NativeCheckboxContainerView* const container = GetNativeContainerQ();
-  return container != nullptr ? container->GetCheckboxView()->GetImagePaddingPt() : Inset{};
-}
+Inset CoreImp::GetImagePaddingPt() { return ChoiceCaption::GetImagePaddingPt(GetNativeContainerQ()); }
 
-bool CoreImp::IsTextSet() { return textQ_.has_value(); }
+bool CoreImp::IsTextSet() { return caption_.HasText(); }
 
 void CoreImp::HandleStateChanged() {
   switch (ContainerOrDie()->GetState()) {
@@ -297,13 +125,9 @@ void CoreImp::HandleStateChanged() {
     default:
       CHECK(false);
   }
-  std::shared_ptr<Delegate> const delegate = GetDelegate();
-  if (delegate == nullptr) {
-    return;
+  if (std::shared_ptr<Delegate> const delegate = GetDelegate()) {
+    delegate->HandleCheckboxViewStateChange(FacadeOfCoreOrDie<Instance>(*this));
   }
-  auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
-  CHECK(instance != nullptr);
-  delegate->HandleCheckboxViewStateChange(instance);
 }
 
 // Facade
@@ -329,12 +153,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const& knownValues,
                                             double pixelsPerPoint) {
   Core* const core = CoreOf();
-  Inset const paddings = ChoiceLayout::ComputeInternalPaddingsPt(core->GetClickableOutsetPt(), core->GetImagePaddingPt(),
-                                                                 core->IsTextSet(), pixelsPerPoint);
-  return ChoiceLayout::ComputeLayoutAttributeValue(
-      name, knownValues, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
-      [&] { return core->ComputeNaturalSizePt(pixelsPerPoint); },
-      [&](double widthPt) { return core->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint); });
+  return ChoiceLayout::ComputeCoreLayoutAttributeValue(core, core->IsTextSet(), name, knownValues, pixelsPerPoint);
 }
 
 Core* InstanceImp::CoreOf() const {
@@ -374,5 +193,4 @@ UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) { return MakeVie
 
 std::shared_ptr<Instance> Make() { return MakeShared<InstanceImp>(); }
 
-}  // namespace CheckboxView
-}  // namespace Main::Ui
+}  // namespace Main::Ui::CheckboxView

@@ -9,11 +9,11 @@
 // whole area (outsets included) and nw/nh the visible content; with more
 // lines only the height, for the width. The internal paddings are the
 // clickable outset on the pixel grid plus the indicator's own padding on the
-// left (and on every side without a caption). Main thread only.
+// left (and on every side without a caption): ChoiceLayout, shared with the
+// radio button (ChoiceCaption.hpp). Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -22,6 +22,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ChoiceCaption.hpp"
 #include "Toolkit/Controls/NativeCheckboxView.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -31,28 +32,7 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 
-namespace Main::Ui {
-
-// The layout attributes of a captioned choice (checkbox or radio button),
-// shared by both kinds.
-namespace ChoiceLayout {
-
-// actualNw and actualNh from the natural size, the four paddings, nw and nh.
-std::shared_ptr<LayoutAttributes> MakeUnilineLayoutAttributes();
-// actualNh from actualWidth, the four paddings and nh.
-std::shared_ptr<LayoutAttributes> MakeMultilineLayoutAttributes();
-// The clickable outset on the pixel grid, plus the image padding on the left,
-// and on the other sides too when there is no caption.
-Inset ComputeInternalPaddingsPt(Inset clickableOutsetPt, Inset imagePaddingPt, bool hasText, double pixelsPerPoint);
-// The value of one declared attribute; any other name stops the program.
-double ComputeLayoutAttributeValue(LayoutAttributeName const& name,
-                                   std::unordered_map<LayoutAttributeName, double> const& knownValues, bool uniline,
-                                   Inset const& paddings, std::function<Size()> const& naturalSize,
-                                   std::function<double(double widthPt)> const& widthBoundedHeight);
-
-}  // namespace ChoiceLayout
-
-namespace CheckboxView {
+namespace Main::Ui::CheckboxView {
 
 // 32-bit; other values are kept but never shown.
 enum class State : int32_t {
@@ -162,31 +142,12 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCh
   void HandleStateChanged() override;
 
  private:
-  struct NaturalSizeCache {
-    double pixelsPerPoint = 0;
-    Size size;
-  };
-  struct BoundedHeightCache {
-    double pixelsPerPoint = 0;
-    double widthPt = 0;
-    double heightPt = 0;
-  };
-
   NativeCheckboxContainerView* ContainerOrDie() const;
   void PushState();
-  void PushLabel();
-  void ClearSizeCaches();
 
-  Inset clickableOutsetPt_{};
+  ChoiceCaption caption_;
   OptionalWeakDelegate<Delegate> delegate_;
-  bool enabled_ = true;
-  Font font_;
-  std::optional<int64_t> maxLineCountQ_ = 1;
   State state_ = State::Off;
-  std::optional<String> textQ_;
-  Color textColor_;
-  std::optional<NaturalSizeCache> naturalSizeCacheQ_;
-  std::optional<BoundedHeightCache> boundedHeightCacheQ_;
 };
 
 class InstanceImp : public ViewImp, public virtual Instance {
@@ -233,5 +194,4 @@ class InstanceImp : public ViewImp, public virtual Instance {
 UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate);
 std::shared_ptr<Instance> Make();
 
-}  // namespace CheckboxView
-}  // namespace Main::Ui
+}  // namespace Main::Ui::CheckboxView

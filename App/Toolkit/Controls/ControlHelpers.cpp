@@ -17,6 +17,17 @@ Qt::Alignment HalignmentToCoreTextAlignment(Halignment halignment) {
   return Qt::AlignLeft;
 }
 
+std::shared_ptr<LayoutAttributes> EmptyLayoutAttributes() {
+  static std::shared_ptr<LayoutAttributes> const attributes =
+      LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
+  return attributes;
+}
+
+double EmptyLayoutAttributeValue() {
+  CHECK(false);
+  return 0;
+}
+
 Font const& StandardRegularFont() {
   static Font const font = Font::MakeDefaultSystem();
   return font;

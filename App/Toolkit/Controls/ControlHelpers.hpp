@@ -2,7 +2,7 @@
 // value and its Qt form, the standard label font and colour, font sameness,
 // the checks of a maximum line count, the centre line of a font, and what the
 // native controls share (accessibility factories, the hidden-by-the-program
-// test).
+// test), the empty layout-attribute set and a core's facade.
 #pragma once
 
 #include <QAccessible>
@@ -11,10 +11,14 @@
 #include <Qt>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "CommonCpp/Check.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/LayoutAttributes.hpp"
+#include "Toolkit/View/ViewCore.hpp"
 
 namespace Main::Ui {
 
@@ -44,6 +48,22 @@ bool SameFont(Font const& a, Font const& b);
 void CheckMaxLineCountQ(std::optional<int64_t> maxLineCountQ);
 // True when the count is present and 1 (after CheckMaxLineCountQ).
 bool IsSingleLineQ(std::optional<int64_t> maxLineCountQ);
+
+// For a control that declares no layout attributes of its own (its frame is
+// set from outside): the one empty set, made once and shared by all of them.
+std::shared_ptr<LayoutAttributes> EmptyLayoutAttributes();
+// The value query of such a control: nothing can be asked of an empty set, so
+// any call stops the program.
+double EmptyLayoutAttributeValue();
+
+// The facade a control's core serves, as the control's own Instance (what its
+// delegate is told about); a facade of another kind stops the program.
+template <class InstanceT>
+InstanceT* FacadeOfCoreOrDie(ViewCoreImp const& core) {
+  auto* const instance = dynamic_cast<InstanceT*>(core.GetCoreDelegate()->GetView());
+  CHECK(instance != nullptr);
+  return instance;
+}
 
 // How far above the baseline a font's centre line lies: halfway between the
 // middle of the x-height and the middle of the cap height, on the pixel grid:

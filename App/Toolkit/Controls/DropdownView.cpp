@@ -1,6 +1,7 @@
 #include "Toolkit/Controls/DropdownView.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::DropdownView {
 
@@ -131,13 +132,9 @@ void CoreImp::HandleNativeSelection() {
   } else {
     selectedIndexQ_ = index;
   }
-  std::shared_ptr<DropdownView::Delegate> const delegate = CoreImp::GetDelegate();
-  if (delegate == nullptr) {
-    return;
+  if (std::shared_ptr<DropdownView::Delegate> const delegate = CoreImp::GetDelegate()) {
+    delegate->HandleDropdownSelectionChanged(FacadeOfCoreOrDie<Instance>(*this));
   }
-  auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
-  CHECK(instance != nullptr);
-  delegate->HandleDropdownSelectionChanged(instance);
 }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::MakeLayoutAttributes() {

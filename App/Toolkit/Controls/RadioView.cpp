@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
-#include "Toolkit/Controls/CheckboxView.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::RadioView {
@@ -81,8 +80,7 @@ GroupInternal* GroupInternalOf(Group* group) {
 
 // Core
 
-CoreImp::CoreImp(ViewCoreDelegate* coreDelegate)
-    : ViewCoreImp(coreDelegate), font_(StandardRegularFont()), textColor_(StandardLabelColor()) {}
+CoreImp::CoreImp(ViewCoreDelegate* coreDelegate) : ViewCoreImp(coreDelegate) {}
 
 UniquePtr<ViewCoreImp> CoreImp::Make(ViewCoreDelegate* coreDelegate) { return MakeViewCore<CoreImp>(coreDelegate); }
 
@@ -106,122 +104,43 @@ NativeRadioContainerView* CoreImp::ContainerOrDie() const {
 void CoreImp::ApplyNativeViewState() {
   ViewCoreImp::ApplyNativeViewState();
   NativeRadioContainerView* const container = ContainerOrDie();
-  container->SetClickableOutsetPt(clickableOutsetPt_);
-  container->SetEnabled(enabled_);
+  caption_.PushClickArea(container);
   container->SetSelected(selected_);
-  PushLabel();
+  caption_.PushLabel(container);
 }
 
-void CoreImp::PushLabel() {
-  NativeRadioContainerView* const container = GetNativeContainerQ();
-  if (container == nullptr) {
-    return;
-  }
-  if (!textQ_) {
-    container->SetLabelUsed(false);
-    return;
-  }
-  container->SetLabelUsed(true);
-  container->SetText(*textQ_);
-  container->SetFont(font_);
-  container->SetMaxLineCountQ(maxLineCountQ_);
-  container->SetTextColor(textColor_);
-}
+Inset CoreImp::GetClickableOutsetPt() { return caption_.GetClickableOutsetPt(); }
 
-void CoreImp::ClearSizeCaches() {
-  naturalSizeCacheQ_.reset();
-  boundedHeightCacheQ_.reset();
-}
+void CoreImp::SetClickableOutsetPt(Inset outset) { caption_.SetClickableOutsetPt(outset, GetNativeContainerQ()); }
 
-Inset CoreImp::GetClickableOutsetPt() { return clickableOutsetPt_; }
+bool CoreImp::IsEnabled() { return caption_.IsEnabled(); }
 
-void CoreImp::SetClickableOutsetPt(Inset outset) {
-  if (IsNearlyEqual(outset, clickableOutsetPt_)) {
-    return;
-  }
-  clickableOutsetPt_ = outset;
-  if (NativeRadioContainerView* const container = GetNativeContainerQ()) {
-    container->SetClickableOutsetPt(outset);
-  }
-  ClearSizeCaches();
-}
+void CoreImp::SetEnabled(bool enabled) { caption_.SetEnabled(enabled, GetNativeContainerQ()); }
 
-bool CoreImp::IsEnabled() { return enabled_; }
+Font CoreImp::GetFont() { return caption_.GetFont(); }
 
-void CoreImp::SetEnabled(bool enabled) {
-  if (enabled == enabled_) {
-    return;
-  }
-  enabled_ = enabled;
-  if (NativeRadioContainerView* const container = GetNativeContainerQ()) {
-    container->SetEnabled(enabled);
-  }
-}
+void CoreImp::SetFont(Font const& font) { caption_.SetFont(font, GetNativeContainerQ()); }
 
-Font CoreImp::GetFont() { return font_; }
-
-void CoreImp::SetFont(Font const& font) {
-  font_ = font;
-  NativeRadioContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetFont(font);
-  }
-  ClearSizeCaches();
-}
-
-std::optional<int64_t> CoreImp::GetMaxLineCountQ() { return maxLineCountQ_; }
+std::optional<int64_t> CoreImp::GetMaxLineCountQ() { return caption_.GetMaxLineCountQ(); }
 
 void CoreImp::SetMaxLineCountQ(std::optional<int64_t> maxLineCountQ) {
-  CheckMaxLineCountQ(maxLineCountQ);
-  if (maxLineCountQ == maxLineCountQ_) {
-    return;
-  }
-  maxLineCountQ_ = maxLineCountQ;
-  NativeRadioContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetMaxLineCountQ(maxLineCountQ);
-  }
-  boundedHeightCacheQ_.reset();
+  caption_.SetMaxLineCountQ(maxLineCountQ, GetNativeContainerQ());
 }
 
-std::optional<String> CoreImp::GetTextQ() { return textQ_; }
+std::optional<String> CoreImp::GetTextQ() { return caption_.GetTextQ(); }
 
-void CoreImp::SetTextQ(std::optional<String> const& textQ) {
-  if (OptionalStringEquals(textQ, textQ_)) {
-    return;
-  }
-  textQ_ = textQ;
-  PushLabel();
-  ClearSizeCaches();
-}
+void CoreImp::SetTextQ(std::optional<String> const& textQ) { caption_.SetTextQ(textQ, GetNativeContainerQ()); }
 
-Color CoreImp::GetTextColor() { return textColor_; }
+Color CoreImp::GetTextColor() { return caption_.GetTextColor(); }
 
-void CoreImp::SetTextColor(Color const& color) {
-  textColor_ = color;
-  NativeRadioContainerView* const container = GetNativeContainerQ();
-  if (container != nullptr && textQ_) {
-    container->SetTextColor(color);
-  }
-}
+void CoreImp::SetTextColor(Color const& color) { caption_.SetTextColor(color, GetNativeContainerQ()); }
 
 Size CoreImp::ComputeNaturalSizePt(double pixelsPerPoint) {
-  if (naturalSizeCacheQ_ && IsNearlyEqual(naturalSizeCacheQ_->pixelsPerPoint, pixelsPerPoint)) {
-    return naturalSizeCacheQ_->size;
-  }
-  naturalSizeCacheQ_ = NaturalSizeCache{pixelsPerPoint, Size{0, 0}};
-  naturalSizeCacheQ_->size = ContainerOrDie()->ComputeNaturalSizePt(pixelsPerPoint);
-  return naturalSizeCacheQ_->size;
+  return caption_.ComputeNaturalSizePt(GetNativeContainerQ(), pixelsPerPoint);
 }
 
 double CoreImp::ComputeWidthBoundedHeightPt(double widthPt, double pixelsPerPoint) {
-  if (boundedHeightCacheQ_ && IsNearlyEqual(boundedHeightCacheQ_->pixelsPerPoint, pixelsPerPoint) &&
-      IsNearlyEqual(boundedHeightCacheQ_->widthPt, widthPt)) {
-    return boundedHeightCacheQ_->heightPt;
-  }
-  boundedHeightCacheQ_ = BoundedHeightCache{pixelsPerPoint, widthPt, 0};
-  boundedHeightCacheQ_->heightPt = ContainerOrDie()->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint);
-  return boundedHeightCacheQ_->heightPt;
+  return caption_.ComputeWidthBoundedHeightPt(GetNativeContainerQ(), widthPt, pixelsPerPoint);
 }
 
 Group* CoreImp::GetGroup() { return group_.GetQ().get(); }
@@ -240,12 +159,9 @@ void CoreImp::SetSelected(bool selected) {
   }
 }
 
-Inset CoreImp::GetImagePaddingPt() {
-  NativeRadioContainerView* const container = GetNativeContainerQ();
-  return container != nullptr ? container->GetRadioView()->GetImagePaddingPt() : Inset{};
-}
+Inset CoreImp::GetImagePaddingPt() { return ChoiceCaption::GetImagePaddingPt(GetNativeContainerQ()); }
 
-bool CoreImp::IsLabelUsed() { return textQ_.has_value(); }
+bool CoreImp::IsLabelUsed() { return caption_.HasText(); }
 
 void CoreImp::HandleNativeRadioViewPressed() {
   if (selected_) {
@@ -254,9 +170,7 @@ void CoreImp::HandleNativeRadioViewPressed() {
   // The native button shows the selection already.
   selected_ = true;
   if (Group* const group = GetGroup()) {
-    auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
-    CHECK(instance != nullptr);
-    GroupInternalOf(group)->HandleRadioViewClicked(instance);
+    GroupInternalOf(group)->HandleRadioViewClicked(FacadeOfCoreOrDie<Instance>(*this));
   }
 }
 
@@ -283,12 +197,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const& knownValues,
                                             double pixelsPerPoint) {
   Core* const core = CoreOf();
-  Inset const paddings = ChoiceLayout::ComputeInternalPaddingsPt(core->GetClickableOutsetPt(), core->GetImagePaddingPt(),
-                                                                 core->IsLabelUsed(), pixelsPerPoint);
-  return ChoiceLayout::ComputeLayoutAttributeValue(
-      name, knownValues, IsSingleLineQ(core->GetMaxLineCountQ()), paddings,
-      [&] { return core->ComputeNaturalSizePt(pixelsPerPoint); },
-      [&](double widthPt) { return core->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint); });
+  return ChoiceLayout::ComputeCoreLayoutAttributeValue(core, core->IsLabelUsed(), name, knownValues, pixelsPerPoint);
 }
 
 Core* InstanceImp::CoreOf() const {

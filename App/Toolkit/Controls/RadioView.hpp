@@ -6,7 +6,7 @@
 // deselects the others and tells the group's delegate once; the program's own
 // selection (SelectRadioView, SetSelected) tells nobody.
 //
-// Layout attributes: as the checkbox's (ChoiceLayout in CheckboxView.hpp).
+// Layout attributes: as the checkbox's (ChoiceLayout in ChoiceCaption.hpp).
 // Main thread only.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ChoiceCaption.hpp"
 #include "Toolkit/Controls/NativeRadioView.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -183,30 +184,11 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeRa
   void HandleNativeRadioViewPressed() override;
 
  private:
-  struct NaturalSizeCache {
-    double pixelsPerPoint = 0;
-    Size size;
-  };
-  struct BoundedHeightCache {
-    double pixelsPerPoint = 0;
-    double widthPt = 0;
-    double heightPt = 0;
-  };
-
   NativeRadioContainerView* ContainerOrDie() const;
-  void PushLabel();
-  void ClearSizeCaches();
 
-  Inset clickableOutsetPt_{};
-  bool enabled_ = true;
-  Font font_;
-  std::optional<int64_t> maxLineCountQ_ = 1;
-  std::optional<String> textQ_;
-  Color textColor_;
+  ChoiceCaption caption_;
   OptionalWeakDelegate<Group> group_;
   bool selected_ = false;
-  std::optional<NaturalSizeCache> naturalSizeCacheQ_;
-  std::optional<BoundedHeightCache> boundedHeightCacheQ_;
 };
 
 class InstanceImp : public ViewImp, public virtual Instance, public virtual InstanceInternal {

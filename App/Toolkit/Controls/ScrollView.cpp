@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/View/NativeHelpers.hpp"
 
 namespace Main::Ui::ScrollView {
@@ -519,16 +520,11 @@ UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* viewCoreDelegate, CoreDelegate
 void Delegate::HandleScrollViewLayout(Instance*, double) {}
 void Delegate::HandleScrollViewViewportChanged(Instance*, double) {}
 
-std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
-  static std::shared_ptr<LayoutAttributes> const attributes =
-      LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-  return attributes;
-}
+std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() { return EmptyLayoutAttributes(); }
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const&,
                                             std::unordered_map<LayoutAttributeName, double> const&, double) {
-  CHECK(false);
-  return 0;
+  return EmptyLayoutAttributeValue();
 }
 
 void InstanceImp::HandleLayout(double pixelsPerPoint) {

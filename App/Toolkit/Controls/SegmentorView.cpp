@@ -1,6 +1,7 @@
 #include "Toolkit/Controls/SegmentorView.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::SegmentorView {
 
@@ -155,13 +156,9 @@ void CoreImp::HandleSelection() {
   } else {
     selectedItemIndexQ_ = selected;
   }
-  std::shared_ptr<SegmentorView::Delegate> const delegate = CoreImp::GetDelegate();
-  if (delegate == nullptr) {
-    return;
+  if (std::shared_ptr<SegmentorView::Delegate> const delegate = CoreImp::GetDelegate()) {
+    delegate->HandleSegmentorViewSelectionChange(FacadeOfCoreOrDie<Instance>(*this));
   }
-  auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
-  CHECK(instance != nullptr);
-  delegate->HandleSegmentorViewSelectionChange(instance);
 }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {

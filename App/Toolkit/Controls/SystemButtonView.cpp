@@ -1,6 +1,7 @@
 #include "Toolkit/Controls/SystemButtonView.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::SystemButtonView {
 
@@ -145,13 +146,9 @@ double CoreImp::GetLayoutAttributeValue(LayoutAttributeName const& name, double 
 }
 
 void CoreImp::HandlePress() {
-  std::shared_ptr<Delegate> const delegate = CoreImp::GetDelegate();
-  if (delegate == nullptr) {
-    return;
+  if (std::shared_ptr<Delegate> const delegate = CoreImp::GetDelegate()) {
+    delegate->SystemButtonView_HandlePressed(FacadeOfCoreOrDie<Instance>(*this));
   }
-  auto* const instance = dynamic_cast<Instance*>(GetCoreDelegate()->GetView());
-  CHECK(instance != nullptr);
-  delegate->SystemButtonView_HandlePressed(instance);
 }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {

@@ -1,6 +1,7 @@
 #include "Toolkit/Controls/VisualEffectView.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::VisualEffectView {
 
@@ -59,16 +60,11 @@ void CoreImp::SetWindowMovingEnabled(bool enabled) {
   }
 }
 
-std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
-  static std::shared_ptr<LayoutAttributes> const attributes =
-      LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes&) {});
-  return attributes;
-}
+std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() { return EmptyLayoutAttributes(); }
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const&,
                                             std::unordered_map<LayoutAttributeName, double> const&, double) {
-  CHECK(false);
-  return 0;
+  return EmptyLayoutAttributeValue();
 }
 
 Core* InstanceImp::CoreOf() {

@@ -7,6 +7,7 @@
 
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/LayoutPlaceholderView.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
@@ -26,27 +27,9 @@ class ProbedNativeBox : public NativeBoxView {
   int* pushes_;
 };
 
-class ProbedCore : public BoxView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, int* pushes) : CoreImp(delegate), pushes_(pushes) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeBox(pushes_); }
+NativeViewProtocol* MakeProbedNative(BoxView::CoreImp*, int* pushes) { return new ProbedNativeBox(pushes); }
 
- private:
-  int* pushes_;
-};
-
-class ProbedBox : public BoxView::InstanceImp {
- public:
-  explicit ProbedBox(int* pushes) : pushes_(pushes) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, pushes_);
-  }
-
- private:
-  int* pushes_;
-};
+using ProbedBox = Testing::ProbedControl<BoxView::InstanceImp, BoxView::CoreImp, int, MakeProbedNative>;
 
 NativeBoxView* NativeOf(View* view) { return static_cast<NativeBoxView*>(Testing::WidgetOf(view)); }
 

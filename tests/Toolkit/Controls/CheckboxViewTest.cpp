@@ -16,6 +16,8 @@
 
 #include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/CheckboxView.hpp"
+#include "Toolkit/Controls/PixelLightness.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/RadioView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -85,27 +87,12 @@ class ProbedContainer : public NativeCheckboxContainerView {
   Probe* probe_;
 };
 
-class ProbedCore : public CheckboxView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedContainer(this, probe_); }
+NativeViewProtocol* MakeProbedNative(CheckboxView::CoreImp* core, Probe* probe) {
+  return new ProbedContainer(core, probe);
+}
 
- private:
-  Probe* probe_;
-};
-
-class ProbedCheckbox : public CheckboxView::InstanceImp {
- public:
-  explicit ProbedCheckbox(Probe* probe) : probe_(probe) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
-  }
-
- private:
-  Probe* probe_;
-};
+using ProbedCheckbox =
+    Testing::ProbedControl<CheckboxView::InstanceImp, CheckboxView::CoreImp, Probe, MakeProbedNative>;
 
 class CountingDelegate : public CheckboxView::Delegate {
  public:
@@ -468,7 +455,7 @@ TEST(CheckboxViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-int Lightness(QColor const& color) { return color.toHsl().lightness(); }
+using Testing::Lightness;
 
 // How many pixels of the rectangle differ clearly from the colour.
 int CountDiffering(QImage const& image, QRect const& rect, QColor const& color) {

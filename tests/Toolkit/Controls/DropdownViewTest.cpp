@@ -17,6 +17,8 @@
 
 #include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/DropdownView.hpp"
+#include "Toolkit/Controls/PixelLightness.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
@@ -58,27 +60,12 @@ class ProbedNativeDropdown : public NativeDropdownView {
   Probe* probe_;
 };
 
-class ProbedCore : public DropdownView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeDropdown(this, probe_); }
+NativeViewProtocol* MakeProbedNative(DropdownView::CoreImp* core, Probe* probe) {
+  return new ProbedNativeDropdown(core, probe);
+}
 
- private:
-  Probe* probe_;
-};
-
-class ProbedDropdown : public DropdownView::InstanceImp {
- public:
-  explicit ProbedDropdown(Probe* probe) : probe_(probe) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
-  }
-
- private:
-  Probe* probe_;
-};
+using ProbedDropdown =
+    Testing::ProbedControl<DropdownView::InstanceImp, DropdownView::CoreImp, Probe, MakeProbedNative>;
 
 // Records each report with the selection the drop-down answered at that moment.
 class RecordingDelegate : public DropdownView::Delegate {
@@ -368,20 +355,8 @@ TEST(DropdownViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-int Lightness(QColor const& color) { return color.toHsl().lightness(); }
-
-// The lightness farthest from the face's in the middle row of the rectangle.
-int StrongestStrokeLightness(QImage const& image, QRect const& rect, int faceLightness) {
-  int strongest = faceLightness;
-  int const y = rect.center().y();
-  for (int x = rect.left(); x <= rect.right(); ++x) {
-    int const lightness = Lightness(image.pixelColor(x, y));
-    if (std::abs(lightness - faceLightness) > std::abs(strongest - faceLightness)) {
-      strongest = lightness;
-    }
-  }
-  return strongest;
-}
+using Testing::Lightness;
+using Testing::StrongestStrokeLightness;
 
 TEST(DropdownRenderingTest, TitleIsReadableInsideTheFrameInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {

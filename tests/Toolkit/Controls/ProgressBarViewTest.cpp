@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Toolkit/ColorCore.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
@@ -52,27 +53,12 @@ class ProbedBar : public NativeProgressBarView {
   Probe* probe_;
 };
 
-class ProbedCore : public ProgressBarView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
-  NativeViewProtocol* MakeNativeView() override { return new NativeProgressBarContainerView(new ProbedBar(probe_)); }
+NativeViewProtocol* MakeProbedNative(ProgressBarView::CoreImp*, Probe* probe) {
+  return new NativeProgressBarContainerView(new ProbedBar(probe));
+}
 
- private:
-  Probe* probe_;
-};
-
-class ProbedProgressBar : public ProgressBarView::InstanceImp {
- public:
-  explicit ProbedProgressBar(Probe* probe) : probe_(probe) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
-  }
-
- private:
-  Probe* probe_;
-};
+using ProbedProgressBar =
+    Testing::ProbedControl<ProgressBarView::InstanceImp, ProgressBarView::CoreImp, Probe, MakeProbedNative>;
 
 NativeProgressBarContainerView* NativeOf(std::shared_ptr<ProgressBarView::Instance> const& bar) {
   return static_cast<NativeProgressBarContainerView*>(Testing::WidgetOf(bar.get()));

@@ -19,6 +19,7 @@
 
 #include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/DrawnImages.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/SegmentorView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -48,27 +49,12 @@ class ProbedNative : public NativeSegmentorView {
   Probe* probe_;
 };
 
-class ProbedCore : public SegmentorView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNative(this, probe_); }
+NativeViewProtocol* MakeProbedNative(SegmentorView::CoreImp* core, Probe* probe) {
+  return new ProbedNative(core, probe);
+}
 
- private:
-  Probe* probe_;
-};
-
-class ProbedSegmentor : public SegmentorView::InstanceImp {
- public:
-  explicit ProbedSegmentor(Probe* probe) : probe_(probe) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
-  }
-
- private:
-  Probe* probe_;
-};
+using ProbedSegmentor =
+    Testing::ProbedControl<SegmentorView::InstanceImp, SegmentorView::CoreImp, Probe, MakeProbedNative>;
 
 class RecordingDelegate : public SegmentorView::Delegate {
  public:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/SpinnerView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -31,27 +32,12 @@ class ProbedNativeSpinner : public NativeSpinnerView {
   std::vector<std::string>* pushes_;
 };
 
-class ProbedCore : public SpinnerView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, std::vector<std::string>* pushes) : CoreImp(delegate), pushes_(pushes) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeSpinner(pushes_); }
+NativeViewProtocol* MakeProbedNative(SpinnerView::CoreImp*, std::vector<std::string>* pushes) {
+  return new ProbedNativeSpinner(pushes);
+}
 
- private:
-  std::vector<std::string>* pushes_;
-};
-
-class ProbedSpinner : public SpinnerView::InstanceImp {
- public:
-  explicit ProbedSpinner(std::vector<std::string>* pushes) : pushes_(pushes) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, pushes_);
-  }
-
- private:
-  std::vector<std::string>* pushes_;
-};
+using ProbedSpinner =
+    Testing::ProbedControl<SpinnerView::InstanceImp, SpinnerView::CoreImp, std::vector<std::string>, MakeProbedNative>;
 
 double AttributeValue(SpinnerView::Instance& spinner, Name name, double pixelsPerPoint) {
   return spinner.GetLayoutAttributeValue(spinner.GetLayoutAttributes()->MakeName(name), {}, pixelsPerPoint);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Toolkit/ColorCore.hpp"
+#include "Toolkit/Controls/PixelLightness.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -58,27 +60,12 @@ class ProbedNativeButton : public NativeSystemButtonView {
   Probe* probe_;
 };
 
-class ProbedCore : public SystemButtonView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, Probe* probe) : CoreImp(delegate), probe_(probe) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeButton(this, probe_); }
+NativeViewProtocol* MakeProbedNative(SystemButtonView::CoreImp* core, Probe* probe) {
+  return new ProbedNativeButton(core, probe);
+}
 
- private:
-  Probe* probe_;
-};
-
-class ProbedButton : public SystemButtonView::InstanceImp {
- public:
-  explicit ProbedButton(Probe* probe) : probe_(probe) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, probe_);
-  }
-
- private:
-  Probe* probe_;
-};
+using ProbedButton =
+    Testing::ProbedControl<SystemButtonView::InstanceImp, SystemButtonView::CoreImp, Probe, MakeProbedNative>;
 
 class CountingDelegate : public SystemButtonView::Delegate {
  public:
@@ -347,21 +334,8 @@ TEST(SystemButtonViewDeathTest, BrokenPreconditionsStopTheProgram) {
   }
 }
 
-int Lightness(QColor const& color) { return color.toHsl().lightness(); }
-
-// The lightness of the pixel farthest from the face's lightness in the
-// middle row of the rectangle: the title's strongest stroke.
-int StrongestStrokeLightness(QImage const& image, QRect const& rect, int faceLightness) {
-  int strongest = faceLightness;
-  int const y = rect.center().y();
-  for (int x = rect.left(); x <= rect.right(); ++x) {
-    int const lightness = Lightness(image.pixelColor(x, y));
-    if (std::abs(lightness - faceLightness) > std::abs(strongest - faceLightness)) {
-      strongest = lightness;
-    }
-  }
-  return strongest;
-}
+using Testing::Lightness;
+using Testing::StrongestStrokeLightness;
 
 TEST(SystemButtonRenderingTest, TitleIsReadableInsideTheBevelInBothAppearances) {
   for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Toolkit/ColorCore.hpp"
+#include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/VisualEffectView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -37,27 +38,12 @@ class ProbedNativeView : public NativeVisualEffectView {
   std::vector<std::string>* pushes_;
 };
 
-class ProbedCore : public VisualEffectView::CoreImp {
- public:
-  ProbedCore(ViewCoreDelegate* delegate, std::vector<std::string>* pushes) : CoreImp(delegate), pushes_(pushes) {}
-  NativeViewProtocol* MakeNativeView() override { return new ProbedNativeView(pushes_); }
+NativeViewProtocol* MakeProbedNative(VisualEffectView::CoreImp*, std::vector<std::string>* pushes) {
+  return new ProbedNativeView(pushes);
+}
 
- private:
-  std::vector<std::string>* pushes_;
-};
-
-class ProbedView : public VisualEffectView::InstanceImp {
- public:
-  explicit ProbedView(std::vector<std::string>* pushes) : pushes_(pushes) {}
-
- protected:
-  UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
-    return MakeViewCore<ProbedCore>(coreDelegate, pushes_);
-  }
-
- private:
-  std::vector<std::string>* pushes_;
-};
+using ProbedView = Testing::ProbedControl<VisualEffectView::InstanceImp, VisualEffectView::CoreImp,
+                                          std::vector<std::string>, MakeProbedNative>;
 
 NativeVisualEffectView* NativeOf(std::shared_ptr<VisualEffectView::Instance> const& view) {
   return static_cast<NativeVisualEffectView*>(Testing::WidgetOf(view.get()));
