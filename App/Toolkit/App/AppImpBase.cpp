@@ -1,0 +1,413 @@
+#include "Toolkit/App/AppImpBase.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/String.hpp"
+#include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/Menu/Menu.hpp"
+
+namespace Main::Ui {
+
+namespace {
+
+AppBase* gProcessApp = nullptr;
+
+FileSystem::BundleRef& TestsAppBundleSlot() {
+  static FileSystem::BundleRef bundle;
+  return bundle;
+}
+
+class NativeAppFrontWindows final : public AppFrontWindows {
+ public:
+  Window* GetKeyWindowQ() override {
+    QWidget* active = QApplication::activeWindow();
+    return active == nullptr ? nullptr : WindowFromNativeWindowQ(active);
+  }
+
+  Window* GetMainWindowQ() override {
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr) {
+      return nullptr;
+    }
+    // A sheet's, a dialog's or a panel's owner is the window the user works in.
+    while (owner->parentWidget() != nullptr) {
+      owner = owner->parentWidget()->window();
+    }
+    return WindowFromNativeWindowQ(owner);
+  }
+
+  bool HasAttachedSheet(Window* window) override {
+    if (WindowImp::InternalFromWindow(window)->GetAttachedSheetQ() != nullptr) {
+      return true;
+    }
+    // A window-modal dialog that is not one of the program's windows (a file
+    // panel) is a sheet too.
+    QWidget* native = NativeWindowFromWindow(window);
+    for (QObject* child : native->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget != nullptr && widget->isWindow() && widget->isVisible() &&
+          widget->windowModality() == Qt::WindowModal) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  MainMenuChainLink* GetMainMenuChainLink(Window* window) override {
+    return WindowImp::InternalFromWindow(window)->GetMainMenuChainLink();
+  }
+};
+
+// Every request to quit the event loop (QCoreApplication::quit, the closing
+// of the last window) becomes the application object's quit request, which
+// the program may refuse.
+class QuitRequestFilter final : public QObject {
+ public:
+  explicit QuitRequestFilter(AppImpBase* app) : app_(app) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+      app_->HandleQuitRequest();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  AppImpBase* const app_;
+};
+
+}  // namespace
+
+// Main-menu items are enabled and carried out only while the application runs.
+class AppImpBase::RunningMainMenuChain final : public MainMenuChain {
+ public:
+  explicit RunningMainMenuChain(AppImpBase* app) : app_(app) {}
+
+  bool ChainResolveMainMenuItemEnabledFlag(long long itemId, Menu* menu) override {
+    return app_->running_ && app_->ChainResolveMainMenuItemEnabledFlag(itemId, menu);
+  }
+
+  void ChainHandleMainMenuItemSelected(long long itemId) override {
+    if (app_->running_) {
+      app_->ChainHandleMainMenuItemSelected(itemId);
+    }
+  }
+
+ private:
+  AppImpBase* const app_;
+};
+
+void SetProcessAppBase(AppBase* app) { gProcessApp = app; }
+
+AppBase* GetProcessAppBaseQ() { return gProcessApp; }
+
+AppBaseInternal* GetProcessAppBaseInternal() {
+  auto* internal = dynamic_cast<AppBaseInternal*>(gProcessApp);
+  CHECK(internal != nullptr);
+  return internal;
+}
+
+std::unique_ptr<AppFrontWindows> MakeNativeAppFrontWindows() { return std::make_unique<NativeAppFrontWindows>(); }
+
+void SetTestsAppBundle(FileSystem::BundleRef bundle) { TestsAppBundleSlot() = std::move(bundle); }
+
+FileSystem::BundleRef const& GetTestsAppBundle() {
+  FileSystem::BundleRef const& bundle = TestsAppBundleSlot();
+  CHECK(bundle != nullptr);
+  return bundle;
+}
+
+AppImpBase::AppImpBase()
+    : frontWindows_(MakeNativeAppFrontWindows()), runningChain_(std::make_unique<RunningMainMenuChain>(this)) {}
+
+AppImpBase::~AppImpBase() = default;
+
+LaunchArguments* AppImpBase::GetLaunchArguments() {
+  CHECK(launchArguments_ != nullptr);
+  return launchArguments_;
+}
+
+void AppImpBase::SetLaunchArguments(LaunchArguments* arguments) {
+  CHECK(arguments != nullptr);
+  launchArguments_ = arguments;
+}
+
+AppRunKind AppImpBase::GetRunKind() { return AppRunKind::App; }
+
+FileResource::Registry* AppImpBase::GetFileResourceRegistry() {
+  CHECK(registry_ != nullptr);
+  return registry_.get();
+}
+
+Animator::Instance* AppImpBase::GetAnimator() {
+  CHECK(animator_ != nullptr);
+  return animator_.get();
+}
+
+void AppImpBase::AddWindow(std::shared_ptr<Window> const& window) {
+  CHECK(window != nullptr);
+  CHECK(std::find(openWindows_.begin(), openWindows_.end(), window) == openWindows_.end());
+  openWindows_.push_back(window);
+}
+
+void AppImpBase::RemoveWindow(std::shared_ptr<Window> const& window) {
+  CHECK(window != nullptr);
+  auto const found = std::find(openWindows_.begin(), openWindows_.end(), window);
+  CHECK(found != openWindows_.end());
+  openWindows_.erase(found);
+}
+
+bool AppImpBase::HasModalWindows() { return !modalWindows_.empty() || appModalSession_; }
+
+Window* AppImpBase::GetTopModalWindowQ() {
+  if (appModalSession_ || modalWindows_.empty()) {
+    return nullptr;
+  }
+  return modalWindows_.back();
+}
+
+TerminateReply AppImpBase::ShouldTerminate() { return TerminateReply::Now; }
+
+void AppImpBase::Terminate() {
+  CHECK(!terminating_);
+  terminating_ = true;
+  // Holds every open window alive while the quit runs.
+  std::vector<std::shared_ptr<Window>> const windows = openWindows_;
+  if (HandleQuitRequest()) {
+    // Stays terminating: the windows that close from now on close as part of
+    // the termination.
+    return;
+  }
+  CHECK(terminating_);
+  terminating_ = false;
+}
+
+bool AppImpBase::HandleQuitRequest() {
+  if (quitAccepted_) {
+    return true;
+  }
+  // A TerminateReply::Later has no later reply on this desktop: it keeps the
+  // program running, like a refusal.
+  bool const accepted = terminatingWindowClosureConfirmed_ || ShouldTerminate() == TerminateReply::Now;
+  if (!accepted) {
+    return false;
+  }
+  quitAccepted_ = true;
+  QCoreApplication::exit(0);
+  return true;
+}
+
+void AppImpBase::HandleWillFinishLaunching() {
+  registry_ = FileResource::Registry::Make(this);
+  FileResource::SetApplicationRegistry(registry_.get());
+  animator_ = Animator::MakeInstance();
+  Animator::SetProcessInstance(animator_.get());
+}
+
+void AppImpBase::HandleWillTerminate() {
+  if (animator_ != nullptr) {
+    Animator::SetProcessInstance(nullptr);
+    animator_.reset();
+  }
+  if (registry_ != nullptr) {
+    FileResource::SetApplicationRegistry(nullptr);
+    registry_.reset();
+  }
+}
+
+bool AppImpBase::IsSettingUpWindows() { return settingUpWindows_; }
+
+void AppImpBase::PushModalWindow(Window* window) {
+  if (window != nullptr) {
+    CHECK(std::find(modalWindows_.begin(), modalWindows_.end(), window) == modalWindows_.end());
+  }
+  modalWindows_.push_back(window);
+}
+
+void AppImpBase::RemoveModalWindow(Window* window) {
+  auto const found = std::find(modalWindows_.rbegin(), modalWindows_.rend(), window);
+  CHECK(found != modalWindows_.rend());
+  modalWindows_.erase(std::next(found).base());
+}
+
+void AppImpBase::BeginModalSession() {
+  CHECK(!appModalSession_);
+  appModalSession_ = true;
+}
+
+void AppImpBase::EndModalSession() {
+  CHECK(appModalSession_);
+  appModalSession_ = false;
+}
+
+void AppImpBase::HandleTerminatingWindowClosureConfirmed() { terminatingWindowClosureConfirmed_ = true; }
+
+bool AppImpBase::IsTerminating() { return terminating_; }
+
+void AppImpBase::PrepareFileResourceRegistry(FileResource::Registry* registry) {
+  CHECK(registry != nullptr);
+  registry->LoadImageCatalogue();
+}
+
+std::optional<bool> AppImpBase::ResolveOwnMainMenuItemEnabledFlagQ(long long /*itemId*/, Menu* /*menu*/) {
+  return std::nullopt;
+}
+
+bool AppImpBase::HandleOwnMainMenuItemSelected(long long /*itemId*/) { return false; }
+
+void AppImpBase::SetUpWindows() {}
+
+void AppImpBase::TearDownWindows() {}
+
+void AppImpBase::HandleDidBecomeActive() {}
+
+void AppImpBase::HandleDidResignActive() {}
+
+bool AppImpBase::HandleOpenFile(FileSystem::Path const& /*path*/) { return false; }
+
+bool AppImpBase::OpenFileNamed(QString const& fileName) {
+  return HandleOpenFile(FileSystem::MakePath(MakeString(fileName)));
+}
+
+FileResource::BundleRegistryDelegate& AppImpBase::ResourceDelegate() {
+  if (resourceDelegate_ == nullptr) {
+    resourceDelegate_ = std::make_unique<FileResource::BundleRegistryDelegate>(
+        GetRunKind() == AppRunKind::App ? FileSystem::GetMainBundle() : GetTestsAppBundle());
+  }
+  return *resourceDelegate_;
+}
+
+FileSystem::Path AppImpBase::GetResourceFolderPath() { return ResourceDelegate().GetResourceFolderPath(); }
+
+FileSystem::Path AppImpBase::ResolveResourcePath(String const& name) {
+  return ResourceDelegate().ResolveResourcePath(name);
+}
+
+bool AppImpBase::ChainResolveMainMenuItemEnabledFlag(long long itemId, Menu* menu) {
+  if (std::optional<bool> const own = ResolveOwnMainMenuItemEnabledFlagQ(itemId, menu)) {
+    return *own;
+  }
+  std::optional<bool> answer;
+  WalkFrontWindows([&](MainMenuChainLink* link, bool* stop) {
+    answer = link->RemainingChainResolveMainMenuItemEnabledFlagQ(itemId, menu);
+    *stop = answer.has_value();
+  });
+  return answer.value_or(false);
+}
+
+void AppImpBase::ChainHandleMainMenuItemSelected(long long itemId) {
+  if (HandleOwnMainMenuItemSelected(itemId)) {
+    return;
+  }
+  WalkFrontWindows([&](MainMenuChainLink* link, bool* stop) {
+    *stop = link->RemainingChainHandleMainMenuItemSelected(itemId);
+  });
+}
+
+void AppImpBase::WalkFrontWindows(MainMenuChainLinkVisitor const& visitor) {
+  CHECK(visitor);
+  bool stop = false;
+  auto const visit = [&](Window* window) {
+    MainMenuChainLink* link = frontWindows_->GetMainMenuChainLink(window);
+    CHECK(link != nullptr);
+    visitor(link, &stop);
+  };
+  if (!modalWindows_.empty()) {
+    // A file panel's null entry: nobody is asked.
+    if (Window* top = modalWindows_.back()) {
+      visit(top);
+    }
+    return;
+  }
+  if (appModalSession_) {
+    return;
+  }
+  Window* const key = frontWindows_->GetKeyWindowQ();
+  Window* const main = frontWindows_->GetMainWindowQ();
+  if (key != nullptr) {
+    visit(key);
+    if (!stop && main != nullptr && main != key && !frontWindows_->HasAttachedSheet(main)) {
+      visit(main);
+    }
+  } else if (main != nullptr) {
+    visit(main);
+  }
+}
+
+void AppImpBase::SetFrontWindows(std::unique_ptr<AppFrontWindows> frontWindows) {
+  CHECK(frontWindows != nullptr);
+  frontWindows_ = std::move(frontWindows);
+}
+
+void AppImpBase::RunWillFinishLaunching() {
+  HandleWillFinishLaunching();
+  PrepareFileResourceRegistry(GetFileResourceRegistry());
+  MakeMainMenu();
+  Menu* menu = GetMainMenu();
+  CHECK(menu != nullptr);
+  menu->SetMainMenuChain(runningChain_.get());
+  menu->SetAsMainMenu();
+  // The desktop has neither a full-screen item of its own in every menu nor
+  // automatic window tabs: nothing to switch off here.
+  settingUpWindows_ = true;
+  SetUpWindows();
+  settingUpWindows_ = false;
+  running_ = true;
+}
+
+void AppImpBase::RunWillTerminate() {
+  running_ = false;
+  TearDownWindows();
+  ReleaseMainMenu();
+  HandleWillTerminate();
+}
+
+int RunApp(LaunchArguments* arguments) {
+  auto* app = dynamic_cast<AppImpBase*>(GetProcessAppBaseQ());
+  CHECK(app != nullptr);
+  CHECK(arguments != nullptr);
+  app->SetLaunchArguments(arguments);
+  std::unique_ptr<QApplication> ownApplication;
+  if (QCoreApplication::instance() == nullptr) {
+    ownApplication = std::make_unique<QApplication>(arguments->argc, arguments->argv);
+  }
+  CHECK(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr);
+
+  QuitRequestFilter quitFilter(app);
+  QCoreApplication::instance()->installEventFilter(&quitFilter);
+  QObject activation;
+  bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
+                   [app, &active](Qt::ApplicationState state) {
+                     bool const nowActive = state == Qt::ApplicationActive;
+                     if (nowActive == active) {
+                       return;
+                     }
+                     active = nowActive;
+                     if (nowActive) {
+                       app->HandleDidBecomeActive();
+                     } else {
+                       app->HandleDidResignActive();
+                     }
+                   });
+  SetWindowAppServicesQ(app);
+
+  app->RunWillFinishLaunching();
+  if (!app->HasAcceptedQuit()) {
+    QApplication::exec();
+  }
+  app->RunWillTerminate();
+
+  SetWindowAppServicesQ(nullptr);
+  QCoreApplication::instance()->removeEventFilter(&quitFilter);
+  return 0;
+}
+
+}  // namespace Main::Ui

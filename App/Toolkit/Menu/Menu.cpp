@@ -1,0 +1,571 @@
+#include "Toolkit/Menu/Menu.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QSignalBlocker>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/Geometry.hpp"
+#include "Toolkit/View/ViewCore.hpp"
+#include "Toolkit/View/ViewImp.hpp"
+
+namespace Main::Ui {
+
+namespace {
+
+MenuImp* gInstalledMainMenu = nullptr;
+
+// A title as the native menu shows it: "&" is the program's character, not
+// a mnemonic marker.
+QString ToQString(String const& text) {
+  return MakeQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Main-menu shortcuts, carried out by the application rather than by Qt's
+// shortcut map (which needs a visible menu bar in an unblocked window): a
+// typed key that matches an item goes first to the focused widget and its
+// parents (a text field keeps its own Copy), then the item is validated right
+// then; a disabled item lets the key go on as an ordinary key.
+class MainMenuShortcutFilter final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (reentered_ || gInstalledMainMenu == nullptr) {
+      return false;
+    }
+    if (event->type() == QEvent::KeyPress && swallowQ_.has_value()) {
+      // The key press that follows a shortcut that was carried out.
+      bool const swallow = static_cast<QKeyEvent*>(event)->keyCombination() == *swallowQ_;
+      swallowQ_.reset();
+      return swallow;
+    }
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) {
+      return false;
+    }
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    MenuImp* menu = nullptr;
+    QAction* item = nullptr;
+    if (!FindItem(gInstalledMainMenu, QKeySequence(keyEvent->keyCombination()), &menu, &item) &&
+        !FindItem(gInstalledMainMenu, WithoutShiftOfPunctuation(keyEvent->keyCombination()), &menu, &item)) {
+      return false;
+    }
+    event->ignore();
+    reentered_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    reentered_ = false;
+    if (event->isAccepted()) {
+      return true;
+    }
+    bool const enabled = menu->ValidateItem(item);
+    item->setEnabled(enabled);
+    if (!enabled) {
+      return true;
+    }
+    menu->CarryOutValidatedItem(item);
+    event->accept();
+    swallowQ_ = keyEvent->keyCombination();
+    return true;
+  }
+
+ private:
+  // ":" is typed with Shift on most layouts, and the key event says so: an
+  // item's ":" matches it without the Shift.
+  static QKeySequence WithoutShiftOfPunctuation(QKeyCombination typed) {
+    Qt::Key const key = typed.key();
+    bool const letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    if (letter || !typed.keyboardModifiers().testFlag(Qt::ShiftModifier)) {
+      return {};
+    }
+    return QKeySequence(QKeyCombination(typed.keyboardModifiers() & ~Qt::ShiftModifier, key));
+  }
+
+  static bool FindItem(MenuImp* menu, QKeySequence const& typed, MenuImp** foundMenu, QAction** foundItem) {
+    for (MenuImp::Item const& item : menu->GetItems()) {
+      if (item.kind == MenuItemKind::Submenu) {
+        if (FindItem(MenuImpFromMenu(item.submenu.get()), typed, foundMenu, foundItem)) {
+          return true;
+        }
+      } else if (item.keyEquivalent.has_value() && KeyboardShortcut::MakeKeySequence(item.keyEquivalent) == typed) {
+        *foundMenu = menu;
+        *foundItem = item.nativeItem;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool reentered_ = false;
+  std::optional<QKeyCombination> swallowQ_;
+};
+
+MainMenuShortcutFilter* gShortcutFilter = nullptr;
+
+QWidget* FocusedEditorQ(char const* slotSignature) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) {
+    return nullptr;
+  }
+  return focus->metaObject()->indexOfMethod(slotSignature) >= 0 ? focus : nullptr;
+}
+
+char const* EditSlotSignature(StandardMenuAction action) {
+  switch (action) {
+    case StandardMenuAction::Undo: return "undo()";
+    case StandardMenuAction::Redo: return "redo()";
+    case StandardMenuAction::Cut: return "cut()";
+    case StandardMenuAction::Copy: return "copy()";
+    case StandardMenuAction::Paste: return "paste()";
+    case StandardMenuAction::Delete: return "del()";
+    case StandardMenuAction::SelectAll: return "selectAll()";
+    default: return nullptr;
+  }
+}
+
+bool IsWindowAction(StandardMenuAction action) {
+  switch (action) {
+    case StandardMenuAction::PerformClose:
+    case StandardMenuAction::PerformMiniaturize:
+    case StandardMenuAction::PerformZoom:
+    case StandardMenuAction::ToggleFullScreen:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<bool> ResolveStandardActionOnDesktopQ(StandardMenuAction action) {
+  if (char const* slot = EditSlotSignature(action)) {
+    if (FocusedEditorQ(slot) != nullptr) {
+      return true;
+    }
+    return std::nullopt;
+  }
+  if (IsWindowAction(action)) {
+    if (QApplication::activeWindow() != nullptr) {
+      return true;
+    }
+    return std::nullopt;
+  }
+  switch (action) {
+    case StandardMenuAction::Hide:
+    case StandardMenuAction::Terminate:
+    case StandardMenuAction::ArrangeInFront:
+      return true;
+    default:
+      // Other applications, spelling, substitutions, transformations and
+      // speech have no desktop counterpart here: the chain decides.
+      return std::nullopt;
+  }
+}
+
+bool PerformStandardActionOnDesktop(StandardMenuAction action) {
+  if (char const* slot = EditSlotSignature(action)) {
+    QWidget* editor = FocusedEditorQ(slot);
+    if (editor == nullptr) {
+      return false;
+    }
+    std::string name(slot);
+    name.resize(name.size() - 2);
+    QMetaObject::invokeMethod(editor, name.c_str());
+    return true;
+  }
+  if (IsWindowAction(action)) {
+    QWidget* window = QApplication::activeWindow();
+    if (window == nullptr) {
+      return false;
+    }
+    switch (action) {
+      case StandardMenuAction::PerformClose:
+        window->close();
+        break;
+      case StandardMenuAction::PerformMiniaturize:
+        window->showMinimized();
+        break;
+      case StandardMenuAction::PerformZoom:
+        window->isMaximized() ? window->showNormal() : window->showMaximized();
+        break;
+      default:
+        window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+        break;
+    }
+    return true;
+  }
+  switch (action) {
+    case StandardMenuAction::Hide:
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow() && window->windowType() != Qt::Popup) {
+          window->showMinimized();
+        }
+      }
+      return true;
+    case StandardMenuAction::Terminate:
+      // A quit request: the application frame asks the program whether it may quit.
+      QCoreApplication::quit();
+      return true;
+    case StandardMenuAction::ArrangeInFront:
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() != Qt::Popup) {
+          window->raise();
+        }
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::shared_ptr<Menu> Menu::Make(MenuKind kind) { return std::make_shared<MenuImp>(kind); }
+
+MenuImp* MenuImpFromMenu(Menu* menu) {
+  auto* imp = dynamic_cast<MenuImp*>(menu);
+  CHECK(imp != nullptr);
+  return imp;
+}
+
+MenuImp* GetInstalledMainMenuQ() { return gInstalledMainMenu; }
+
+QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
+  CHECK(window != nullptr);
+  CHECK(gInstalledMainMenu != nullptr);
+  auto* bar = new QMenuBar(window);
+  for (MenuImp::Item const& item : gInstalledMainMenu->GetItems()) {
+    bar->addAction(item.nativeItem);
+  }
+  return bar;
+}
+
+MenuImp::MenuImp(MenuKind kind) : kind_(kind), nativeMenu_(std::make_unique<QMenu>()) {
+  CHECK(kind == MenuKind::Main || kind == MenuKind::Context);
+  // Enable states are shown right before the menu opens: main-menu items are
+  // asked of the chain; context items keep what the program set.
+  if (kind_ == MenuKind::Main) {
+    QObject::connect(nativeMenu_.get(), &QMenu::aboutToShow, nativeMenu_.get(), [this] { ValidateAllItems(); });
+  }
+}
+
+MenuImp::~MenuImp() {
+  if (gInstalledMainMenu == this) {
+    gInstalledMainMenu = nullptr;
+    delete gShortcutFilter;
+    gShortcutFilter = nullptr;
+  }
+  // The native items go with the native menu; submenus go with their records.
+  for (Item& item : items_) {
+    if (item.submenu) {
+      MenuImpFromMenu(item.submenu.get())->parent_ = nullptr;
+    }
+  }
+}
+
+std::shared_ptr<Menu> MenuImp::GetSharedPtr() { return shared_from_this(); }
+
+MainMenuChain* MenuImp::GetMainMenuChain() {
+  CHECK(kind_ == MenuKind::Main);
+  return chain_;
+}
+
+void MenuImp::SetMainMenuChain(MainMenuChain* chain) {
+  CHECK(kind_ == MenuKind::Main);
+  chain_ = chain;
+}
+
+ContextMenuDelegate* MenuImp::GetContextMenuDelegate() {
+  CHECK(kind_ == MenuKind::Context);
+  return contextDelegate_;
+}
+
+void MenuImp::SetContextMenuDelegate(ContextMenuDelegate* delegate) {
+  CHECK(kind_ == MenuKind::Context);
+  contextDelegate_ = delegate;
+}
+
+void MenuImp::AddItem(long long id, String const& title) {
+  Item item;
+  item.kind = MenuItemKind::Command;
+  item.id = id;
+  item.title = title;
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddItemWithKeyEquivalent(long long id, String const& title, KeyboardInput const& keyEquivalent) {
+  Item item;
+  item.kind = MenuItemKind::Command;
+  item.id = id;
+  item.title = title;
+  item.keyEquivalent = keyEquivalent;
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddStandardItem(long long id, StandardMenuAction action, String const& title) {
+  CHECK(kind_ == MenuKind::Main);
+  Item item;
+  item.kind = MenuItemKind::Standard;
+  item.id = id;
+  item.standardAction = action;
+  item.title = title;
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddStandardItemWithKeyEquivalent(long long id, StandardMenuAction action, String const& title,
+                                               KeyboardInput const& keyEquivalent) {
+  CHECK(kind_ == MenuKind::Main);
+  Item item;
+  item.kind = MenuItemKind::Standard;
+  item.id = id;
+  item.standardAction = action;
+  item.title = title;
+  item.keyEquivalent = keyEquivalent;
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddSeparator() {
+  Item item;
+  item.kind = MenuItemKind::Separator;
+  item.id = -1;
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddSubmenu(long long id, String const& title, std::shared_ptr<Menu> submenu) {
+  CHECK(submenu != nullptr);
+  Item item;
+  item.kind = MenuItemKind::Submenu;
+  item.id = id;
+  item.title = title;
+  item.submenu = std::move(submenu);
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AddSystemSubmenu(long long id, SystemSubmenuKind kind, String const& title,
+                               std::shared_ptr<Menu> submenu) {
+  CHECK(kind_ == MenuKind::Main);
+  CHECK(submenu != nullptr);
+  CHECK(kind == SystemSubmenuKind::Services);
+  Item item;
+  item.kind = MenuItemKind::SystemSubmenu;
+  item.id = id;
+  item.systemSubmenuKind = kind;
+  item.title = title;
+  item.submenu = std::move(submenu);
+  AppendItem(std::move(item));
+}
+
+void MenuImp::AppendItem(Item item) {
+  MenuImp* submenu = nullptr;
+  if (item.submenu) {
+    submenu = MenuImpFromMenu(item.submenu.get());
+    CHECK(submenu->kind_ == kind_);
+    CHECK(submenu->parent_ == nullptr);
+  }
+  size_t const index = items_.size();
+  if (idMapBuilt_ && item.id != -1) {
+    CHECK(idMap_.emplace(item.id, index).second);
+  }
+  if (item.kind == MenuItemKind::Separator) {
+    item.nativeItem = nativeMenu_->addSeparator();
+  } else if (submenu != nullptr) {
+    submenu->nativeMenu_->setTitle(ToQString(item.title));
+    item.nativeItem = nativeMenu_->addMenu(submenu->nativeMenu_.get());
+    submenu->parent_ = this;
+  } else {
+    item.nativeItem = nativeMenu_->addAction(ToQString(item.title));
+    QAction* nativeItem = item.nativeItem;
+    QObject::connect(nativeItem, &QAction::triggered, nativeMenu_.get(),
+                     [this, nativeItem] { HandleNativeMenuItemSelected(nativeItem); });
+  }
+  item.nativeItem->setData(QVariant::fromValue<qlonglong>(item.id));
+  if (item.keyEquivalent.has_value()) {
+    // Shown in the menu's shortcut column; the application carries the
+    // shortcut out itself (see MainMenuShortcutFilter).
+    item.nativeItem->setText(item.nativeItem->text() + QLatin1Char('\t') +
+                             KeyboardShortcut::MakeKeySequence(item.keyEquivalent).toString(QKeySequence::NativeText));
+  }
+  items_.push_back(std::move(item));
+}
+
+size_t MenuImp::IndexForId(long long id) {
+  if (!idMapBuilt_) {
+    idMap_.clear();
+    for (size_t index = 0; index < items_.size(); ++index) {
+      if (items_[index].id != -1) {
+        CHECK(idMap_.emplace(items_[index].id, index).second);
+      }
+    }
+    idMapBuilt_ = true;
+  }
+  // An id the menu does not hold is a programming error that ends the program.
+  return idMap_.at(id);
+}
+
+MenuImp::Item const& MenuImp::GetItemById(long long id) { return items_[IndexForId(id)]; }
+
+size_t MenuImp::IndexForNativeItem(QAction* nativeItem) {
+  CHECK(nativeItem != nullptr);
+  long long const id = nativeItem->data().toLongLong();
+  CHECK(id != -1);
+  size_t const index = IndexForId(id);
+  CHECK(items_[index].nativeItem == nativeItem);
+  return index;
+}
+
+MenuImp::Item& MenuImp::StateItemById(long long id) {
+  Item& item = items_[IndexForId(id)];
+  CHECK(item.kind == MenuItemKind::Command || item.kind == MenuItemKind::Standard);
+  return item;
+}
+
+bool MenuImp::GetItemState(long long id) {
+  Item& item = StateItemById(id);
+  return item.nativeItem->isCheckable() && item.nativeItem->isChecked();
+}
+
+void MenuImp::SetItemState(long long id, bool on) {
+  Item& item = StateItemById(id);
+  // Only items that show a check mark become checkable; choosing one does
+  // not toggle it: the program sets the state.
+  if (on) {
+    item.nativeItem->setCheckable(true);
+  }
+  QSignalBlocker const blocker(item.nativeItem);
+  item.nativeItem->setChecked(on);
+}
+
+bool MenuImp::IsItemEnabled(long long id) {
+  CHECK(kind_ == MenuKind::Context);
+  return StateItemById(id).nativeItem->isEnabled();
+}
+
+void MenuImp::SetItemEnabled(long long id, bool enabled) {
+  CHECK(kind_ == MenuKind::Context);
+  StateItemById(id).nativeItem->setEnabled(enabled);
+}
+
+MenuImp* MenuImp::GetRoot() {
+  MenuImp* root = this;
+  while (root->parent_ != nullptr) {
+    root = root->parent_;
+  }
+  return root;
+}
+
+bool MenuImp::ValidateItem(QAction* nativeItem) {
+  CHECK(kind_ == MenuKind::Main);
+  CHECK(nativeItem != nullptr);
+  if (nativeItem->data().toLongLong() == -1) {
+    return true;
+  }
+  Item const& item = items_[IndexForNativeItem(nativeItem)];
+  if (item.kind == MenuItemKind::Submenu || item.kind == MenuItemKind::SystemSubmenu) {
+    return true;
+  }
+  if (item.kind == MenuItemKind::Standard) {
+    if (std::optional<bool> const desktop = ResolveStandardActionOnDesktopQ(item.standardAction)) {
+      return *desktop;
+    }
+  }
+  MenuImp* root = GetRoot();
+  if (root->chain_ == nullptr) {
+    return false;
+  }
+  return root->chain_->ChainResolveMainMenuItemEnabledFlag(item.id, this);
+}
+
+void MenuImp::ValidateAllItems() {
+  CHECK(kind_ == MenuKind::Main);
+  for (Item const& item : items_) {
+    if (item.kind == MenuItemKind::Command || item.kind == MenuItemKind::Standard) {
+      item.nativeItem->setEnabled(ValidateItem(item.nativeItem));
+    }
+  }
+}
+
+void MenuImp::HandleNativeMenuItemSelected(QAction* sender) {
+  CHECK(sender != nullptr);
+  if (sender->data().toLongLong() == -1) {
+    return;
+  }
+  Item const& item = items_[IndexForNativeItem(sender)];
+  MenuImp* root = GetRoot();
+  if (kind_ == MenuKind::Context) {
+    if (root->contextDelegate_ != nullptr) {
+      root->contextDelegate_->HandleContextMenuItemSelected(root, item.id);
+    }
+    return;
+  }
+  // The last word on a main-menu item comes right before it is carried out:
+  // a stale menu never runs a command that is disabled now.
+  if (!ValidateItem(sender)) {
+    return;
+  }
+  CarryOutValidatedItem(sender);
+}
+
+void MenuImp::CarryOutValidatedItem(QAction* nativeItem) {
+  CHECK(kind_ == MenuKind::Main);
+  Item const& item = items_[IndexForNativeItem(nativeItem)];
+  MenuImp* root = GetRoot();
+  if (item.kind == MenuItemKind::Standard && PerformStandardActionOnDesktop(item.standardAction)) {
+    return;
+  }
+  if (root->chain_ != nullptr) {
+    root->chain_->ChainHandleMainMenuItemSelected(item.id);
+  }
+}
+
+void MenuImp::SetAsMainMenu() {
+  CHECK(kind_ == MenuKind::Main);
+  CHECK(parent_ == nullptr);
+  CHECK(gInstalledMainMenu == nullptr);
+  Item const& appMenuItem = GetItemById(0);
+  CHECK(appMenuItem.kind == MenuItemKind::Submenu || appMenuItem.kind == MenuItemKind::SystemSubmenu);
+  MenuImp* appMenu = MenuImpFromMenu(appMenuItem.submenu.get());
+  Item const& servicesItem = appMenu->GetItemById(4);
+  CHECK(servicesItem.kind == MenuItemKind::SystemSubmenu);
+  CHECK(servicesItem.systemSubmenuKind == SystemSubmenuKind::Services);
+  MenuImpFromMenu(servicesItem.submenu.get());
+  Item const& windowMenuItem = GetItemById(1);
+  CHECK(windowMenuItem.kind == MenuItemKind::Submenu || windowMenuItem.kind == MenuItemKind::SystemSubmenu);
+  MenuImpFromMenu(windowMenuItem.submenu.get());
+  // The desktop fills neither a Services menu nor a window list: both stay
+  // as the program built them.
+  gInstalledMainMenu = this;
+  if (QCoreApplication::instance() != nullptr) {
+    gShortcutFilter = new MainMenuShortcutFilter();
+    QCoreApplication::instance()->installEventFilter(gShortcutFilter);
+  }
+}
+
+void MenuImp::PopUpInNativeView(QWidget* nativeView, double x, double y) {
+  CHECK(kind_ == MenuKind::Context);
+  CHECK(nativeView != nullptr);
+  if (!nativeView->window()->isVisible()) {
+    return;
+  }
+  double const pixelsPerPoint = nativeView->devicePixelRatioF();
+  QPointF const local(RoundPtToPixels(x - 1, pixelsPerPoint), RoundPtToPixels(y + 4, pixelsPerPoint));
+  nativeMenu_->popup(nativeView->mapToGlobal(local).toPoint());
+}
+
+void MenuImp::PopUpInView(View* view, double x, double y) {
+  CHECK(kind_ == MenuKind::Context);
+  CHECK(view != nullptr);
+  CHECK(view->GetWindowQ() != nullptr);
+  auto* viewImp = dynamic_cast<ViewImp*>(view);
+  CHECK(viewImp != nullptr);
+  PopUpInNativeView(viewImp->CoreOrDie()->GetNativeView(), x, y);
+}
+
+void MenuImp::PopUpBelowView(View* view) {
+  CHECK(view != nullptr);
+  PopUpInView(view, 0, view->GetBoundsPt().size.height);
+}
+
+}  // namespace Main::Ui
