@@ -1,0 +1,334 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Toolkit/Controller/PlainController.hpp"
+#include "Toolkit/View/ViewCore.hpp"
+#include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/KeyEquivalent.hpp"
+#include "Toolkit/Window/ModalWindow.hpp"
+#include "Toolkit/Window/ScrollOffsets.hpp"
+#include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
+
+namespace Main::Ui {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// --- value helpers -------------------------------------------------------------
+
+TEST(ScrollOffsets, ClampsIntoTheOverhangRange) {
+  Inset const insets{10, 20, 5, 15};
+  struct Case {
+    std::optional<double> width, height;
+    Point requested;
+    Point expected;
+  };
+  std::vector<Case> const cases = {
+      // 1000 wide in a 400 view: -10 to 620; no height: only -top.
+      {1000, std::nullopt, {-50, 40}, {-10, -5}},
+      {1000, std::nullopt, {700, -100}, {620, -5}},
+      {1000, std::nullopt, {300, 0}, {300, -5}},
+      // No width at all, or content that fits: only -left.
+      {std::nullopt, 600, {300, 100}, {-10, 100}},
+      {370, 600, {300, 1000}, {-10, 315}},
+  };
+  for (Case const& c : cases) {
+    Point const fitted = FitRectWithOptionalExtents(insets, c.width, c.height, c.requested, Size{400, 300});
+    EXPECT_DOUBLE_EQ(fitted.x, c.expected.x);
+    EXPECT_DOUBLE_EQ(fitted.y, c.expected.y);
+  }
+  Rect const range = ComputeOverhangInsets(insets, 1000, std::nullopt, 400, 300);
+  EXPECT_DOUBLE_EQ(range.origin.x, -10);
+  EXPECT_DOUBLE_EQ(range.size.width, 630);
+  EXPECT_DOUBLE_EQ(range.size.height, 0);
+}
+
+TEST(ScrollOffsets, OptionalSidesCompareWithinTheTolerance) {
+  EXPECT_TRUE(RectsEqualWithOptionalSides(100, std::nullopt, 100.0005, std::nullopt));
+  EXPECT_FALSE(RectsEqualWithOptionalSides(100, std::nullopt, 100.002, std::nullopt));
+  EXPECT_FALSE(RectsEqualWithOptionalSides(100, 5, std::nullopt, 5));
+  EXPECT_TRUE(RectsEqualWithOptionalSides(std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+}
+
+TEST(KeyEquivalentTest, EqualityFollowsTheKind) {
+  KeyboardModifiers cmd;
+  cmd.cmd = true;
+  KeyboardModifiers cmdShift = cmd;
+  cmdShift.shift = true;
+  EXPECT_TRUE(KeyEquivalent::operator==(KeyboardInput::MakeCharText("a"), KeyboardInput::MakeCharText("a")));
+  EXPECT_FALSE(KeyEquivalent::operator==(KeyboardInput::MakeCharText("a"), KeyboardInput::MakeCharText("ab")));
+  EXPECT_TRUE(KeyEquivalent::operator==(KeyboardInput::MakeNoncharKey(7, cmd), KeyboardInput::MakeNoncharKey(7, cmd)));
+  EXPECT_FALSE(
+      KeyEquivalent::operator==(KeyboardInput::MakeNoncharKey(7, cmd), KeyboardInput::MakeNoncharKey(7, cmdShift)));
+  // A non-character key and a modifiable character key are never equal.
+  EXPECT_FALSE(KeyEquivalent::operator==(KeyboardInput::MakeNoncharKey(0, cmd),
+                                         KeyboardInput::MakeModifiableCharKey(0, cmd)));
+}
+
+// --- windows with root controllers -------------------------------------------
+
+// A root controller that answers one key and logs what it was offered.
+class KeyController : public PlainControllerImp {
+ public:
+  explicit KeyController(Log* log) : log_(log) {}
+  void Engage() { EngageBase([] {}); }
+  bool HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const&) override {
+    log_->push_back("controller");
+    return input == KeyboardInput::MakeCharText("c");
+  }
+  bool HandleCloseRequest_called = false;
+  void HandleCloseRequest() override { HandleCloseRequest_called = true; }
+  bool IsClosable() override { return true; }
+
+ private:
+  Log* log_;
+};
+
+// A keyboard-input owner that takes one text.
+class KeyOwner : public WindowKeyboardInputListenerOwner {
+ public:
+  KeyOwner(std::string name, std::string text, bool active, Log* log)
+      : name_(std::move(name)), text_(std::move(text)), active_(active), log_(log) {}
+  bool CanHandleKeyboardInput() override { return active_; }
+  bool HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const&) override {
+    log_->push_back(name_);
+    return input == KeyboardInput::MakeCharText(Main::String(text_.c_str()));
+  }
+
+ private:
+  std::string name_, text_;
+  bool active_;
+  Log* log_;
+};
+
+class TestWindow : public SimpleWindowImp {
+ public:
+  TestWindow(std::shared_ptr<Controller> controller, std::optional<Main::String> autosaveName)
+      : controller_(std::move(controller)), autosaveName_(std::move(autosaveName)) {}
+
+ protected:
+  std::optional<Size> GetInitialContentSizeQ() override { return Size{300, 200}; }
+  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
+  std::optional<Main::String> GetFrameAutosaveNameQ() override { return autosaveName_; }
+
+ private:
+  std::shared_ptr<Controller> controller_;
+  std::optional<Main::String> autosaveName_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<KeyController> MakeController() {
+    auto controller = MakeShared<KeyController>(&log);
+    controller->Engage();
+    return controller;
+  }
+  std::shared_ptr<TestWindow> MakeWindow(std::optional<Main::String> autosaveName = std::nullopt) {
+    return MakeShared<TestWindow>(MakeController(), std::move(autosaveName));
+  }
+
+  Testing::AnimatorScope animator;
+  Log log;
+};
+
+TEST_F(WindowTest, TheRootViewFillsTheShownWindowAndFollowsItsSize) {
+  std::shared_ptr<TestWindow> window = MakeWindow();
+  window->Show();
+  EXPECT_TRUE(window->IsVisible());
+  View* root = window->GetRootView();
+  EXPECT_EQ(root, window->GetRootController()->GetRootView());
+  EXPECT_EQ(root->GetWindowQ(), static_cast<Window*>(window.get()));
+  Rect frame = root->GetFramePt();
+  EXPECT_DOUBLE_EQ(frame.size.width, 300);
+  EXPECT_DOUBLE_EQ(frame.size.height, 200);
+  window->SetContentSize(Size{420, 260});
+  frame = root->GetFramePt();
+  EXPECT_DOUBLE_EQ(frame.size.width, 420);
+  EXPECT_DOUBLE_EQ(frame.size.height, 260);
+  window->SetTitleQ(std::nullopt);
+  EXPECT_FALSE(window->GetTitleQ());
+  EXPECT_TRUE(window->GetNativeWindow()->windowTitle().isEmpty());
+  window->Close();
+  EXPECT_FALSE(window->IsVisible());
+}
+
+TEST_F(WindowTest, KeysGoToTheControllerTreeThenToListenersThatTakeInput) {
+  std::shared_ptr<TestWindow> window = MakeWindow();
+  KeyOwner inactive("inactive", "l", false, &log);
+  KeyOwner active("active", "l", true, &log);
+  WindowKeyboardInputListener first(&inactive);
+  WindowKeyboardInputListener second(&active);
+  window->AddKeyboardInputListener(&first);
+  window->AddKeyboardInputListener(&second);
+  KeyboardInputExtraState const extra;
+
+  EXPECT_TRUE(window->HandleKeyboardInput(KeyboardInput::MakeCharText("c"), extra));
+  EXPECT_EQ(log, (Log{"controller"}));
+  log.clear();
+  EXPECT_TRUE(window->HandleKeyboardInput(KeyboardInput::MakeCharText("l"), extra));
+  EXPECT_EQ(log, (Log{"controller", "active"}));
+  log.clear();
+  EXPECT_FALSE(window->HandleKeyboardInput(KeyboardInput::MakeCharText("x"), extra));
+  EXPECT_EQ(log, (Log{"controller", "active"}));
+
+  // A typed key reaches the routing before the focused widget.
+  window->Show();
+  log.clear();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window->GetNativeWindow();
+  QApplication::sendEvent(target, &press);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "controller");
+
+  EXPECT_EQ(window->RemoveKeyboardInputListener(&first), 1);
+  EXPECT_EQ(window->RemoveKeyboardInputListener(&first), 0);
+  window->Close();
+}
+
+TEST_F(WindowTest, ASheetBlocksItsOwnerUntilItEnds) {
+  std::shared_ptr<TestWindow> owner = MakeWindow();
+  owner->Show();
+  QApplication::setActiveWindow(owner->GetNativeWindow());
+  EXPECT_TRUE(owner->IsInteractionAllowed());
+  EXPECT_FALSE(owner->IsHoveringBlocked());
+
+  std::shared_ptr<KeyController> sub = MakeController();
+  sub->GetRootView()->SetFramePt(Rect{{0, 0}, {160, 90}});
+  std::shared_ptr<ModalWindow> sheet = ModalWindow::Make(owner->GetRootController(), sub.get(), 0);
+  QWidget* nativeSheet = NativeWindowFromWindow(sheet.get());
+  EXPECT_EQ(nativeSheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(nativeSheet->parentWidget(), owner->GetNativeWindow());
+  EXPECT_EQ(nativeSheet->size(), QSize(160, 90));
+  EXPECT_FALSE(nativeSheet->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+  sheet->Show();
+  EXPECT_TRUE(sheet->IsVisible());
+  EXPECT_TRUE(owner->IsInteractionBlocked());
+  EXPECT_TRUE(owner->IsHoveringBlocked());
+  EXPECT_EQ(owner->GetAttachedSheetQ(), static_cast<Window*>(sheet.get()));
+  EXPECT_EQ(WindowFromNativeWindowQ(nativeSheet), static_cast<Window*>(sheet.get()));
+
+  sheet->Close();
+  EXPECT_FALSE(sheet->IsVisible());
+  EXPECT_TRUE(owner->IsInteractionAllowed());
+  EXPECT_EQ(owner->GetAttachedSheetQ(), nullptr);
+  owner->Close();
+}
+
+TEST_F(WindowTest, AnApplicationModalWindowRunsUntilTheTestEndsIt) {
+  std::shared_ptr<TestWindow> owner = MakeWindow();
+  owner->Show();
+  std::shared_ptr<KeyController> sub = MakeController();
+  std::shared_ptr<ModalWindow> modal = ModalWindow::Make(owner->GetRootController(), sub.get(), 2);
+  EXPECT_EQ(NativeWindowFromWindow(modal.get())->windowModality(), Qt::ApplicationModal);
+
+  bool sawItRunning = false;
+  QTimer::singleShot(0, [&] {
+    WindowAppServices* services = GetWindowAppServices();
+    sawItRunning = services->GetTopModalWindowQ() == static_cast<Window*>(modal.get()) &&
+                   modal->IsInteractionAllowed() && !owner->IsInteractionAllowed();
+    modal->Close();
+  });
+  modal->Show();
+  EXPECT_TRUE(sawItRunning);
+  EXPECT_FALSE(modal->IsVisible());
+  EXPECT_FALSE(GetWindowAppServices()->HasModalWindows());
+  EXPECT_TRUE(owner->IsInteractionAllowed());
+
+  // The user's close reaches the subcontroller's close request; the loop
+  // ends and the window leaves the modal stack.
+  std::shared_ptr<KeyController> second = MakeController();
+  std::shared_ptr<ModalWindow> closable = ModalWindow::Make(owner->GetRootController(), second.get(), 2);
+  EXPECT_TRUE(NativeWindowFromWindow(closable.get())->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  QTimer::singleShot(0, [&] { NativeWindowFromWindow(closable.get())->close(); });
+  closable->Show();
+  EXPECT_TRUE(second->HandleCloseRequest_called);
+  EXPECT_FALSE(closable->IsVisible());
+  EXPECT_FALSE(GetWindowAppServices()->HasModalWindows());
+  owner->Close();
+}
+
+TEST_F(WindowTest, FrontnessIsReportedOnActivation) {
+  class FrontnessOwner : public WindowFrontnessChangeListenerOwner {
+   public:
+    void HandleWindowFrontnessChanged(WindowFrontness frontness) override { seen.push_back(frontness); }
+    std::vector<WindowFrontness> seen;
+  } frontnessOwner;
+  std::shared_ptr<TestWindow> first = MakeWindow();
+  std::shared_ptr<TestWindow> second = MakeWindow();
+  WindowFrontnessChangeListener listener(&frontnessOwner);
+  first->AddFrontnessChangeListener(&listener);
+  first->Show();
+  second->Show();
+  QApplication::setActiveWindow(first->GetNativeWindow());
+  EXPECT_EQ(first->GetFrontness(), WindowFrontness::Main);
+  QApplication::setActiveWindow(second->GetNativeWindow());
+  EXPECT_EQ(first->GetFrontness(), WindowFrontness::NotMain);
+  ASSERT_FALSE(frontnessOwner.seen.empty());
+  EXPECT_EQ(frontnessOwner.seen.back(), WindowFrontness::NotMain);
+  EXPECT_NE(std::find(frontnessOwner.seen.begin(), frontnessOwner.seen.end(), WindowFrontness::Main),
+            frontnessOwner.seen.end());
+  EXPECT_EQ(first->RemoveFrontnessChangeListener(&listener), 1);
+  first->Close();
+  second->Close();
+}
+
+TEST_F(WindowTest, TheFrameIsSavedAndRestoredUnderItsName) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+  Rect const frame{{40, 50}, {333, 222}};
+  {
+    std::shared_ptr<TestWindow> window = MakeWindow(Main::String("Test Window"));
+    window->Show();
+    window->SetFramePt(frame);
+    window->Close();
+  }
+  std::shared_ptr<TestWindow> restored = MakeWindow(Main::String("Test Window"));
+  Rect const got = restored->GetFramePt();
+  EXPECT_DOUBLE_EQ(got.origin.x, 40);
+  EXPECT_DOUBLE_EQ(got.origin.y, 50);
+  EXPECT_DOUBLE_EQ(got.size.width, 333);
+  EXPECT_DOUBLE_EQ(got.size.height, 222);
+  EXPECT_DOUBLE_EQ(restored->GetRootView()->GetFramePt().size.width, 333);
+  // Another name starts from the initial content size.
+  std::shared_ptr<TestWindow> other = MakeWindow(Main::String("Other Window"));
+  EXPECT_DOUBLE_EQ(other->GetFramePt().size.width, 300);
+}
+
+TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
+  std::shared_ptr<TestWindow> window = MakeWindow();
+  std::shared_ptr<WindowImp> bare = WindowImp::Make();
+  struct DeathCase {
+    char const* name;
+    std::function<void()> run;
+  };
+  std::vector<DeathCase> const cases = {
+      {"close an invisible window", [&] { window->Close(); }},
+      {"show a visible window", [&] { window->Show(); window->Show(); }},
+      {"end a sheet never begun", [&] { window->EndAttachedSheet(nullptr); }},
+      {"begin a sheet twice", [&] { window->BeginAttachedSheet(nullptr); window->BeginAttachedSheet(nullptr); }},
+      {"a bare window has no root controller", [&] { bare->GetRootController(); }},
+      {"replace the root controller by itself", [&] { window->ReplaceRootController(window->GetRootController()); }},
+      {"look up a null native window", [] { WindowFromNativeWindowQ(nullptr); }},
+      {"a modal window without a subcontroller",
+       [&] { ModalWindow::Make(window->GetRootController(), nullptr, 0); }},
+  };
+  for (DeathCase const& c : cases) {
+    EXPECT_DEATH(c.run(), "Check failed") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace Main::Ui
