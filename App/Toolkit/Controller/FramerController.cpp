@@ -1,0 +1,48 @@
+#include "Toolkit/Controller/FramerController.hpp"
+
+#include <utility>
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/Layout/Framer.hpp"
+#include "Toolkit/Layout/Resource.hpp"
+
+namespace Main::Ui::Framer {
+
+LayoutResource::LayoutResource(String name) : name_(std::move(name)), cache_(MakeCache()) {}
+
+LayoutResource::LayoutResource(String name, String text)
+    : name_(std::move(name)), textQ_(std::move(text)), cache_(MakeCache()) {}
+
+String const& LayoutResource::GetText() {
+  if (!textQ_) {
+    textQ_ = TextFromObfuscatedResourceName(name_);
+  }
+  return *textQ_;
+}
+
+LayoutTables::LayoutTables() {
+  flags_.max_load_factor(1.0);
+  views_.max_load_factor(1.0);
+  extra_.max_load_factor(1.0);
+}
+
+void LayoutTables::FrameViews(LayoutResource& resource, Rect rect, double pixelsPerPoint) {
+  FrameViewsFromText(resource.GetName(), resource.GetText(), flags_, views_, resource.GetCache(), rect,
+                     pixelsPerPoint);
+  ClearCacheResults(resource.GetCache());
+}
+
+void PlainControllerImp::FrameViewsOnRootBounds(LayoutResource& resource, double pixelsPerPoint) {
+  FrameViews(resource, GetRootView()->GetBoundsPt(), pixelsPerPoint);
+}
+
+void ScrollControllerImp::FrameViewsInDocument(LayoutResource& resource, Rect documentRect, double pixelsPerPoint) {
+  FrameViews(resource, documentRect, pixelsPerPoint);
+}
+
+void ViewMixin::FrameSubviews(View* view, LayoutResource& resource, double pixelsPerPoint) {
+  CHECK(view != nullptr);
+  FrameViews(resource, view->GetBoundsPt(), pixelsPerPoint);
+}
+
+}  // namespace Main::Ui::Framer
