@@ -1,0 +1,231 @@
+#include "Toolkit/Panels/FilePanels.hpp"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "CommonCpp/Check.hpp"
+#include "Toolkit/View/Window.hpp"
+
+namespace Main::Ui {
+
+namespace {
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+bool ItemExists(std::string const& bytes) {
+  struct stat status {};
+  return ::lstat(bytes.c_str(), &status) == 0;
+}
+
+// The folder a path goes into, as bytes: up to its last separator ("/" for a
+// top-level name, "." for a bare name).
+std::string ContainingFolderBytes(std::string bytes) {
+  while (bytes.size() > 1 && bytes.back() == '/') {
+    bytes.pop_back();
+  }
+  const size_t slash = bytes.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : bytes.substr(0, slash);
+}
+
+class PanelDialog : public QFileDialog {
+ public:
+  explicit PanelDialog(bool save) : save_(save) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+  }
+
+  // An open panel that can choose files and folders: a folder chosen with
+  // the accept button is the answer (a double click still enters it).
+  bool choosesFilesAndFolders = false;
+  // Set when the chosen name was refused; the panel then ends like a cancel.
+  bool refused = false;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QString& text = files.front();
+      if (!MakePathQFromPanelText(text, !save_)) {
+        refused = true;
+        done(QDialog::Rejected);
+        return;
+      }
+      if (choosesFilesAndFolders) {
+        const std::string bytes = QFile::encodeName(text).toStdString();
+        struct stat status {};
+        if (::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+          done(QDialog::Accepted);
+          return;
+        }
+      }
+    }
+    QFileDialog::accept();
+  }
+
+  std::optional<FileSystem::Path> MakeResultQ(int response) const {
+    if (response != QDialog::Accepted || refused) {
+      return std::nullopt;
+    }
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) {
+      return std::nullopt;
+    }
+    return MakePathQFromPanelText(files.front(), !save_);
+  }
+
+ private:
+  bool save_;
+};
+
+PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main::String> const& allowedFileType,
+                                    std::optional<Main::String> const& message,
+                                    std::optional<Main::String> const& prompt,
+                                    std::optional<Main::String> const& initialDirectory) {
+  const bool folders = (options & kOpenPanelChooseFolders) != 0;
+  const bool files = (options & kOpenPanelChooseFiles) != 0;
+  CHECK(folders || files);
+  CHECK(!allowedFileType || files);
+  auto* dialog = new PanelDialog(false);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  if (files) {
+    // One item only, always; folders are then taken by the accept hook.
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->choosesFilesAndFolders = folders;
+  } else {
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  }
+  if (allowedFileType) {
+    dialog->setNameFilter(QStringLiteral("*.") + MakeQString(*allowedFileType));
+  }
+  dialog->setOption(QFileDialog::ReadOnly, (options & kOpenPanelCreateFolders) == 0);
+  if (initialDirectory) {
+    dialog->setDirectory(MakeQString(*initialDirectory));
+  }
+  if (message) {
+    dialog->setWindowTitle(MakeQString(*message));
+  }
+  if (prompt) {
+    dialog->setLabelText(QFileDialog::Accept, MakeQString(*prompt));
+  }
+  dialog->setOption(QFileDialog::DontResolveSymlinks, (options & kOpenPanelResolveAliases) == 0);
+  return dialog;
+}
+
+PanelDialog* MakeSavePanelDialogImp(std::optional<Main::String> const& allowedFileType,
+                                    std::optional<Main::String> const& title,
+                                    std::optional<Main::String> const& prompt) {
+  auto* dialog = new PanelDialog(true);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  if (allowedFileType) {
+    dialog->setNameFilter(QStringLiteral("*.") + MakeQString(*allowedFileType));
+    dialog->setDefaultSuffix(MakeQString(*allowedFileType));
+  }
+  if (title) {
+    dialog->setWindowTitle(MakeQString(*title));
+  }
+  if (prompt) {
+    dialog->setLabelText(QFileDialog::Accept, MakeQString(*prompt));
+  }
+  return dialog;
+}
+
+// Runs the dialog in the presentation and hands its result to the completion
+// once it ends. The dialog is deleted after that.
+void RunPanel(PanelDialog* dialog, PanelPresentation presentation, Window* window, PanelCompletion completion) {
+  if (presentation == kPanelApplicationModal) {
+    std::unique_ptr<PanelDialog> owned(dialog);
+    owned->setWindowModality(Qt::ApplicationModal);
+    // A null entry on the modal-window stack: no window takes input meanwhile.
+    GetWindowAppServices()->PushModalWindow(nullptr);
+    const int response = owned->exec();
+    GetWindowAppServices()->RemoveModalWindow(nullptr);
+    std::optional<FileSystem::Path> result = owned->MakeResultQ(response);
+    owned.reset();
+    completion(std::move(result));
+    return;
+  }
+  if (presentation == kPanelSheet) {
+    QWidget* native = NativeWindowFromWindow(window);
+    // The dialog is a child of the window: hold the window until it ends.
+    std::shared_ptr<Window> held = window->GetSharedPtr();
+    dialog->setParent(native, dialog->windowFlags());
+    dialog->setWindowModality(Qt::WindowModal);
+    WindowImp::InternalFromWindow(window)->BeginAttachedSheet(nullptr);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, held, completion = std::move(completion)](int response) {
+                       // QDialog has hidden the panel by now.
+                       WindowImp::InternalFromWindow(held.get())->EndAttachedSheet(nullptr);
+                       std::optional<FileSystem::Path> result = dialog->MakeResultQ(response);
+                       dialog->deleteLater();
+                       completion(std::move(result));
+                     });
+    dialog->open();
+    return;
+  }
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int response) {
+    std::optional<FileSystem::Path> result = dialog->MakeResultQ(response);
+    dialog->deleteLater();
+    completion(std::move(result));
+  });
+  dialog->setWindowModality(Qt::NonModal);
+  dialog->show();
+}
+
+}  // namespace
+
+std::optional<FileSystem::Path> MakePathQFromPanelText(QString const& text, bool mustExist) {
+  if (text.isEmpty()) {
+    return std::nullopt;
+  }
+  std::string bytes = QFile::encodeName(text).toStdString();
+  if (text.contains(QChar(kReplacementCharacter))) {
+    const bool named = mustExist ? ItemExists(bytes) : ItemExists(ContainingFolderBytes(bytes));
+    if (!named) {
+      return std::nullopt;
+    }
+  }
+  return FileSystem::MakePathQFromBytes(std::move(bytes));
+}
+
+QFileDialog* MakeOpenPanelDialog(OpenPanelOptions options, std::optional<Main::String> const& allowedFileType,
+                                 std::optional<Main::String> const& message, std::optional<Main::String> const& prompt,
+                                 std::optional<Main::String> const& initialDirectory) {
+  return MakeOpenPanelDialogImp(options, allowedFileType, message, prompt, initialDirectory);
+}
+
+QFileDialog* MakeSavePanelDialog(std::optional<Main::String> const& allowedFileType,
+                                 std::optional<Main::String> const& title, std::optional<Main::String> const& prompt) {
+  return MakeSavePanelDialogImp(allowedFileType, title, prompt);
+}
+
+void RunOpenPanel(PanelPresentation presentation, Window* window, OpenPanelOptions options,
+                  std::optional<Main::String> const& allowedFileType, std::optional<Main::String> const& message,
+                  std::optional<Main::String> const& prompt, std::optional<Main::String> const& initialDirectory,
+                  PanelCompletion completion) {
+  CHECK(presentation != kPanelSheet || window != nullptr);
+  CHECK(static_cast<bool>(completion));
+  PanelDialog* dialog = MakeOpenPanelDialogImp(options, allowedFileType, message, prompt, initialDirectory);
+  RunPanel(dialog, presentation, window, std::move(completion));
+}
+
+void RunSavePanel(PanelPresentation presentation, Window* window, std::optional<Main::String> const& allowedFileType,
+                  std::optional<Main::String> const& title, std::optional<Main::String> const& prompt,
+                  PanelCompletion completion) {
+  CHECK(presentation != kPanelSheet || window != nullptr);
+  CHECK(static_cast<bool>(completion));
+  PanelDialog* dialog = MakeSavePanelDialogImp(allowedFileType, title, prompt);
+  RunPanel(dialog, presentation, window, std::move(completion));
+}
+
+}  // namespace Main::Ui
