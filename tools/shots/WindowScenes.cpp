@@ -1,12 +1,14 @@
 // Scene of a window with a sheet over it: the window shows a few controls,
-// the sheet (a window-modal dialog hosting its controller's root view) drops
-// from the top edge of the window, centred, as the desktop places it.
+// the sheet (a window-modal dialog hosting its controller's root view) sits
+// centred just below the window's top, as the desktop places it.
 #include "Scenes.hpp"
 
 #include <QPainter>
+#include <QPen>
 #include <QWidget>
 
 #include "CommonCpp/Interface.hpp"
+#include "Toolkit/Appearance.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controller/PlainController.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
@@ -53,21 +55,43 @@ std::shared_ptr<SystemButtonView::Instance> MakeButton(char const* title, Rect f
   return button;
 }
 
-// Paints the window and, over it, the sheet.
+// Paints the window whole and, over it, the sheet as the desktop shows a
+// window-modal dialog: centred across the window just below its top, with a
+// hairline edge and a soft shadow, the window's content dimmed behind it.
 class Composite : public QWidget {
  public:
   Composite(QWidget* window, QWidget* sheet) : window_(window), sheet_(sheet) { resize(window->size()); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    bool const dark = GetCurrentAppearance() == Appearance::Dark;
     QPainter painter(this);
     window_->render(&painter);
-    int const x = (window_->width() - sheet_->width()) / 2;
-    painter.fillRect(QRect(x - 1, 0, sheet_->width() + 2, sheet_->height() + 1), QColor(0, 0, 0, 60));
-    sheet_->render(&painter, QPoint(x, 0));
+    painter.fillRect(rect(), QColor(0, 0, 0, dark ? 70 : 40));
+
+    QRect const sheetRect(QPoint((window_->width() - sheet_->width()) / 2, kSheetTopPt), sheet_->size());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // The shadow: rings of faint black that overlap more towards the sheet,
+    // cast a little downward.
+    for (int spread = kShadowRadiusPt; spread > 0; --spread) {
+      painter.setBrush(QColor(0, 0, 0, dark ? 12 : 6));
+      painter.drawRoundedRect(QRectF(sheetRect.translated(0, kShadowOffsetPt))
+                                  .adjusted(-spread, -spread, spread, spread),
+                              spread, spread);
+    }
+    sheet_->render(&painter, sheetRect.topLeft());
+    painter.setBrush(Qt::NoBrush);
+    // A hairline just outside the sheet: one device pixel at the scenes' scale of 2.
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 90), 0.5));
+    painter.drawRect(QRectF(sheetRect).adjusted(-0.25, -0.25, 0.25, 0.25));
   }
 
  private:
+  static constexpr int kSheetTopPt = 10;
+  static constexpr int kShadowRadiusPt = 14;
+  static constexpr int kShadowOffsetPt = 3;
+
   QWidget* window_;
   QWidget* sheet_;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -273,7 +274,9 @@ void AppImpBase::HandleDidResignActive() {}
 bool AppImpBase::HandleOpenFile(FileSystem::Path const& /*path*/) { return false; }
 
 bool AppImpBase::OpenFileNamed(QString const& fileName) {
-  return HandleOpenFile(FileSystem::MakePath(MakeString(fileName)));
+  // The name's bytes as the file system has them; an empty name names nothing.
+  std::optional<FileSystem::Path> const path = FileSystem::MakePathQ(QFile::encodeName(fileName).toStdString());
+  return path.has_value() && HandleOpenFile(*path);
 }
 
 FileResource::BundleRegistryDelegate& AppImpBase::ResourceDelegate() {

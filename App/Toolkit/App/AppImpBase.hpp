@@ -126,7 +126,8 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   void SetFrontWindows(std::unique_ptr<AppFrontWindows> frontWindows);
 
   // A file handed to the program by name (the command line, a second
-  // launch); a name that cannot be a path stops the program.
+  // launch); false, without asking HandleOpenFile, for a name that cannot be
+  // a path (empty, or holding a NUL).
   bool OpenFileNamed(QString const& fileName);
 
   // Between the end of launching and the start of termination: main-menu

@@ -23,7 +23,6 @@ String const& LayoutResource::GetText() {
 LayoutTables::LayoutTables() {
   flags_.max_load_factor(1.0);
   views_.max_load_factor(1.0);
-  extra_.max_load_factor(1.0);
 }
 
 void LayoutTables::FrameViews(LayoutResource& resource, Rect rect, double pixelsPerPoint) {

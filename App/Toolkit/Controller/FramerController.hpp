@@ -13,10 +13,8 @@
 // Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controller/PlainController.hpp"
@@ -65,7 +63,6 @@ class LayoutTables {
  private:
   Parser::Flags flags_;
   ViewsMap views_;
-  std::unordered_map<uint64_t, String> extra_;
 };
 
 // Marks a layout-driven plain controller.

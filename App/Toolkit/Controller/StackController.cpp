@@ -91,7 +91,7 @@ void StackControllerImp::SetDelegate(std::shared_ptr<StackControllerDelegate> co
 
 void StackControllerImp::Engage(std::function<void()> const& function) {
   CHECK(function);
-  EngageBase([&function] { function(); });
+  EngageBase(function);
 }
 
 Controller* StackControllerImp::GetTopController() {

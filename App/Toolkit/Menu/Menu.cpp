@@ -46,7 +46,13 @@ class MainMenuShortcutFilter final : public QObject {
       swallowQ_.reset();
       return swallow;
     }
-    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) {
+    if (event->type() != QEvent::ShortcutOverride) {
+      return false;
+    }
+    // A new key press: the one that followed the last shortcut may never have
+    // come (its window went away), and must not take this one.
+    swallowQ_.reset();
+    if (!watched->isWidgetType()) {
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -68,9 +74,15 @@ class MainMenuShortcutFilter final : public QObject {
     if (!enabled) {
       return true;
     }
-    menu->CarryOutValidatedItem(item);
     event->accept();
     swallowQ_ = keyEvent->keyCombination();
+    // Application filters installed later run first, and every window routes
+    // its keys through one: back in front, this filter takes the key press
+    // before a window's routing could act on it a second time. (Safe here:
+    // the filter returns at once.) Done before the command, which may
+    // replace the main menu and this filter with it.
+    QCoreApplication::instance()->installEventFilter(this);
+    menu->CarryOutValidatedItem(item);
     return true;
   }
 

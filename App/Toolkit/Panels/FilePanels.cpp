@@ -8,10 +8,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "Platform/FileStatus.hpp"
+#include "Platform/PathQueries.hpp"
 #include "Toolkit/View/Window.hpp"
 
 namespace Main::Ui {
@@ -21,8 +24,7 @@ namespace {
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 bool ItemExists(std::string const& bytes) {
-  struct stat status {};
-  return ::lstat(bytes.c_str(), &status) == 0;
+  return Platform::GetItemTypeWithoutFollowing(bytes) != Platform::ItemType::Missing;
 }
 
 // The folder a path goes into, as bytes: up to its last separator ("/" for a
@@ -60,9 +62,9 @@ class PanelDialog : public QFileDialog {
         return;
       }
       if (choosesFilesAndFolders) {
-        const std::string bytes = QFile::encodeName(text).toStdString();
-        struct stat status {};
-        if (::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        const std::optional<Platform::FileStatus> status =
+            Platform::GetFileStatusQ(QFile::encodeName(text).toStdString(), true);
+        if (status && S_ISDIR(status->mode)) {
           done(QDialog::Accepted);
           return;
         }

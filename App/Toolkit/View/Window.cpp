@@ -56,7 +56,7 @@ WindowAppServices* gInstalledServices = nullptr;
 
 // Window frames live in the program's settings file, one group for all windows.
 QString FrameSettingsKey(Main::String const& name) {
-  return QStringLiteral("WindowFrames/") + QString::fromUtf8(name.GetStdString().c_str());
+  return QStringLiteral("WindowFrames/") + Main::MakeQString(name);
 }
 
 QSettings MakeProgramSettings() {
@@ -559,7 +559,7 @@ std::optional<Main::String> WindowImp::GetTitleQ() { return title_; }
 void WindowImp::SetTitleQ(std::optional<Main::String> title) {
   CHECK(nativeWindow_ != nullptr);
   title_ = std::move(title);
-  nativeWindow_->setWindowTitle(title_ ? QString::fromUtf8(title_->GetStdString().c_str()) : QString());
+  nativeWindow_->setWindowTitle(title_ ? Main::MakeQString(*title_) : QString());
 }
 
 bool WindowImp::IsVisible() { return nativeWindow_ != nullptr && nativeWindow_->isVisible(); }

@@ -78,10 +78,6 @@ void ModalWindowImp::AdjustWindowFlags(Qt::WindowFlags* flags) {
   *flags = result;
 }
 
-void ModalWindowImp::HandleNativeWindowMade(QWidget* /*nativeWindow*/) {
-  // A title bar without a title: the desktop draws it; nothing to hide.
-}
-
 bool ModalWindowImp::IsUserResizable() { return HeldSubcontroller().IsResizable(); }
 
 }  // namespace Main::Ui

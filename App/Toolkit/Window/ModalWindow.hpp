@@ -38,7 +38,6 @@ class ModalWindowImp : public WindowImp, public virtual ModalWindow {
   WindowPresentation GetPresentation() override;
   Window* GetSheetOwnerWindow() override;
   void AdjustWindowFlags(Qt::WindowFlags* flags) override;
-  void HandleNativeWindowMade(QWidget* nativeWindow) override;
   bool IsUserResizable() override;
 
  private:

@@ -1,7 +1,6 @@
 #include "Toolkit/Window/ScrollOffsets.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Main::Ui {
 
@@ -11,10 +10,8 @@ bool OptionalsNearlyEqual(std::optional<double> a, std::optional<double> b) {
   if (a.has_value() != b.has_value()) {
     return false;
   }
-  return !a.has_value() || std::fabs(*a - *b) < kNearlyEqualTolerance;
+  return !a.has_value() || IsNearlyEqual(*a, *b);
 }
-
-double Clamp(double value, double low, double high) { return value < low ? low : (value > high ? high : value); }
 
 }  // namespace
 
@@ -35,8 +32,9 @@ Rect ComputeOverhangInsets(Inset contentInsets, std::optional<double> contentWid
 Point FitRectWithOptionalExtents(Inset contentInsets, std::optional<double> contentWidth,
                                  std::optional<double> contentHeight, Point requestedOffset, Size viewSize) {
   Rect const range = ComputeOverhangInsets(contentInsets, contentWidth, contentHeight, viewSize.width, viewSize.height);
-  return Point{Clamp(requestedOffset.x, range.origin.x, range.origin.x + range.size.width),
-               Clamp(requestedOffset.y, range.origin.y, range.origin.y + range.size.height)};
+  // The range's sizes are never negative, as std::clamp needs.
+  return Point{std::clamp(requestedOffset.x, range.origin.x, range.origin.x + range.size.width),
+               std::clamp(requestedOffset.y, range.origin.y, range.origin.y + range.size.height)};
 }
 
 }  // namespace Main::Ui

@@ -110,5 +110,18 @@ TEST(RunAppTest, TerminateAsksTheQuitCheckUnlessAClosureWasConfirmed) {
                            "tear-down-windows", "release-menu", "will-terminate"}));
 }
 
+TEST(RunAppTest, AFileNamedFromOutsideIsOpenedByItsBytesOrRefused) {
+  struct OpeningApp final : FakeApp {
+    bool HandleOpenFile(FileSystem::Path const& path) override {
+      log.push_back(path.GetStdString());
+      return true;
+    }
+  };
+  OpeningApp app;
+  EXPECT_FALSE(app.OpenFileNamed(QString()));
+  EXPECT_TRUE(app.OpenFileNamed(QStringLiteral("/tmp/caf\u00e9.txt")));
+  EXPECT_EQ(app.log, Log{"/tmp/caf\xc3\xa9.txt"});
+}
+
 }  // namespace
 }  // namespace Main::Ui

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "Toolkit/View/Window.hpp"
+
 namespace Main::Ui {
 namespace {
 
@@ -173,6 +175,49 @@ TEST(MenuTest, AShortcutIsCarriedOutOnlyWhileItsItemWouldBeEnabled) {
   QKeyEvent colon(QEvent::KeyPress, Qt::Key_Colon, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral(":"));
   QApplication::sendEvent(&window, &colon);
   EXPECT_EQ(world.chain.handled, (std::vector<long long>{42, 45}));
+}
+
+// Takes every key its window offers it.
+class KeyCounter final : public WindowKeyboardInputListenerOwner {
+ public:
+  int offered = 0;
+  bool CanHandleKeyboardInput() override { return true; }
+  bool HandleKeyboardInput(KeyboardInput const&, KeyboardInputExtraState const&) override {
+    ++offered;
+    return true;
+  }
+};
+
+TEST(MenuTest, AShortcutTypedInAWindowIsEitherCarriedOutOrRoutedNeverBoth) {
+  MainMenuWorld world;
+  world.root->SetAsMainMenu();
+  // Made after the menu is installed, as a program's windows are: the
+  // window's key routing is then an application filter that runs first.
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  KeyCounter counter;
+  WindowKeyboardInputListener listener(&counter);
+  window->AddKeyboardInputListener(&listener);
+  window->Show();
+  QApplication::processEvents();
+  auto const typeCtrlG = [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+    QWidget* focus = QApplication::focusWidget();
+    QApplication::sendEvent(focus != nullptr ? focus : window->GetNativeWindow(), &press);
+  };
+
+  world.chain.answers[42] = true;
+  typeCtrlG();
+  EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
+  EXPECT_EQ(counter.offered, 0);
+
+  // Disabled: the command does not run, and the window routes the key.
+  world.chain.answers[42] = false;
+  typeCtrlG();
+  EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
+  EXPECT_EQ(counter.offered, 1);
+
+  window->RemoveKeyboardInputListener(&listener);
+  window->Close();
 }
 
 TEST(MenuTest, AWindowMenuBarSharesTheInstalledMenus) {

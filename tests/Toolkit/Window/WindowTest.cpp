@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -284,10 +282,8 @@ TEST_F(WindowTest, FrontnessIsReportedOnActivation) {
   second->Close();
 }
 
+// The settings file lands in the test's private XDG_CONFIG_HOME (TestMain).
 TEST_F(WindowTest, TheFrameIsSavedAndRestoredUnderItsName) {
-  QTemporaryDir config;
-  ASSERT_TRUE(config.isValid());
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
   Rect const frame{{40, 50}, {333, 222}};
   {
     std::shared_ptr<TestWindow> window = MakeWindow(Main::String("Test Window"));
