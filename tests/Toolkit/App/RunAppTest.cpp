@@ -40,11 +40,12 @@ void RunUntilQuit(std::shared_ptr<FakeApp> const& app) {
 void PostSteps(std::vector<std::function<void()>> steps) {
   auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
   auto next = std::make_shared<std::function<void(size_t)>>();
-  *next = [shared, next](size_t index) {
+  // The function holds itself weakly; each pending step keeps it alive.
+  *next = [shared, weakNext = std::weak_ptr<std::function<void(size_t)>>(next)](size_t index) {
     if (index >= shared->size()) {
       return;
     }
-    QTimer::singleShot(0, [shared, next, index] {
+    QTimer::singleShot(0, [shared, next = weakNext.lock(), index] {
       (*shared)[index]();
       (*next)(index + 1);
     });
