@@ -16,6 +16,7 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Toolkit/View/Window.hpp"
 
 
 namespace Main::Ui {
@@ -212,9 +213,13 @@ void NativeTextAreaView::insertFromMimeData(QMimeData const* source) {
 void NativeTextAreaView::focusInEvent(QFocusEvent* event) {
   bool const requested = focusRequested_;
   focusRequested_ = false;
-  if (event->reason() == Qt::ActiveWindowFocusReason && !reportedFocused_ && !requested) {
-    // Qt hands a window that is shown or activated without a focus widget to
-    // its first text control: the focus is the user's or the program's to give.
+  // While its window is being shown only the program's own request focuses
+  // the control. Qt also hands a window that is shown or activated without a
+  // focus widget to its first text control, after the show itself is over:
+  // the focus is the user's or the program's to give.
+  NativeWindowFirstResponderSupport const* const support = NativeWindowFirstResponderSupportOfWidgetQ(this);
+  bool const showing = support != nullptr && support->IsOwnerPerformingShow();
+  if (!reportedFocused_ && !requested && (showing || event->reason() == Qt::ActiveWindowFocusReason)) {
     clearFocus();
     return;
   }
@@ -228,6 +233,12 @@ void NativeTextAreaView::focusInEvent(QFocusEvent* event) {
 
 void NativeTextAreaView::focusOutEvent(QFocusEvent* event) {
   Base::focusOutEvent(event);
+  // A window being taken down ends no editing: its text is not the user's to
+  // see again, and the delegate may be going away with it.
+  NativeWindowFirstResponderSupport const* const support = NativeWindowFirstResponderSupportOfWidgetQ(this);
+  if (support != nullptr && support->IsOwnerBeingDestroyed()) {
+    return;
+  }
   Qt::FocusReason const reason = event->reason();
   if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && IsFocused()) {
     return;

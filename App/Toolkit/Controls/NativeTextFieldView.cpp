@@ -17,6 +17,7 @@
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/TextInputFilter.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Toolkit/View/Window.hpp"
 
 
 namespace Main::Ui {
@@ -406,9 +407,13 @@ void NativeTextFieldView::keyPressEvent(QKeyEvent* event) {
 void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
   bool const requested = focusRequested_;
   focusRequested_ = false;
-  if (event->reason() == Qt::ActiveWindowFocusReason && !reportedFocused_ && !requested) {
-    // Qt hands a window that is shown or activated without a focus widget to
-    // its first field: the focus is the user's or the program's to give.
+  // While its window is being shown only the program's own request focuses
+  // the control. Qt also hands a window that is shown or activated without a
+  // focus widget to its first field, after the show itself is over: the
+  // focus is the user's or the program's to give.
+  NativeWindowFirstResponderSupport const* const support = NativeWindowFirstResponderSupportOfWidgetQ(this);
+  bool const showing = support != nullptr && support->IsOwnerPerformingShow();
+  if (!reportedFocused_ && !requested && (showing || event->reason() == Qt::ActiveWindowFocusReason)) {
     clearFocus();
     return;
   }

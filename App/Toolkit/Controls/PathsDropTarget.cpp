@@ -1,9 +1,7 @@
 #include "Toolkit/Controls/PathsDropTarget.hpp"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QUrl>
-#include <QWidget>
 
 #include <string>
 #include <unordered_set>
@@ -43,15 +41,6 @@ std::optional<FileSystem::Path> LocalPathQFromUriLine(QByteArray const& line) {
   return FileSystem::MakePathQFromBytes(bytes.toStdString());
 }
 
-bool IsOwnedBy(QWidget* widget, QWidget* owner) {
-  for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
-    if (parent == owner) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<FileSystem::Path> ReadDraggedLocalPaths(QMimeData const* data) {
@@ -81,32 +70,6 @@ std::vector<FileSystem::Path> ReadDraggedLocalPaths(QMimeData const* data) {
   return paths;
 }
 
-bool IsWindowInteractionBlocked(Window* window) {
-  CHECK(window != nullptr);
-  QWidget* const native = WindowImp::InternalFromWindow(window)->GetNativeWindow();
-  CHECK(native != nullptr);
-  for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-    if (topLevel == native || !topLevel->isVisible()) {
-      continue;
-    }
-    switch (topLevel->windowModality()) {
-      case Qt::ApplicationModal:
-        if (!IsOwnedBy(native, topLevel)) {
-          return true;
-        }
-        break;
-      case Qt::WindowModal:
-        if (IsOwnedBy(topLevel, native)) {
-          return true;
-        }
-        break;
-      case Qt::NonModal:
-        break;
-    }
-  }
-  return false;
-}
-
 std::shared_ptr<PathsDropTarget> PathsDropTarget::Make(PathsDropTargetDelegate* delegate) {
   return std::make_shared<PathsDropTargetImp>(delegate);
 }
@@ -118,7 +81,7 @@ PathsDropTargetImp::PathsDropTargetImp(PathsDropTargetDelegate* delegate) : dele
 std::vector<FileSystem::Path> PathsDropTargetImp::ReadAcceptablePaths(QDropEvent const& info) {
   // Nothing is read while the window cannot take input.
   Window* const window = delegate_->GetWindowQ();
-  if (window == nullptr || IsWindowInteractionBlocked(window)) {
+  if (window == nullptr || window->IsInteractionBlocked()) {
     return {};
   }
   // The files stay where they are: a drag that cannot be a copy is refused.

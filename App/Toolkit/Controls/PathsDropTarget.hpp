@@ -56,9 +56,4 @@ class PathsDropTargetImp : public DropTargetImp, public virtual PathsDropTarget 
 // entry that fails empties the whole result.
 std::vector<FileSystem::Path> ReadDraggedLocalPaths(QMimeData const* data);
 
-// Whether a modal window or a sheet keeps the user from the window: a visible
-// application-modal window that is neither it nor one of its own, or a
-// visible window-modal one that it owns. A null window stops the program.
-bool IsWindowInteractionBlocked(Window* window);
-
 }  // namespace Main::Ui

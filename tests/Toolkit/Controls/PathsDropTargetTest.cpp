@@ -228,20 +228,29 @@ TEST(PathsDropTargetTest, NothingIsTakenWithoutAWindowOrBehindAModalOne) {
   EXPECT_FALSE(DragAndDrop(shown.Widget(), data.get()).entryAccepted);
   shown.delegate.window = shown.window.get();
 
-  // A sheet on the window, then an application-modal window elsewhere.
+  // A sheet on the window, shown as the program shows one, then an
+  // application-modal window elsewhere.
   QWidget* const native = shown.window->GetNativeWindow();
   for (Qt::WindowModality const modality : {Qt::WindowModal, Qt::ApplicationModal}) {
-    QDialog dialog(modality == Qt::WindowModal ? native : nullptr);
+    bool const sheet = modality == Qt::WindowModal;
+    QDialog dialog(sheet ? native : nullptr);
     dialog.setWindowModality(modality);
+    if (sheet) {
+      shown.window->BeginAttachedSheet(nullptr);
+    }
     dialog.show();
     QApplication::processEvents();
-    EXPECT_TRUE(IsWindowInteractionBlocked(shown.window.get())) << modality;
+    EXPECT_TRUE(shown.window->IsInteractionBlocked()) << modality;
     DragResult const result = DragAndDrop(shown.Widget(), data.get());
     EXPECT_FALSE(result.entryAccepted) << modality;
     EXPECT_FALSE(result.dropAccepted) << modality;
     dialog.hide();
+    if (sheet) {
+      shown.window->EndAttachedSheet(nullptr);
+    }
     QApplication::processEvents();
   }
+  EXPECT_FALSE(shown.window->IsInteractionBlocked());
   EXPECT_TRUE(shown.delegate.asked.empty());
   EXPECT_TRUE(shown.delegate.dropped.empty());
 
@@ -251,9 +260,12 @@ TEST(PathsDropTargetTest, NothingIsTakenWithoutAWindowOrBehindAModalOne) {
   {
     QDialog sheet(native);
     sheet.setWindowModality(Qt::WindowModal);
+    shown.window->BeginAttachedSheet(nullptr);
     sheet.show();
     QApplication::processEvents();
     EXPECT_FALSE(SendDrop(shown.Widget(), data.get(), actions, Qt::NoModifier).first);
+    sheet.hide();
+    shown.window->EndAttachedSheet(nullptr);
   }
   EXPECT_TRUE(shown.delegate.dropped.empty());
 
@@ -264,7 +276,7 @@ TEST(PathsDropTargetTest, NothingIsTakenWithoutAWindowOrBehindAModalOne) {
   other.show();
   otherSheet.show();
   QApplication::processEvents();
-  EXPECT_FALSE(IsWindowInteractionBlocked(shown.window.get()));
+  EXPECT_FALSE(shown.window->IsInteractionBlocked());
   EXPECT_TRUE(DragAndDrop(shown.Widget(), data.get()).dropAccepted);
   EXPECT_EQ(shown.delegate.dropped, (std::vector<Paths>{{"/home/ann/a"}}));
 }
@@ -282,7 +294,6 @@ TEST(PathsDropTargetDeathTest, BrokenPreconditionsStopTheProgram) {
          std::shared_ptr<PathsDropTarget> target = PathsDropTarget::Make(&delegate);
          DropTargetImpOf(target.get())->RegisterNativeViewForDraggedTypes(nullptr);
        }},
-      {"no window to ask", [] { IsWindowInteractionBlocked(nullptr); }},
   };
   for (Case const& c : cases) {
     EXPECT_DEATH(c.run(), "Check failed") << c.name;

@@ -54,6 +54,32 @@ class AreaWindow {
   QLineEdit* other = nullptr;
 };
 
+// The text area in a program window's root view, shown and active, so that it
+// can ask the window's flags.
+class AreaInProgramWindow {
+ public:
+  AreaInProgramWindow() {
+    root = Testing::MakeLoggingView("root", &log);
+    window->SetContentSizePt({300, 200});
+    window->SetRootViewQ(root);
+    area = new NativeTextAreaView(&delegate);
+    area->setParent(Testing::WidgetOf(root.get()));
+    area->setGeometry(0, 0, 200, 80);
+    window->GetNativeWindow()->show();
+    window->GetNativeWindow()->activateWindow();
+    QApplication::processEvents();
+    delegate.events.clear();
+  }
+
+  Testing::AnimatorScope animator;
+  Testing::Log log;
+  RecordingDelegate delegate;
+  // Outlives the window, and the area in it.
+  std::shared_ptr<View> root;
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  NativeTextAreaView* area = nullptr;
+};
+
 QString ManyLines() {
   QString text;
   for (int i = 0; i < 60; ++i) {
@@ -95,6 +121,39 @@ TEST(TextAreaViewTest, LeavingCollapsesTheSelectionAndForgetsUndo) {
   EXPECT_FALSE(window.area->document()->isUndoAvailable());
   EXPECT_EQ(window.area->toPlainText(), "hello!");
   EXPECT_EQ(window.delegate.events, (std::vector<std::string>{"began", "changed", "ended"}));
+}
+
+TEST(TextAreaViewTest, AWindowBeingTakenDownEndsNoEditing) {
+  AreaInProgramWindow window;
+  window.area->SetAreaText("hello");
+  window.area->FocusIfPossible(nullptr, nullptr);
+  SendKey(window.area, Qt::Key_End, Qt::ControlModifier);
+  SendKey(window.area, 0, Qt::NoModifier, "!");
+  window.area->selectAll();
+  ASSERT_TRUE(window.area->IsFocused());
+  window.window.reset();
+  // The focus went with the window, and the area was left as it was.
+  EXPECT_FALSE(window.area->hasFocus());
+  EXPECT_TRUE(window.area->textCursor().hasSelection());
+  EXPECT_TRUE(window.area->document()->isUndoAvailable());
+  EXPECT_EQ(window.delegate.events, (std::vector<std::string>{"began", "changed"}));
+}
+
+TEST(TextAreaViewTest, WhileTheWindowIsBeingShownOnlyTheProgramsRequestFocuses) {
+  AreaInProgramWindow window;
+  ASSERT_FALSE(window.area->IsFocused());
+  window.window->NativeWindowRootController_HandleViewWillAppear();
+  window.area->setFocus(Qt::OtherFocusReason);
+  EXPECT_FALSE(window.area->IsFocused());
+  bool focused = false;
+  window.area->FocusIfPossible(&focused, nullptr);
+  EXPECT_TRUE(focused);
+  window.area->clearFocus();
+  window.window->NativeWindowRootController_HandleViewDidAppear();
+  // Once the window is up any focus is taken.
+  window.area->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(window.area->IsFocused());
+  EXPECT_EQ(window.delegate.events, (std::vector<std::string>{"began", "ended", "began"}));
 }
 
 TEST(TextAreaViewTest, TabLeavesOnlyWhileTabbingOutIsSupported) {

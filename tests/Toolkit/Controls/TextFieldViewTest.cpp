@@ -77,6 +77,7 @@ class FieldWindow {
     return dynamic_cast<TextFieldView::InstanceImp*>(Field(i))->GetTextFieldCore()->GetNativeTextField();
   }
   QWidget* GetNativeWindow() const { return window_->GetNativeWindow(); }
+  WindowImp* GetWindow() const { return window_.get(); }
   View* Root() const { return root_.get(); }
 
   std::vector<std::shared_ptr<TextFieldView::Instance>> fields;
@@ -276,6 +277,22 @@ TEST(TextFieldViewTest, FocusAskedOutsideAWindowIsTakenOnceInside) {
   other->SetRootViewQ(root);
   EXPECT_FALSE(pending->IsFocused());
   other->SetRootViewQ(nullptr);
+}
+
+TEST(TextFieldViewTest, WhileTheWindowIsBeingShownOnlyTheProgramsRequestFocuses) {
+  FieldWindow window;
+  NativeTextFieldView* const native = window.Native();
+  ASSERT_FALSE(window.Field()->IsFocused());
+  window.GetWindow()->NativeWindowRootController_HandleViewWillAppear();
+  native->setFocus(Qt::OtherFocusReason);
+  EXPECT_FALSE(window.Field()->IsFocused());
+  window.Field()->FocusIfPossible();
+  EXPECT_TRUE(window.Field()->IsFocused());
+  native->clearFocus();
+  window.GetWindow()->NativeWindowRootController_HandleViewDidAppear();
+  // Once the window is up any focus is taken.
+  native->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(window.Field()->IsFocused());
 }
 
 TEST(TextFieldViewTest, TabWithNowhereToGoSelectsTheTextAndReportsRefocus) {
