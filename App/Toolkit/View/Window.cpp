@@ -628,13 +628,14 @@ bool WindowImp::IsInteractionBlocked() { return !IsInteractionAllowed(); }
 bool WindowImp::IsInteractionAllowed() {
   WindowAppServices* services = GetWindowAppServices();
   Window* const self = this;
+  // An alert or a panel running its own modal loop takes all input, even when
+  // it was opened over our own top modal window.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal->windowModality() == Qt::ApplicationModal && modal != nativeWindow_.data() &&
+      WindowFromNativeWindowQ(modal) == nullptr) {
+    return false;
+  }
   if (!services->HasModalWindows()) {
-    // An alert or a panel running its own modal loop takes all input.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal->windowModality() == Qt::ApplicationModal && modal != nativeWindow_.data() &&
-        WindowFromNativeWindowQ(modal) == nullptr) {
-      return false;
-    }
     return !attachedSheetShown_;
   }
   Window* top = services->GetTopModalWindowQ();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -254,6 +255,35 @@ TEST_F(WindowTest, AnApplicationModalWindowRunsUntilTheTestEndsIt) {
   EXPECT_TRUE(second->HandleCloseRequest_called);
   EXPECT_FALSE(closable->IsVisible());
   EXPECT_FALSE(GetWindowAppServices()->HasModalWindows());
+  owner->Close();
+}
+
+TEST_F(WindowTest, AForeignApplicationModalDialogBlocksTheTopModalWindow) {
+  std::shared_ptr<TestWindow> owner = MakeWindow();
+  owner->Show();
+  std::shared_ptr<KeyController> sub = MakeController();
+  std::shared_ptr<ModalWindow> modal = ModalWindow::Make(owner->GetRootController(), sub.get(), 2);
+
+  bool allowedBefore = false;
+  bool blockedUnderDialog = false;
+  bool ownerBlockedUnderDialog = false;
+  bool allowedAfter = false;
+  QTimer::singleShot(0, [&] {
+    allowedBefore = modal->IsInteractionAllowed();
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    blockedUnderDialog = QApplication::activeModalWidget() == &dialog && modal->IsInteractionBlocked();
+    ownerBlockedUnderDialog = owner->IsInteractionBlocked();
+    dialog.close();
+    allowedAfter = modal->IsInteractionAllowed();
+    modal->Close();
+  });
+  modal->Show();
+  EXPECT_TRUE(allowedBefore);
+  EXPECT_TRUE(blockedUnderDialog);
+  EXPECT_TRUE(ownerBlockedUnderDialog);
+  EXPECT_TRUE(allowedAfter);
   owner->Close();
 }
 
