@@ -49,7 +49,10 @@ bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
   if (!inactive) {
     widget->activateWindow();
   }
-  QApplication::processEvents();
+  // A layout pass can frame views whose own passes it posts: let those run too.
+  for (int round = 0; round < 4; ++round) {
+    QApplication::processEvents();
+  }
   QImage image(widget->size() * kPixelsPerPoint, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(kPixelsPerPoint);
   image.fill(Qt::transparent);
