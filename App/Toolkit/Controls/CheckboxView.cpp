@@ -141,12 +141,7 @@ std::shared_ptr<LayoutAttributes> InstanceImp::MakeMultilineLayoutAttributes() {
 }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
-  if (IsSingleLineQ(CoreOf()->GetMaxLineCountQ())) {
-    static std::shared_ptr<LayoutAttributes> const uniline = MakeUnilineLayoutAttributes();
-    return uniline;
-  }
-  static std::shared_ptr<LayoutAttributes> const multiline = MakeMultilineLayoutAttributes();
-  return multiline;
+  return ChoiceLayout::GetLayoutAttributes(CoreOf()->GetMaxLineCountQ());
 }
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,

@@ -8,6 +8,15 @@ namespace Main::Ui {
 
 namespace ChoiceLayout {
 
+std::shared_ptr<LayoutAttributes> GetLayoutAttributes(std::optional<int64_t> maxLineCountQ) {
+  if (IsSingleLineQ(maxLineCountQ)) {
+    static std::shared_ptr<LayoutAttributes> const uniline = MakeUnilineLayoutAttributes();
+    return uniline;
+  }
+  static std::shared_ptr<LayoutAttributes> const multiline = MakeMultilineLayoutAttributes();
+  return multiline;
+}
+
 namespace {
 
 using Name = StandardLayoutAttributeName;

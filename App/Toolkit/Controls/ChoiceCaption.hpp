@@ -33,6 +33,8 @@ namespace ChoiceLayout {
 std::shared_ptr<LayoutAttributes> MakeUnilineLayoutAttributes();
 // actualNh from actualWidth, the four paddings and nh.
 std::shared_ptr<LayoutAttributes> MakeMultilineLayoutAttributes();
+// The one uniline or multiline set (made once) for a maximum line count.
+std::shared_ptr<LayoutAttributes> GetLayoutAttributes(std::optional<int64_t> maxLineCountQ);
 // The clickable outset on the pixel grid, plus the image padding on the left,
 // and on the other sides too when there is no caption.
 Inset ComputeInternalPaddingsPt(Inset clickableOutsetPt, Inset imagePaddingPt, bool hasText, double pixelsPerPoint);

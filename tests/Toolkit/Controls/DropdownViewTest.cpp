@@ -381,16 +381,7 @@ TEST(DropdownRenderingTest, TitleIsReadableInsideTheFrameInBothAppearances) {
     shown.dropdown->SetEnabled(false);
     image = render();
     int const disabledStroke = StrongestStrokeLightness(image, titleArea, faceLightness);
-    if (appearance == Appearance::Default) {
-      EXPECT_GT(windowLightness, 200);
-      EXPECT_GT(faceLightness, 200);
-      EXPECT_LT(enabledStroke, 80) << "dark text on a light face";
-    } else {
-      EXPECT_LT(windowLightness, 80);
-      EXPECT_LT(faceLightness, 100);
-      EXPECT_GT(enabledStroke, 180) << "light text on a dark face";
-    }
-    EXPECT_LT(std::abs(disabledStroke - faceLightness), std::abs(enabledStroke - faceLightness));
+    Testing::ExpectReadableTitle(appearance, windowLightness, faceLightness, enabledStroke, disabledStroke);
     // Nothing drawn beyond the frame.
     EXPECT_EQ(StrongestStrokeLightness(image, QRect(frame.right() + 2, frame.top(), 20, frame.height()),
                                        windowLightness),

@@ -6,7 +6,11 @@
 #include <QImage>
 #include <QRect>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+
+#include "Toolkit/Appearance.hpp"
 
 namespace Main::Ui::Testing {
 
@@ -24,6 +28,23 @@ inline int StrongestStrokeLightness(QImage const& image, QRect const& rect, int 
     }
   }
   return strongest;
+}
+
+// A title rendered on a control's face in either appearance: the window and
+// the face light with dark text in the light appearance, dark with light text
+// in the dark one, and the disabled title nearer the face than the enabled.
+inline void ExpectReadableTitle(Appearance appearance, int windowLightness, int faceLightness, int enabledStroke,
+                                int disabledStroke) {
+  if (appearance == Appearance::Default) {
+    EXPECT_GT(windowLightness, 200);
+    EXPECT_GT(faceLightness, 200);
+    EXPECT_LT(enabledStroke, 80) << "dark text on a light face";
+  } else {
+    EXPECT_LT(windowLightness, 80);
+    EXPECT_LT(faceLightness, 100);
+    EXPECT_GT(enabledStroke, 180) << "light text on a dark face";
+  }
+  EXPECT_LT(std::abs(disabledStroke - faceLightness), std::abs(enabledStroke - faceLightness));
 }
 
 }  // namespace Main::Ui::Testing

@@ -356,17 +356,7 @@ TEST(SystemButtonRenderingTest, TitleIsReadableInsideTheBevelInBothAppearances) 
     shown.button->SetEnabled(false);
     image = render();
     int const disabledStroke = StrongestStrokeLightness(image, contents, faceLightness);
-    if (appearance == Appearance::Default) {
-      EXPECT_GT(windowLightness, 200);
-      EXPECT_GT(faceLightness, 200);
-      EXPECT_LT(enabledStroke, 80) << "dark text on a light face";
-    } else {
-      EXPECT_LT(windowLightness, 80);
-      EXPECT_LT(faceLightness, 100);
-      EXPECT_GT(enabledStroke, 180) << "light text on a dark face";
-    }
-    // Disabled text lies nearer the face.
-    EXPECT_LT(std::abs(disabledStroke - faceLightness), std::abs(enabledStroke - faceLightness));
+    Testing::ExpectReadableTitle(appearance, windowLightness, faceLightness, enabledStroke, disabledStroke);
     // Nothing of the title beyond the button's right edge.
     EXPECT_EQ(StrongestStrokeLightness(image, QRect(frame.right() + 2, frame.top(), 20, frame.height()),
                                        windowLightness),
