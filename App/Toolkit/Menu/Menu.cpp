@@ -16,6 +16,7 @@
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewImp.hpp"
+#include "Toolkit/View/Window.hpp"
 
 namespace Main::Ui {
 
@@ -30,10 +31,12 @@ QString ToQString(String const& text) {
 }
 
 // Main-menu shortcuts, carried out by the application rather than by Qt's
-// shortcut map (which needs a visible menu bar in an unblocked window): a
-// typed key that matches an item goes first to the focused widget and its
-// parents (a text field keeps its own Copy), then the item is validated right
-// then; a disabled item lets the key go on as an ordinary key.
+// shortcut map (which needs a visible menu bar in an unblocked window). A
+// typed key that matches an item goes first to the program window it is
+// typed in (its controllers, then its views: RouteKeyToProgramWindow), then to
+// the focused widget and its parents (a text field keeps its own Copy); only
+// then is the item validated and carried out. A disabled item lets the key go
+// on as an ordinary key, which the window does not route a second time.
 class MainMenuShortcutFilter final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -62,6 +65,10 @@ class MainMenuShortcutFilter final : public QObject {
         !FindItem(gInstalledMainMenu, WithoutShiftOfPunctuation(keyEvent->keyCombination()), &menu, &item)) {
       return false;
     }
+    if (RouteKeyToProgramWindow(watched, keyEvent)) {
+      UseUpKeyPress(keyEvent);
+      return true;
+    }
     event->ignore();
     reentered_ = true;
     QCoreApplication::sendEvent(watched, event);
@@ -74,14 +81,10 @@ class MainMenuShortcutFilter final : public QObject {
     if (!enabled) {
       return true;
     }
-    event->accept();
-    swallowQ_ = keyEvent->keyCombination();
-    // Application filters installed later run first, and every window routes
-    // its keys through one: back in front, this filter takes the key press
-    // before a window's routing could act on it a second time. (Safe here:
-    // the filter returns at once.) Done before the command, which may
-    // replace the main menu and this filter with it.
-    QCoreApplication::instance()->installEventFilter(this);
+    ForgetKeyRoutedAhead();
+    // Done before the command, which may replace the main menu and this
+    // filter with it.
+    UseUpKeyPress(keyEvent);
     menu->CarryOutValidatedItem(item);
     return true;
   }
@@ -96,6 +99,17 @@ class MainMenuShortcutFilter final : public QObject {
       return {};
     }
     return QKeySequence(QKeyCombination(typed.keyboardModifiers() & ~Qt::ShiftModifier, key));
+  }
+
+  // The key was handled at its shortcut override: the key press that follows
+  // goes nowhere. Application filters installed later run first, and every
+  // window routes its keys through one: back in front, this filter takes the
+  // key press before a window's routing could act on it a second time. (Safe
+  // here: the filter returns at once.)
+  void UseUpKeyPress(QKeyEvent* overrideEvent) {
+    overrideEvent->accept();
+    swallowQ_ = overrideEvent->keyCombination();
+    QCoreApplication::instance()->installEventFilter(this);
   }
 
   static bool FindItem(MenuImp* menu, QKeySequence const& typed, MenuImp** foundMenu, QAction** foundItem) {
@@ -140,6 +154,40 @@ char const* EditSlotSignature(StandardMenuAction action) {
   }
 }
 
+// Whether a sheet, an application-modal window, an alert or a panel is up.
+// The application's Quit waits meanwhile: on this desktop quitting ends every
+// modal loop at once, and each would return as if it had been answered.
+bool IsAnyModalRunning() {
+  if (GetWindowAppServices()->HasModalWindows()) {
+    return true;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->windowModality() != Qt::NonModal) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the active window has the title-bar button of the action. Only the
+// program's own windows are closed, minimised or zoomed from the menu: an
+// alert or a panel is answered through its own buttons.
+bool ActiveWindowTakes(StandardMenuAction action, QWidget* active) {
+  Window* window = WindowFromNativeWindowQ(active);
+  if (window == nullptr) {
+    return false;
+  }
+  WindowImp* imp = WindowImp::InternalFromWindow(window);
+  switch (action) {
+    case StandardMenuAction::PerformClose:
+      return imp->IsUserClosable();
+    case StandardMenuAction::PerformMiniaturize:
+      return imp->IsUserMinimizable();
+    default:
+      return imp->IsUserZoomable();
+  }
+}
+
 bool IsWindowAction(StandardMenuAction action) {
   switch (action) {
     case StandardMenuAction::PerformClose:
@@ -162,14 +210,15 @@ std::optional<bool> ResolveStandardActionOnDesktopQ(StandardMenuAction action) {
     return std::nullopt;
   }
   if (IsWindowAction(action)) {
-    if (QApplication::activeWindow() != nullptr) {
-      return true;
+    if (QWidget* active = QApplication::activeWindow()) {
+      return ActiveWindowTakes(action, active);
     }
     return std::nullopt;
   }
   switch (action) {
-    case StandardMenuAction::Hide:
     case StandardMenuAction::Terminate:
+      return !IsAnyModalRunning();
+    case StandardMenuAction::Hide:
     case StandardMenuAction::ArrangeInFront:
       return true;
     default:
@@ -194,6 +243,9 @@ bool PerformStandardActionOnDesktop(StandardMenuAction action) {
     QWidget* window = QApplication::activeWindow();
     if (window == nullptr) {
       return false;
+    }
+    if (!ActiveWindowTakes(action, window)) {
+      return true;  // disabled: nothing happens, and nobody else is asked
     }
     switch (action) {
       case StandardMenuAction::PerformClose:
@@ -221,7 +273,9 @@ bool PerformStandardActionOnDesktop(StandardMenuAction action) {
       return true;
     case StandardMenuAction::Terminate:
       // A quit request: the application frame asks the program whether it may quit.
-      QCoreApplication::quit();
+      if (!IsAnyModalRunning()) {
+        QCoreApplication::quit();
+      }
       return true;
     case StandardMenuAction::ArrangeInFront:
       for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -252,6 +306,13 @@ QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
   for (MenuImp::Item const& item : gInstalledMainMenu->GetItems()) {
     bar->addAction(item.nativeItem);
   }
+  return bar;
+}
+
+QMenuBar* MakeMainMenuBarForWindow(Window* window) {
+  WindowImp* imp = WindowImp::InternalFromWindow(window);
+  QMenuBar* bar = MakeMainMenuBarForWindow(NativeWindowFromWindow(window));
+  imp->SetMenuBar(bar);
   return bar;
 }
 
@@ -564,6 +625,15 @@ void MenuImp::PopUpInNativeView(QWidget* nativeView, double x, double y) {
   double const pixelsPerPoint = nativeView->devicePixelRatioF();
   QPointF const local(RoundPtToPixels(x - 1, pixelsPerPoint), RoundPtToPixels(y + 4, pixelsPerPoint));
   nativeMenu_->popup(nativeView->mapToGlobal(local).toPoint());
+}
+
+void MenuImp::PopUpInWindow(Window* window, double x, double y) {
+  CHECK(kind_ == MenuKind::Context);
+  CHECK(window != nullptr);
+  if (!window->IsVisible()) {
+    return;
+  }
+  PopUpInView(window->GetRootView(), x, y);
 }
 
 void MenuImp::PopUpInView(View* view, double x, double y) {

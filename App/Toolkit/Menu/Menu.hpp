@@ -27,6 +27,7 @@ class QWidget;
 namespace Main::Ui {
 
 class View;
+class Window;
 
 enum class MenuKind : int32_t { Main = 0, Context = 1 };
 
@@ -115,8 +116,10 @@ class Menu : public virtual Interface {
   // Installs this main menu as the application's, once.
   virtual void SetAsMainMenu() = 0;
 
-  // Context menus only. Pop up at a point of the view (top-down points); nothing
-  // happens while its window is hidden; a view in no window stops the program.
+  // Context menus only. Pop up at a point of the window's root view (top-down
+  // points); nothing happens while the window is hidden.
+  virtual void PopUpInWindow(Window* window, double x, double y) = 0;
+  // The same at a point of the view; a view in no window stops the program.
   virtual void PopUpInView(View* view, double x, double y) = 0;
   virtual void PopUpBelowView(View* view) = 0;
   // The same over a native view.
@@ -161,6 +164,7 @@ class MenuImp final : public std::enable_shared_from_this<MenuImp>, public virtu
   bool IsItemEnabled(long long id) override;
   void SetItemEnabled(long long id, bool enabled) override;
   void SetAsMainMenu() override;
+  void PopUpInWindow(Window* window, double x, double y) override;
   void PopUpInView(View* view, double x, double y) override;
   void PopUpBelowView(View* view) override;
   void PopUpInNativeView(QWidget* nativeView, double x, double y) override;
@@ -209,6 +213,10 @@ MenuImp* GetInstalledMainMenuQ();
 // the window (which lays it out). Every program window that shows the main
 // menu gets one; the menus themselves are shared.
 QMenuBar* MakeMainMenuBarForWindow(QWidget* window);
+// The same for one of the program's windows, in one call: the window lays the
+// bar out along its top and keeps its content size below it (a window takes
+// one bar, once).
+QMenuBar* MakeMainMenuBarForWindow(Window* window);
 
 // How the desktop carries out a standard action: empty when nothing on the
 // desktop takes it now (the chain decides), else whether it is enabled.

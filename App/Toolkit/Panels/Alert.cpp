@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -95,12 +96,23 @@ AlertBox* MakeAlertBoxImp(AlertStyle style, Main::String const& message, Main::S
   box->setIcon(IconForStyle(style));
   box->setTextFormat(Qt::PlainText);
   box->setText(MakeQString(message));
-  box->setInformativeText(MakeQString(informativeText));
+  const QString informative = MakeQString(informativeText);
+  box->setInformativeText(informative);
+  // The informative label guesses its format on its own; the texts are plain
+  // (a file name such as "<b>.zip" stays as it is).
+  for (QLabel* label : box->findChildren<QLabel*>()) {
+    if (!informative.isEmpty() && label->text() == informative) {
+      label->setTextFormat(Qt::PlainText);
+    }
+  }
   std::vector<QPushButton*> pushButtons;
   for (AlertButton const& button : buttons) {
+    // "&&" shows one ampersand: a title's "&" is text, not a mnemonic.
+    QString title = MakeQString(button.title);
+    title.replace(QLatin1Char('&'), QLatin1String("&&"));
     // One role for all keeps the buttons in the order given; the roles would
     // have the desktop's button layout reorder them.
-    QPushButton* pushButton = box->addButton(MakeQString(button.title), QMessageBox::ActionRole);
+    QPushButton* pushButton = box->addButton(title, QMessageBox::ActionRole);
     pushButton->setAutoDefault(false);
     pushButton->setDefault(false);
     pushButtons.push_back(pushButton);

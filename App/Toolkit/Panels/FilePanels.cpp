@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,12 @@ std::string ContainingFolderBytes(std::string bytes) {
   return slash == 0 ? std::string("/") : bytes.substr(0, slash);
 }
 
+bool IsFolder(QString const& text) {
+  const std::optional<Platform::FileStatus> status =
+      Platform::GetFileStatusQ(QFile::encodeName(text).toStdString(), true);
+  return status && S_ISDIR(status->mode);
+}
+
 class PanelDialog : public QFileDialog {
  public:
   explicit PanelDialog(bool save) : save_(save) {
@@ -49,10 +56,16 @@ class PanelDialog : public QFileDialog {
   // An open panel that can choose files and folders: a folder chosen with
   // the accept button is the answer (a double click still enters it).
   bool choosesFilesAndFolders = false;
+  // The one file type the panel takes: an open panel chooses no other file,
+  // a save panel's name always ends with it.
+  std::optional<QString> allowedType;
   // Set when the chosen name was refused; the panel then ends like a cancel.
   bool refused = false;
 
   void accept() override {
+    if (save_) {
+      AddAllowedExtensionIfMissing();
+    }
     const QStringList files = selectedFiles();
     if (!files.isEmpty()) {
       const QString& text = files.front();
@@ -61,11 +74,14 @@ class PanelDialog : public QFileDialog {
         done(QDialog::Rejected);
         return;
       }
-      if (choosesFilesAndFolders) {
-        const std::optional<Platform::FileStatus> status =
-            Platform::GetFileStatusQ(QFile::encodeName(text).toStdString(), true);
-        if (status && S_ISDIR(status->mode)) {
+      if (!save_ && (choosesFilesAndFolders || allowedType)) {
+        const bool folder = IsFolder(text);
+        if (choosesFilesAndFolders && folder) {
           done(QDialog::Accepted);
+          return;
+        }
+        if (allowedType && !folder && !HasAllowedExtension(text)) {
+          // The name filter only hides such files; a typed name is no choice either.
           return;
         }
       }
@@ -85,6 +101,24 @@ class PanelDialog : public QFileDialog {
   }
 
  private:
+  bool HasAllowedExtension(QString const& text) const {
+    return text.endsWith(QLatin1Char('.') + *allowedType, Qt::CaseInsensitive);
+  }
+
+  // The default suffix goes only to a name without a dot: "Key.backup" gets
+  // the type too. The name typed is extended, so that the question before
+  // replacing an item asks about the name that is saved.
+  void AddAllowedExtensionIfMissing() {
+    const QStringList files = selectedFiles();
+    if (!allowedType || files.isEmpty() || HasAllowedExtension(files.front()) || IsFolder(files.front())) {
+      return;
+    }
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit != nullptr && !edit->text().isEmpty()) {
+      edit->setText(edit->text() + QLatin1Char('.') + *allowedType);
+    }
+  }
+
   bool save_;
 };
 
@@ -108,6 +142,7 @@ PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main
   }
   if (allowedFileType) {
     dialog->setNameFilter(QStringLiteral("*.") + MakeQString(*allowedFileType));
+    dialog->allowedType = MakeQString(*allowedFileType);
   }
   dialog->setOption(QFileDialog::ReadOnly, (options & kOpenPanelCreateFolders) == 0);
   if (initialDirectory) {
@@ -132,6 +167,7 @@ PanelDialog* MakeSavePanelDialogImp(std::optional<Main::String> const& allowedFi
   if (allowedFileType) {
     dialog->setNameFilter(QStringLiteral("*.") + MakeQString(*allowedFileType));
     dialog->setDefaultSuffix(MakeQString(*allowedFileType));
+    dialog->allowedType = MakeQString(*allowedFileType);
   }
   if (title) {
     dialog->setWindowTitle(MakeQString(*title));

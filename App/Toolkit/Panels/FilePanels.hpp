@@ -35,14 +35,17 @@ inline constexpr OpenPanelOptions kOpenPanelResolveAliases = 8;
 
 using PanelCompletion = std::function<void(std::optional<FileSystem::Path>)>;
 
-// Fatal: a sheet without a window; an empty completion; neither files nor
-// folders choosable; an allowed file type without files choosable.
+// With an allowed file type (an extension, any case) no other file can be
+// chosen. Fatal: a sheet without a window; an empty completion; neither files
+// nor folders choosable; an allowed file type without files choosable.
 void RunOpenPanel(PanelPresentation presentation, Window* window, OpenPanelOptions options,
                   std::optional<Main::String> const& allowedFileType, std::optional<Main::String> const& message,
                   std::optional<Main::String> const& prompt, std::optional<Main::String> const& initialDirectory,
                   PanelCompletion completion);
 
-// Fatal: a sheet without a window; an empty completion.
+// With an allowed file type the name chosen always ends with it: one that
+// ends otherwise gets it added. Fatal: a sheet without a window; an empty
+// completion.
 void RunSavePanel(PanelPresentation presentation, Window* window, std::optional<Main::String> const& allowedFileType,
                   std::optional<Main::String> const& title, std::optional<Main::String> const& prompt,
                   PanelCompletion completion);

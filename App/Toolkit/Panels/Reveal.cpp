@@ -5,17 +5,18 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDir>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
-#include "CommonCpp/SystemInfo.hpp"
+#include "Platform/Desktop.hpp"
+#include "Platform/PathQueries.hpp"
 
 namespace Main::Ui {
 
@@ -24,17 +25,6 @@ namespace {
 // A file manager that is slow to start still answers well within this.
 constexpr int kShowItemsTimeoutMs = 10000;
 
-// The file: address of the path's bytes (a relative path from the current
-// folder), every byte outside the unreserved set and "/" percent-encoded, so
-// names that are not UTF-8 reach the file manager unchanged.
-QString MakeFileUri(FileSystem::Path const& path) {
-  QByteArray bytes = QByteArray::fromStdString(path.GetStdString());
-  if (!bytes.startsWith('/')) {
-    bytes = QFile::encodeName(QDir::currentPath()) + '/' + bytes;
-  }
-  return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
-}
-
 void OpenFolders(std::vector<FileSystem::Path> const& paths, RevealFolderOpener const& opener) {
   for (FileSystem::Path const& folder : GetRevealFallbackFolders(paths)) {
     opener(folder);
@@ -42,6 +32,25 @@ void OpenFolders(std::vector<FileSystem::Path> const& paths, RevealFolderOpener 
 }
 
 }  // namespace
+
+std::optional<QString> MakeRevealFileAddressQ(FileSystem::Path const& path) {
+  QByteArray bytes = QByteArray::fromStdString(path.GetStdString());
+  if (!bytes.startsWith('/')) {
+    // The current folder's own bytes: its decoded name may not be its name.
+    const std::optional<std::string> current = Platform::GetCurrentDirectoryQ();
+    if (!current) {
+      return std::nullopt;
+    }
+    bytes = QByteArray::fromStdString(*current) + '/' + bytes;
+  }
+  return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+void OpenRevealFolderWithDesktop(FileSystem::Path const& folder) {
+  if (const std::optional<QString> address = MakeRevealFileAddressQ(folder)) {
+    Platform::OpenAddressWithDesktop(*address);
+  }
+}
 
 std::vector<FileSystem::Path> GetRevealFallbackFolders(std::vector<FileSystem::Path> const& paths) {
   std::vector<FileSystem::Path> folders;
@@ -66,7 +75,9 @@ void RevealPathsOnBus(QDBusConnection const& bus, std::vector<FileSystem::Path> 
   }
   QStringList uris;
   for (FileSystem::Path const& path : paths) {
-    uris.append(MakeFileUri(path));
+    if (const std::optional<QString> address = MakeRevealFileAddressQ(path)) {
+      uris.append(*address);
+    }
   }
   QDBusMessage call =
       QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -89,8 +100,7 @@ void RevealPathsInFinder(std::vector<FileSystem::Path> const& paths) {
   if (paths.empty()) {
     return;
   }
-  RevealPathsOnBus(QDBusConnection::sessionBus(), paths,
-                   [](FileSystem::Path const& folder) { System::OpenFile(folder); });
+  RevealPathsOnBus(QDBusConnection::sessionBus(), paths, OpenRevealFolderWithDesktop);
 }
 
 void RevealPathInFinder(FileSystem::Path const& path) {

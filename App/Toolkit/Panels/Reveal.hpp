@@ -4,7 +4,10 @@
 // the items are opened instead (each once, in order).
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "CommonCpp/FileSystem/Path.hpp"
@@ -24,6 +27,14 @@ using RevealFolderOpener = std::function<void(FileSystem::Path const& folder)>;
 // once when the bus is not connected, else when the call's answer is an error.
 void RevealPathsOnBus(QDBusConnection const& bus, std::vector<FileSystem::Path> const& paths,
                       RevealFolderOpener opener);
+
+// The file: address of the path made from its bytes (a relative path from
+// the current folder's), each byte outside the unreserved set and "/"
+// percent-encoded, so that names that are not UTF-8 reach the file manager
+// unchanged. None when the current folder cannot be read.
+std::optional<QString> MakeRevealFileAddressQ(FileSystem::Path const& path);
+// The fallback's opener: the desktop opens the folder's address.
+void OpenRevealFolderWithDesktop(FileSystem::Path const& folder);
 
 // The folders the fallback opens: each path's parent folder (the path itself
 // when it has none), without repeats, in the paths' order.

@@ -84,7 +84,9 @@ bool OptionalStringEquals(std::optional<String> const& a, std::optional<String> 
 namespace {
 
 void WalkViews(View* view, std::function<void(View*, bool*, bool*)> const& function, bool* stop) {
-  for (std::shared_ptr<View> const& subview : view->GetSubviews()) {
+  // A copy: the callback may add or remove subviews.
+  std::vector<std::shared_ptr<View>> const subviews = view->GetSubviews();
+  for (std::shared_ptr<View> const& subview : subviews) {
     bool skipChildren = false;
     function(subview.get(), &skipChildren, stop);
     if (*stop) {

@@ -83,6 +83,23 @@ bool IsFirstKeyReceiver(QObject* receiver, QWidget* window) {
   return receiver == window;
 }
 
+// The key routed to a window at its shortcut override, whose key press is
+// still to come.
+struct KeyRoutedAhead {
+  QPointer<QWidget> window;
+  QKeyCombination combination;
+};
+std::optional<KeyRoutedAhead> gKeyRoutedAhead;
+
+// Whether the key press is the one whose shortcut override was routed
+// already; either way the record is used up.
+bool TakeKeyRoutedAhead(QWidget* window, QKeyEvent const* press) {
+  bool const same = gKeyRoutedAhead.has_value() && gKeyRoutedAhead->window == window &&
+                    gKeyRoutedAhead->combination == press->keyCombination();
+  gKeyRoutedAhead.reset();
+  return same;
+}
+
 }  // namespace
 
 void SetWindowAppServicesQ(WindowAppServices* services) { gInstalledServices = services; }
@@ -168,16 +185,34 @@ class WindowImp::NativeWindowOf final : public Base, public WindowImp::NativeWin
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    std::optional<KeyboardInput> const input = KeyboardInput::FromNativeEvent(keyEvent);
+    // Routed at its shortcut override already: the window has declined it.
+    if (TakeKeyRoutedAhead(this, keyEvent)) {
+      return false;
+    }
+    return RouteKey(keyEvent);
+  }
+
+ public:
+  bool RouteKey(QKeyEvent const* event) override {
+    if (owner_ == nullptr) {
+      return false;
+    }
+    // The shortcut override stands for the key press that follows it.
+    QKeyEvent const press(QEvent::KeyPress, event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                          event->count());
+    std::optional<KeyboardInput> const input = KeyboardInput::FromNativeEvent(&press);
     if (!input) {
       return false;
     }
     ++handlerDepth_;
     std::shared_ptr<Window> const keep = owner_->GetSharedPtr();
-    bool const handled = owner_->HandleKeyboardInput(*input, KeyboardInputExtraState::FromNativeEvent(keyEvent));
+    bool const handled = owner_->HandleKeyboardInput(*input, KeyboardInputExtraState::FromNativeEvent(&press));
     --handlerDepth_;
     return handled;
   }
+
+ protected:
   // Tab and Backtab from any widget of the window end here (QWidget passes the
   // question up to the top-level widget).
   bool focusNextPrevChild(bool next) override {
@@ -366,13 +401,14 @@ void WindowImp::PostInit() {
   // The first root controller; a bare window has none.
   std::shared_ptr<Controller> controller = MakeRootController();
   frameAutosaveName_ = GetFrameAutosaveNameQ();
-  RestoreFrameIfNamed();
+  frameFromAutosave_ = RestoreFrameIfNamed();
   if (controller) {
     rootController_ = std::move(controller);
     InstallRootView(rootController_->GetRootView());
     ControllerCoreImpOf(rootController_.get())->GetNativeController()->SetNativeWindowRootControllerDelegateQ(this);
   }
   if (initialContentSize && ShouldForceInitialContentSize()) {
+    frameFromAutosave_ = false;
     SetContentSizePt(*initialContentSize);
     SetContentSize(std::nullopt);
   }
@@ -466,7 +502,8 @@ Size WindowImp::FrameSizeForContentSize(Size size, std::optional<double> /*pixel
   CHECK(nativeWindow_ != nullptr);
   QRect const inner = nativeWindow_->geometry();
   QRect const decorated = nativeWindow_->frameGeometry();
-  return Size{size.width + (decorated.width() - inner.width()), size.height + (decorated.height() - inner.height())};
+  return Size{size.width + (decorated.width() - inner.width()),
+              size.height + (decorated.height() - inner.height()) + MenuBarHeight()};
 }
 
 void WindowImp::PlaceOnScreen(Window* referenceWindow, std::function<Size(double)> const& contentSizeForScale) {
@@ -769,6 +806,12 @@ bool WindowImp::NativeWindow_HandleShouldClose() {
   if (closing_) {
     return true;
   }
+  // The desktop can close any window (a key, its window menu); a window
+  // without a close button is closed only by the program: a sheet by its
+  // controller, a modal window whose subcontroller is not closable likewise.
+  if (!IsUserClosable()) {
+    return false;
+  }
   bool const allowed = ShouldClose();
   if (allowed && GetPresentation() == WindowPresentation::Window &&
       GetCloseBehaviour() == WindowCloseBehaviour::Terminate) {
@@ -924,9 +967,62 @@ void WindowImp::SetRootViewQ(std::shared_ptr<View> view) {
 
 void WindowImp::SetContentSizePt(Size size) {
   CHECK(nativeWindow_ != nullptr);
-  ResizeNative(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
+  ResizeNative(static_cast<int>(std::lround(size.width)),
+               static_cast<int>(std::lround(size.height)) + MenuBarHeight());
   HandleNativeResize();
 }
+
+int WindowImp::MenuBarHeight() const {
+  // A bar the desktop shows outside the window (a global menu) takes no room.
+  if (menuBar_ == nullptr || menuBar_->isNativeMenuBar()) {
+    return 0;
+  }
+  return menuBar_->sizeHint().height();
+}
+
+void WindowImp::SetMenuBar(QMenuBar* bar) {
+  CHECK(nativeWindow_ != nullptr);
+  CHECK(bar != nullptr);
+  CHECK(menuBar_ == nullptr);
+  CHECK(bar->parentWidget() == nativeWindow_.data());
+  menuBar_ = bar;
+  int const height = MenuBarHeight();
+  // A frame saved under the window's name was saved with its bar.
+  if (height > 0 && !frameFromAutosave_) {
+    QSize minimum = nativeWindow_->minimumSize();
+    if (minimum.height() > 0) {
+      minimum.rheight() += height;
+      nativeWindow_->setMinimumSize(minimum);
+    }
+    QSize const size = nativeWindow_->size();
+    ResizeNative(size.width(), size.height() + height);
+  }
+  menuBar_->show();
+  HandleNativeResize();
+}
+
+bool WindowImp::HasTitleBarButton(Qt::WindowType button) const {
+  if (nativeWindow_ == nullptr) {
+    return false;
+  }
+  Qt::WindowFlags const flags = nativeWindow_->windowFlags();
+  if (flags.testFlag(Qt::CustomizeWindowHint)) {
+    return flags.testFlag(button);
+  }
+  // The desktop's own title bar: every window closes; only ordinary windows
+  // minimise and maximise.
+  return button == Qt::WindowCloseButtonHint || (flags & Qt::WindowType_Mask) == Qt::Window;
+}
+
+bool WindowImp::IsUserClosable() {
+  return GetPresentation() != WindowPresentation::Sheet && HasTitleBarButton(Qt::WindowCloseButtonHint);
+}
+
+bool WindowImp::IsUserMinimizable() {
+  return GetPresentation() == WindowPresentation::Window && HasTitleBarButton(Qt::WindowMinimizeButtonHint);
+}
+
+bool WindowImp::IsUserZoomable() { return userResizable_ && HasTitleBarButton(Qt::WindowMaximizeButtonHint); }
 
 // A window the user may not resize keeps a fixed size, which only the program changes.
 void WindowImp::ResizeNative(int width, int height) {
@@ -941,10 +1037,16 @@ void WindowImp::HandleNativeResize() {
   if (!nativeWindow_) {
     return;
   }
+  QSize const size = nativeWindow_->size();
+  // The menu bar along the top; the root view takes the rest.
+  int const barHeight = std::min(MenuBarHeight(), size.height());
+  if (menuBar_ != nullptr && barHeight > 0) {
+    menuBar_->setGeometry(0, 0, size.width(), barHeight);
+  }
   View* root = rootController_ ? rootController_->GetRootView() : rootView_.get();
   if (root != nullptr) {
-    QSize const size = nativeWindow_->size();
-    root->SetFramePt(Rect{{0, 0}, {static_cast<double>(size.width()), static_cast<double>(size.height())}});
+    root->SetFramePt(Rect{{0, static_cast<double>(barHeight)},
+                          {static_cast<double>(size.width()), static_cast<double>(size.height() - barHeight)}});
   }
 }
 
@@ -994,6 +1096,27 @@ QWidget* NativeWindowFromWindow(Window* window) {
   CHECK(native != nullptr);
   return native;
 }
+
+bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event) {
+  CHECK(event != nullptr);
+  if (receiver == nullptr || !receiver->isWidgetType()) {
+    return false;
+  }
+  QWidget* window = static_cast<QWidget*>(receiver)->window();
+  auto* control = dynamic_cast<WindowImp::NativeWindowControl*>(window);
+  if (control == nullptr || !IsFirstKeyReceiver(receiver, window)) {
+    return false;
+  }
+  bool const handled = control->RouteKey(event);
+  if (handled) {
+    gKeyRoutedAhead.reset();
+  } else {
+    gKeyRoutedAhead = KeyRoutedAhead{window, event->keyCombination()};
+  }
+  return handled;
+}
+
+void ForgetKeyRoutedAhead() { gKeyRoutedAhead.reset(); }
 
 std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window) {
   CHECK(window != nullptr);

@@ -21,8 +21,11 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
+
+class QKeyEvent;
 
 #include <cstdint>
 #include <functional>
@@ -260,6 +263,20 @@ class WindowImp : public Initable,
   View* GetRootViewQ() const { return rootView_.get(); }
 
   QWidget* GetNativeWindow() const { return nativeWindow_.get(); }
+  // The main menu's bar inside the window (Linux windows carry their own):
+  // laid out along the top, with the root view below it, so the content
+  // keeps its size: the window grows by the bar's height (unless its frame
+  // came from its autosave name, saved with the bar). Once per window; the
+  // window's native window must be the bar's parent.
+  void SetMenuBar(QMenuBar* bar);
+  QMenuBar* GetMenuBarQ() const { return menuBar_.data(); }
+  // Whether the user may close the window (its title bar has a close
+  // button). The desktop may still ask to close one that has none: such a
+  // close is refused, since only the program closes those windows.
+  bool IsUserClosable();
+  // The same for the minimise and maximise buttons.
+  bool IsUserMinimizable();
+  bool IsUserZoomable();
   // Resizes the content without moving the window.
   void SetContentSizePt(Size size);
   // The root view takes the whole content area.
@@ -304,6 +321,7 @@ class WindowImp : public Initable,
 
  private:
   friend Window* WindowFromNativeWindowQ(QWidget* nativeWindow);
+  friend bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event);
   class MainMenuLink;
   // What the window asks of its native window beyond QWidget.
   class NativeWindowControl : public NativeWindowFirstResponderSupport {
@@ -313,6 +331,8 @@ class WindowImp : public Initable,
     virtual bool IsInHandler() const = 0;
     virtual void SetOwnerBeingDestroyed() = 0;
     virtual void SetOwnerPerformingShow(bool flag) = 0;
+    // Routes a key press (or the shortcut override that comes before it).
+    virtual bool RouteKey(QKeyEvent const* event) = 0;
   };
   template <class Base>
   class NativeWindowOf;
@@ -327,6 +347,8 @@ class WindowImp : public Initable,
   void UninstallRootView(View* view);
   void SaveFrameIfNamed();
   bool RestoreFrameIfNamed();
+  int MenuBarHeight() const;
+  bool HasTitleBarButton(Qt::WindowType button) const;
 
   uint32_t stage_ = 0;
   QPointer<QWidget> nativeWindow_;
@@ -350,6 +372,8 @@ class WindowImp : public Initable,
   bool draggedSinceLeftPress_ = false;
   // The nested event loop of an application-modal Show.
   QPointer<QEventLoop> modalLoop_;
+  QPointer<QMenuBar> menuBar_;
+  bool frameFromAutosave_ = false;
 };
 
 // The program's window that owns a native window, or null for a widget of
@@ -357,6 +381,19 @@ class WindowImp : public Initable,
 Window* WindowFromNativeWindowQ(QWidget* nativeWindow);
 // The native window of one of the program's windows; a null window stops the program.
 QWidget* NativeWindowFromWindow(Window* window);
+
+// Key equivalents follow one order in the whole application: the program
+// window a key is typed in routes it first (its root controller tree, then
+// its keyboard listeners); what the window leaves goes to the focused widget
+// and then to the main menu's shortcuts. The main menu's shortcut filter sees
+// a key before it is delivered (at its shortcut override) and asks the window
+// here first; the key press that follows is then not routed a second time.
+// Answers whether the window handled the key; false, without routing, when
+// the receiver is not the first receiver of keys in a program window.
+bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event);
+// The key press that would follow the last key routed ahead will not come
+// (the shortcut it was carried out as used it up).
+void ForgetKeyRoutedAhead();
 
 // How far apart (in points) the tops of two widgets may lie and still count as
 // one row of the tab order.

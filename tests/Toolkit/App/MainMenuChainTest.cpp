@@ -2,12 +2,15 @@
 // windows and their controllers, and the first-answer rule.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "Toolkit/App/FakeApp.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -173,6 +176,28 @@ TEST(AppImpBaseTest, ModalStackAndSession) {
   EXPECT_FALSE(app.HasModalWindows());
 }
 
+// A test run's application object takes its resources from the tests
+// bundle: the Resources folder the test made; the application's own from the
+// Resources folder beside the executable.
+struct TestsRunApp final : FakeApp {
+  AppRunKind GetRunKind() override { return AppRunKind::Tests; }
+};
+
+TEST(AppImpBaseTest, ATestRunTakesItsResourcesFromTheTestsBundle) {
+  Testing::TestResourceBundle resources;
+  std::ofstream(resources / "Sample.layout") << "x";
+  SetTestsAppBundle(resources.GetBundle());
+  TestsRunApp testsRun;
+  EXPECT_EQ(&GetTestsAppBundle(), &GetTestsAppBundle());
+  EXPECT_EQ(testsRun.GetResourceFolderPath().GetStdString(), resources.GetResources());
+  EXPECT_EQ(testsRun.ResolveResourcePath(MakeStringFromLiteral("Sample.layout")).GetStdString(),
+            resources / "Sample.layout");
+  SetTestsAppBundle(nullptr);
+  FakeApp application;
+  EXPECT_EQ(application.GetResourceFolderPath().GetStdString(),
+            FileSystem::GetMainBundleResourceFolder().GetStdString());
+}
+
 TEST(AppImpBaseDeathTest, BrokenPreconditionsStopTheProgram) {
   std::vector<std::function<void(FakeApp&)>> const misuses = {
       [](FakeApp& app) {
@@ -212,6 +237,15 @@ TEST(AppImpBaseDeathTest, BrokenPreconditionsStopTheProgram) {
         "Check failed");
   }
   EXPECT_DEATH(RunApp(nullptr), "Check failed");  // no application object
+  // A test run without a tests bundle, and a resource the bundle lacks.
+  EXPECT_DEATH(TestsRunApp().GetResourceFolderPath(), "Check failed");
+  EXPECT_DEATH(
+      {
+        Testing::TestResourceBundle resources;
+        SetTestsAppBundle(resources.GetBundle());
+        TestsRunApp().ResolveResourcePath(MakeStringFromLiteral("Missing.layout"));
+      },
+      "Check failed");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,42 @@ TEST_F(ViewTreeUtilities, EffectiveVisibilityNeedsAWindowAndVisibleAncestors) {
   window->SetRootViewQ(nullptr);
 }
 
+TEST_F(ViewTreeUtilities, VisitsViewsDepthFirstWithSkipAndStop) {
+  std::map<View*, std::string> const names = {
+      {root_.get(), "root"}, {a_.get(), "a"}, {a1_.get(), "a1"}, {b_.get(), "b"}};
+  struct Case {
+    char const* name;
+    bool includeRoot;
+    std::string skipAt;
+    std::string stopAt;
+    std::string removeAt;  // the callback takes this view out of its superview
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      {"whole tree", true, "", "", "", {"root", "a", "a1", "b"}},
+      {"without the root", false, "", "", "", {"a", "a1", "b"}},
+      {"skip keeps the siblings", true, "a", "", "", {"root", "a", "b"}},
+      {"stop deep ends everything", true, "", "a1", "", {"root", "a", "a1"}},
+      {"skip at the root ends the walk", true, "root", "", "", {"root"}},
+      // The walk goes over the subviews as they were when it reached them.
+      {"a view removed on its visit", false, "", "", "a", {"a", "a1", "b"}},
+  };
+  for (Case const& c : cases) {
+    std::vector<std::string> visited;
+    ForEachViewInTree(c.includeRoot, root_.get(), [&](View* view, bool* skip, bool* stop) {
+      std::string const name = names.count(view) != 0 ? names.at(view) : "?";
+      visited.push_back(name);
+      *skip = name == c.skipAt;
+      *stop = name == c.stopAt;
+      if (name == c.removeAt) {
+        view->GetSuperviewQ()->RemoveSubviewPtr(view);
+      }
+    });
+    EXPECT_EQ(visited, c.expected) << c.name;
+  }
+  EXPECT_EQ(root_->GetSubviews().size(), 1u);
+}
+
 TEST(ControllerTreeWalk, VisitsDepthFirstWithSkipAndStop) {
   AnimatorScope animator;
   Log log;
@@ -136,6 +173,8 @@ TEST(ViewTreeUtilitiesDeathTest, NullsStopTheProgram) {
   EXPECT_DEATH(IsDescendantOf(view.get(), nullptr), "Check failed");
   EXPECT_DEATH(IsEffectivelyVisibleQ(nullptr), "Check failed");
   EXPECT_DEATH(ForEachControllerInTree(true, nullptr, [](Controller*, bool*, bool*) {}), "Check failed");
+  EXPECT_DEATH(ForEachViewInTree(true, nullptr, [](View*, bool*, bool*) {}), "Check failed");
+  EXPECT_DEATH(ForEachViewInTree(true, view.get(), {}), "Check failed");
 }
 
 }  // namespace

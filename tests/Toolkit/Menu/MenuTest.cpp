@@ -6,18 +6,26 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QDialog>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "Toolkit/Controller/PlainController.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/ModalWindow.hpp"
+#include "Toolkit/Window/SimpleWindow.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -177,14 +185,15 @@ TEST(MenuTest, AShortcutIsCarriedOutOnlyWhileItsItemWouldBeEnabled) {
   EXPECT_EQ(world.chain.handled, (std::vector<long long>{42, 45}));
 }
 
-// Takes every key its window offers it.
+// Counts the keys its window offers it; takes them while told to.
 class KeyCounter final : public WindowKeyboardInputListenerOwner {
  public:
   int offered = 0;
+  bool takes = true;
   bool CanHandleKeyboardInput() override { return true; }
   bool HandleKeyboardInput(KeyboardInput const&, KeyboardInputExtraState const&) override {
     ++offered;
-    return true;
+    return takes;
   }
 };
 
@@ -205,19 +214,222 @@ TEST(MenuTest, AShortcutTypedInAWindowIsEitherCarriedOutOrRoutedNeverBoth) {
     QApplication::sendEvent(focus != nullptr ? focus : window->GetNativeWindow(), &press);
   };
 
+  // The window is offered the key first; declined, the command runs, and the
+  // key press that follows is not offered again.
   world.chain.answers[42] = true;
-  typeCtrlG();
-  EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
-  EXPECT_EQ(counter.offered, 0);
-
-  // Disabled: the command does not run, and the window routes the key.
-  world.chain.answers[42] = false;
+  counter.takes = false;
   typeCtrlG();
   EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
   EXPECT_EQ(counter.offered, 1);
 
+  // Taken by the window: the command does not run.
+  counter.takes = true;
+  typeCtrlG();
+  EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
+  EXPECT_EQ(counter.offered, 2);
+
   window->RemoveKeyboardInputListener(&listener);
   window->Close();
+}
+
+using Log = std::vector<std::string>;
+
+// A root controller that takes Command-G while told to; it logs each key it
+// is offered and each close request.
+class ShortcutController final : public PlainControllerImp {
+ public:
+  explicit ShortcutController(Log* log) : log_(log) {}
+  void Engage() { EngageBase([] {}); }
+  bool takes = false;
+  bool closable = false;
+  bool HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const&) override {
+    log_->push_back("controller");
+    return takes && input == CmdKey(kKeyG);
+  }
+  bool IsClosable() override { return closable; }
+  void HandleCloseRequest() override { log_->push_back("close-request"); }
+
+ private:
+  Log* log_;
+};
+
+class LoggingKeyOwner final : public WindowKeyboardInputListenerOwner {
+ public:
+  explicit LoggingKeyOwner(Log* log) : log_(log) {}
+  bool takes = false;
+  bool CanHandleKeyboardInput() override { return true; }
+  bool HandleKeyboardInput(KeyboardInput const&, KeyboardInputExtraState const&) override {
+    log_->push_back("listener");
+    return takes;
+  }
+
+ private:
+  Log* log_;
+};
+
+class ShortcutWindow final : public SimpleWindowImp {
+ public:
+  explicit ShortcutWindow(std::shared_ptr<Controller> controller, std::optional<String> autosaveName = std::nullopt)
+      : controller_(std::move(controller)), autosaveName_(std::move(autosaveName)) {}
+
+ protected:
+  std::optional<Size> GetInitialContentSizeQ() override { return Size{240, 160}; }
+  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
+  std::optional<String> GetFrameAutosaveNameQ() override { return autosaveName_; }
+
+ private:
+  std::shared_ptr<Controller> controller_;
+  std::optional<String> autosaveName_;
+};
+
+// A program window with a controller and a view that may take Command-G,
+// under a main menu whose item 42 has the same shortcut.
+struct ShortcutWorld {
+  Testing::AnimatorScope animator;
+  MainMenuWorld menus;
+  Log log;
+  std::shared_ptr<ShortcutController> controller;
+  std::shared_ptr<ShortcutWindow> window;
+  LoggingKeyOwner owner{&log};
+  WindowKeyboardInputListener listener{&owner};
+
+  ShortcutWorld() {
+    menus.root->SetAsMainMenu();
+    controller = MakeShared<ShortcutController>(&log);
+    controller->Engage();
+    window = MakeShared<ShortcutWindow>(controller);
+    window->AddKeyboardInputListener(&listener);
+    window->Show();
+    QApplication::setActiveWindow(window->GetNativeWindow());
+    QApplication::processEvents();
+  }
+  ~ShortcutWorld() {
+    window->RemoveKeyboardInputListener(&listener);
+    if (window->IsVisible()) {
+      window->Close();
+    }
+  }
+
+  void Type(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QWidget* focus = QApplication::focusWidget();
+    QApplication::sendEvent(focus != nullptr ? focus : window->GetNativeWindow(), &press);
+  }
+};
+
+TEST(MenuTest, AShortcutGoesToTheWindowsControllersThenItsViewsThenTheMenu) {
+  ShortcutWorld world;
+  struct Case {
+    char const* name;
+    bool controllerTakes;
+    bool viewTakes;
+    bool itemEnabled;
+    Log offers;
+    std::vector<long long> carriedOut;
+  };
+  std::vector<Case> const cases = {
+      {"the controller tree first", true, true, true, {"controller"}, {}},
+      {"then the window's views", false, true, true, {"controller", "listener"}, {}},
+      {"then the menu; the window is not asked again", false, false, true, {"controller", "listener"}, {42}},
+      {"a disabled item's shortcut does nothing", false, false, false, {"controller", "listener"}, {}},
+  };
+  for (Case const& c : cases) {
+    world.log.clear();
+    world.menus.chain.handled.clear();
+    world.controller->takes = c.controllerTakes;
+    world.owner.takes = c.viewTakes;
+    world.menus.chain.answers[42] = c.itemEnabled;
+    world.Type(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(world.log, c.offers) << c.name;
+    EXPECT_EQ(world.menus.chain.handled, c.carriedOut) << c.name;
+  }
+  // A key no item carries is routed once, as the key press.
+  world.log.clear();
+  world.Type(Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(world.log, (Log{"controller", "listener"}));
+}
+
+// While a sheet, an application-modal window or an alert is up, Quit waits
+// (quitting would end every modal loop as if it had been answered); Close
+// Window and Minimize act only on a program window that has the button.
+TEST(MenuTest, DesktopCommandsFollowTheModalWindowsAndTheWindowsButtons) {
+  ShortcutWorld world;
+  auto const enabled = [](StandardMenuAction action) { return ResolveStandardActionOnDesktopQ(action); };
+  using Action = StandardMenuAction;
+  EXPECT_EQ(enabled(Action::Terminate), true);
+  EXPECT_EQ(enabled(Action::PerformClose), true);
+  EXPECT_EQ(enabled(Action::PerformMiniaturize), true);
+  EXPECT_EQ(enabled(Action::PerformZoom), true);
+
+  // A sheet: its owner keeps the menu's commands away from it, and the sheet
+  // itself has no close button; neither the menu nor the desktop closes it.
+  auto sheetController = MakeShared<ShortcutController>(&world.log);
+  sheetController->Engage();
+  std::shared_ptr<ModalWindow> sheet = ModalWindow::Make(world.controller.get(), sheetController.get(), 0);
+  sheet->Show();
+  QWidget* nativeSheet = NativeWindowFromWindow(sheet.get());
+  QApplication::setActiveWindow(nativeSheet);
+  EXPECT_EQ(enabled(Action::Terminate), false);
+  EXPECT_EQ(enabled(Action::PerformClose), false);
+  EXPECT_EQ(enabled(Action::PerformMiniaturize), false);
+  EXPECT_TRUE(PerformStandardActionOnDesktop(Action::PerformClose));  // taken, and nothing happens
+  EXPECT_FALSE(nativeSheet->close());
+  EXPECT_TRUE(sheet->IsVisible());
+  sheet->Close();
+  EXPECT_FALSE(sheet->IsVisible());
+  QApplication::setActiveWindow(world.window->GetNativeWindow());
+  EXPECT_EQ(enabled(Action::Terminate), true);
+
+  // Application-modal windows, without and with a close button; then a
+  // foreign alert over the program.
+  struct Seen {
+    std::optional<bool> quit, close, minimize;
+    bool closedByDesktop = false;
+  };
+  auto const runModal = [&](bool closable) {
+    auto sub = MakeShared<ShortcutController>(&world.log);
+    sub->closable = closable;
+    sub->Engage();
+    std::shared_ptr<ModalWindow> modal = ModalWindow::Make(world.controller.get(), sub.get(), 1);
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      QApplication::setActiveWindow(NativeWindowFromWindow(modal.get()));
+      seen.quit = enabled(Action::Terminate);
+      seen.close = enabled(Action::PerformClose);
+      seen.minimize = enabled(Action::PerformMiniaturize);
+      world.log.clear();
+      // The desktop's close of a window without a close button is refused;
+      // with one, it is the subcontroller's close request.
+      seen.closedByDesktop = NativeWindowFromWindow(modal.get())->close();
+      if (!seen.closedByDesktop) {
+        modal->Close();
+      }
+    });
+    modal->Show();
+    return seen;
+  };
+  Seen const fixed = runModal(false);
+  EXPECT_EQ(fixed.quit, false);
+  EXPECT_EQ(fixed.close, false);
+  EXPECT_EQ(fixed.minimize, false);
+  EXPECT_FALSE(fixed.closedByDesktop);
+  EXPECT_TRUE(world.log.empty());
+  Seen const closable = runModal(true);
+  EXPECT_EQ(closable.quit, false);
+  EXPECT_EQ(closable.close, true);
+  EXPECT_EQ(closable.minimize, false);
+  EXPECT_EQ(world.log, Log{"close-request"});
+
+  QApplication::setActiveWindow(world.window->GetNativeWindow());
+  QDialog alert;
+  alert.setWindowModality(Qt::ApplicationModal);
+  alert.show();
+  QApplication::setActiveWindow(&alert);
+  EXPECT_EQ(enabled(Action::Terminate), false);
+  EXPECT_EQ(enabled(Action::PerformClose), false);
+  alert.close();
+  QApplication::setActiveWindow(world.window->GetNativeWindow());
+  EXPECT_EQ(enabled(Action::Terminate), true);
 }
 
 TEST(MenuTest, AWindowMenuBarSharesTheInstalledMenus) {
@@ -228,6 +440,53 @@ TEST(MenuTest, AWindowMenuBarSharesTheInstalledMenus) {
   ASSERT_EQ(bar->actions().size(), 3);
   EXPECT_EQ(bar->actions()[1]->menu(), world.File()->GetNativeMenu());
   EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("File"));
+}
+
+TEST(MenuTest, AProgramWindowGetsTheMenuBarInOneCallAndKeepsItsContentBelowIt) {
+  ShortcutWorld world;
+  QMenuBar* bar = MakeMainMenuBarForWindow(world.window.get());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), world.window->GetNativeWindow());
+  EXPECT_EQ(world.window->GetMenuBarQ(), bar);
+  ASSERT_EQ(bar->actions().size(), 3);
+  // Offscreen the bar is inside the window; a desktop's global menu takes no room.
+  int const barHeight = bar->isNativeMenuBar() ? 0 : bar->sizeHint().height();
+  EXPECT_TRUE(bar->isNativeMenuBar() || barHeight > 0);
+  auto const expectLaidOut = [&](double width, double height) {
+    Rect const root = world.window->GetRootView()->GetFramePt();
+    EXPECT_DOUBLE_EQ(root.origin.y, barHeight);
+    EXPECT_DOUBLE_EQ(root.size.width, width);
+    EXPECT_DOUBLE_EQ(root.size.height, height);
+    EXPECT_EQ(world.window->GetNativeWindow()->height(), static_cast<int>(height) + barHeight);
+    if (barHeight > 0) {
+      EXPECT_EQ(bar->geometry(), QRect(0, 0, static_cast<int>(width), barHeight));
+    }
+  };
+  expectLaidOut(240, 160);
+  world.window->SetContentSize(Size{300, 200});
+  expectLaidOut(300, 200);
+
+  // A frame remembered under the window's name was remembered with its bar:
+  // the next window of that name gets it back as it was.
+  auto const makeNamed = [&] {
+    auto controller = MakeShared<ShortcutController>(&world.log);
+    controller->Engage();
+    return MakeShared<ShortcutWindow>(controller, MakeStringFromLiteral("Barred Window"));
+  };
+  Rect saved;
+  {
+    std::shared_ptr<ShortcutWindow> first = makeNamed();
+    first->Show();
+    MakeMainMenuBarForWindow(first.get());
+    first->SetFramePt(Rect{{30, 40}, {320, 240}});
+    saved = first->GetFramePt();
+    first->Close();
+  }
+  std::shared_ptr<ShortcutWindow> second = makeNamed();
+  MakeMainMenuBarForWindow(second.get());
+  EXPECT_DOUBLE_EQ(second->GetFramePt().size.width, saved.size.width);
+  EXPECT_DOUBLE_EQ(second->GetFramePt().size.height, saved.size.height);
+  EXPECT_DOUBLE_EQ(second->GetRootView()->GetFramePt().size.height, saved.size.height - barHeight);
 }
 
 TEST(MenuTest, ContextMenusReportToTheirDelegate) {
@@ -250,6 +509,11 @@ TEST(MenuTest, ContextMenusReportToTheirDelegate) {
   // A submenu's item reaches the root's delegate with the root menu.
   EXPECT_EQ(delegate.selected,
             (std::vector<std::pair<Menu*, long long>>{{root.get(), 5}, {root.get(), 7}}));
+
+  // Over a hidden window nothing pops up.
+  std::shared_ptr<WindowImp> hidden = WindowImp::Make();
+  root->PopUpInWindow(hidden.get(), 10, 10);
+  EXPECT_FALSE(rootImp->GetNativeMenu()->isVisible());
 }
 
 TEST(MenuDeathTest, MisuseStopsTheProgram) {
@@ -311,6 +575,12 @@ TEST(MenuDeathTest, MisuseStopsTheProgram) {
         Menu::Make(MenuKind::Main)->PopUpInNativeView(&window, 0, 0);
       },
       [] { Menu::Make(MenuKind::Context)->PopUpInView(nullptr, 0, 0); },
+      [] { Menu::Make(MenuKind::Context)->PopUpInWindow(nullptr, 0, 0); },
+      [] {
+        ShortcutWorld world;  // one bar per window
+        MakeMainMenuBarForWindow(world.window.get());
+        MakeMainMenuBarForWindow(world.window.get());
+      },
   };
   for (size_t index = 0; index < misuses.size(); ++index) {
     SCOPED_TRACE(index);

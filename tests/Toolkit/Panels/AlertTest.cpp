@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -239,6 +240,27 @@ TEST(AlertTest, StylesGiveTheirIcons) {
     std::unique_ptr<QMessageBox> box(MakeAlertBox(style, S("M"), S("I"), {{S("OK"), {}}}, 0, std::nullopt));
     EXPECT_EQ(box->icon(), icon) << style;
   }
+}
+
+TEST(AlertTest, TextsAndTitlesShowAsTheyAreGiven) {
+  // Markup is text and "&" no mnemonic: a file name in a text or a title
+  // with an ampersand shows unchanged.
+  const QString message = "<b>a</b>.zip";
+  const QString informative = "<i>Can't</i> read \u201c<b>.zip\u201d & more";
+  std::unique_ptr<QMessageBox> box(MakeAlertBox(1, MakeString(message), MakeString(informative),
+                                                {{S("Save & Quit"), {}}, {S("Cancel"), {}}}, 0, 1));
+  int labels = 0;
+  for (QLabel* label : box->findChildren<QLabel*>()) {
+    if (label->text() == message || label->text() == informative) {
+      ++labels;
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+  }
+  EXPECT_EQ(labels, 2);
+  QAbstractButton* save = box->buttons().value(0);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), "Save && Quit");
+  EXPECT_TRUE(save->shortcut().isEmpty());
 }
 
 TEST(AlertDeathTest, BrokenButtonListsAndCancelIndexes) {

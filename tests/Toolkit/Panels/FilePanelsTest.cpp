@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 
 #include <optional>
 #include <string>
@@ -193,6 +194,70 @@ TEST(FilePanelsTest, SavePanelTakesTheTypedNameWithTheAllowedType) {
   RunSavePanel(kPanelApplicationModal, nullptr, std::nullopt, std::nullopt, std::nullopt, cancelled.Completion());
   EXPECT_EQ(cancelled.calls, 1);
   EXPECT_EQ(cancelled.path, std::nullopt);
+}
+
+TEST(FilePanelsTest, AnAllowedFileTypeIsTheOnlyTypeTaken) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFile("a.txt");
+  folder.MakeFile("b.KEY");
+  struct Case {
+    char const* name;
+    bool save;
+    std::string typed;  // in the panel's folder
+    std::optional<std::string> expected;  // none: the panel stays up
+  };
+  const std::vector<Case> cases = {
+      {"open: a file of another type", false, "a.txt", std::nullopt},
+      {"open: the type in another case", false, "b.KEY", "b.KEY"},
+      {"save: another type gets the type added", true, "Secret Key.txt", "Secret Key.txt.key"},
+      {"save: the type in another case", true, "Secret Key.KEY", "Secret Key.KEY"},
+      {"save: no type gets the type", true, "Secret Key", "Secret Key.key"},
+  };
+  for (Case const& c : cases) {
+    bool stayedUp = false;
+    AnswerModalWidgetWhenUp([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(Native(folder.Get()));
+      dialog->selectFile(Native(c.typed));
+      QMetaObject::invokeMethod(dialog, "accept");
+      stayedUp = dialog->isVisible();
+      if (stayedUp) {
+        dialog->reject();
+      }
+    });
+    Outcome outcome;
+    if (c.save) {
+      RunSavePanel(kPanelApplicationModal, nullptr, S("key"), std::nullopt, std::nullopt, outcome.Completion());
+    } else {
+      RunOpenPanel(kPanelApplicationModal, nullptr, kOpenPanelChooseFiles | kOpenPanelChooseFolders, S("key"),
+                   std::nullopt, std::nullopt, S(folder.Get()), outcome.Completion());
+    }
+    EXPECT_EQ(outcome.calls, 1) << c.name;
+    EXPECT_EQ(stayedUp, !c.expected.has_value()) << c.name;
+    EXPECT_EQ(outcome.path, c.expected ? std::optional<std::string>(folder / *c.expected) : std::nullopt) << c.name;
+  }
+
+  // The question before replacing an item asks about the name that is saved.
+  folder.MakeFile("Old.txt.key");
+  QString question;
+  AnswerModalWidgetWhenUp([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(Native(folder.Get()));
+    dialog->selectFile("Old.txt");
+    AnswerModalWidgetWhenUp([&](QWidget* asking) {
+      auto* box = qobject_cast<QMessageBox*>(asking);
+      ASSERT_NE(box, nullptr);
+      question = box->text();
+      box->button(QMessageBox::Yes)->click();
+    });
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Outcome replaced;
+  RunSavePanel(kPanelApplicationModal, nullptr, S("key"), std::nullopt, std::nullopt, replaced.Completion());
+  EXPECT_TRUE(question.contains("Old.txt.key")) << question.toStdString();
+  EXPECT_EQ(replaced.path, folder / "Old.txt.key");
 }
 
 TEST(FilePanelsTest, NamesThatAreNotUtf8AreRefused) {

@@ -2,6 +2,8 @@
 // folders opened instead when the bus or the service is missing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,33 @@ TEST(RevealTest, TheFallbackOpensEachContainingFolderOnce) {
     }
     EXPECT_EQ(Texts(GetRevealFallbackFolders(paths)), c.folders);
   }
+}
+
+TEST(RevealTest, AddressesAreMadeFromThePathsBytes) {
+  struct Case {
+    std::string path;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/a-b_c.d~e", "file:///home/u/a-b_c.d~e"},
+      {"/data/two/\xff\xfe dir", "file:///data/two/%FF%FE%20dir"},
+      {"/home/u/R\xc3\xa9sum\xc3\xa9", "file:///home/u/R%C3%A9sum%C3%A9"},
+      {"/a/%25#?;", "file:///a/%2525%23%3F%3B"},
+      {"/", "file:///"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(MakeRevealFileAddressQ(P(c.path)), QString::fromStdString(c.address)) << c.path;
+  }
+  // A relative path goes from the current folder, whose name need not be UTF-8 either.
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFolder("cur\xfe");
+  std::vector<char> previous(4096);
+  ASSERT_NE(::getcwd(previous.data(), previous.size()), nullptr);
+  ASSERT_EQ(::chdir((folder / "cur\xfe").c_str()), 0);
+  const std::optional<QString> relative = MakeRevealFileAddressQ(P("sub/\xff"));
+  ASSERT_EQ(::chdir(previous.data()), 0);
+  const QByteArray scratch = QByteArray::fromStdString(folder.Get()).toPercentEncoding("/");
+  EXPECT_EQ(relative, "file://" + QString::fromLatin1(scratch) + "/cur%FE/sub/%FF");
 }
 
 TEST(RevealTest, WithoutABusTheFoldersAreOpenedAtOnce) {

@@ -312,6 +312,39 @@ TEST_F(WindowTest, FrontnessIsReportedOnActivation) {
   second->Close();
 }
 
+// The desktop may ask to close any window; one without a close button is
+// closed only by the program.
+TEST_F(WindowTest, TheDesktopCannotCloseAWindowWithoutACloseButton) {
+  class FixedWindow final : public SimpleWindowImp {
+   public:
+    explicit FixedWindow(std::shared_ptr<Controller> controller) : controller_(std::move(controller)) {}
+
+   protected:
+    std::shared_ptr<Controller> MakeRootController() override { return controller_; }
+    void GetFeatures(Features* features) override {
+      SimpleWindowImp::GetFeatures(features);
+      features->closable = false;
+      features->miniaturizable = false;
+    }
+
+   private:
+    std::shared_ptr<Controller> controller_;
+  };
+  std::shared_ptr<TestWindow> ordinary = MakeWindow();
+  EXPECT_TRUE(ordinary->IsUserClosable());
+  EXPECT_TRUE(ordinary->IsUserMinimizable());
+  EXPECT_TRUE(ordinary->IsUserZoomable());
+
+  auto fixed = MakeShared<FixedWindow>(MakeController());
+  EXPECT_FALSE(fixed->IsUserClosable());
+  EXPECT_FALSE(fixed->IsUserMinimizable());
+  fixed->Show();
+  EXPECT_FALSE(fixed->GetNativeWindow()->close());
+  EXPECT_TRUE(fixed->IsVisible());
+  fixed->Close();
+  EXPECT_FALSE(fixed->IsVisible());
+}
+
 // The settings file lands in the test's private XDG_CONFIG_HOME (TestMain).
 TEST_F(WindowTest, TheFrameIsSavedAndRestoredUnderItsName) {
   Rect const frame{{40, 50}, {333, 222}};
