@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache
   # libraries
-  qt6-base-dev libsodium-dev zlib1g-dev libminizip-dev libjsoncpp-dev
+  qt6-base-dev qt6-svg-dev libsodium-dev zlib1g-dev libminizip-dev libjsoncpp-dev
   libsqlite3-dev libutfcpp-dev libsecret-1-dev
   # fonts: a fresh system has none; tests that measure text pin DejaVu Sans
   fonts-dejavu-core

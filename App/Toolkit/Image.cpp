@@ -93,37 +93,7 @@ class CustomDynamicCore final : public Core {
   mutable std::optional<AppearanceMatch<Image>> remembered_;
 };
 
-Image MakeBasic(Main::String const& name, bool stretchable, std::optional<Color> tint, NativeImagePtr native) {
-  return Image::FromCore(std::make_shared<BasicCore const>(
-      name, BasicImage{static_cast<uint8_t>(stretchable ? 1 : 0), std::move(tint), std::move(native)}));
-}
-
-Image MakeTinted(Main::String const& name, Color const& tint, bool stretchable) {
-  NativeImagePtr const native = LoadNamedNativeImage(name);
-  if (!tint.IsCustomDynamic()) {
-    return MakeBasic(name, stretchable, tint, native);
-  }
-  Map map;
-  for (auto const& [appearance, color] : tint.GetAppearanceToColorMap()) {
-    map.emplace(appearance, MakeBasic(name, stretchable, color, native));
-  }
-  return MakeAppearanceImage(std::move(map));
-}
-
-Image MakeCached(Main::String const& name, bool stretchable) {
-  static auto* const plain = new std::unordered_map<Main::String, Image>();
-  static auto* const stretchables = new std::unordered_map<Main::String, Image>();
-  auto& cache = stretchable ? *stretchables : *plain;
-  cache.max_load_factor(1.0f);
-  if (auto const found = cache.find(name); found != cache.end()) {
-    return found->second;
-  }
-  return cache.emplace(name, MakeBasic(name, stretchable, std::nullopt, LoadNamedNativeImage(name))).first->second;
-}
-
-}  // namespace
-
-NativeImagePtr LoadNamedNativeImage(Main::String const& name) {
+NativeImagePtr LoadNativeImage(Main::String const& name) {
   FileResource::Registry& registry = FileResource::GetApplicationRegistry();
   std::string const file = registry.FileNameFromResourceName(name).GetStdString();
   QString const base = QString::fromStdString(registry.GetResourcePath(Main::String(file + ".png")).GetStdString());
@@ -144,10 +114,46 @@ NativeImagePtr LoadNamedNativeImage(Main::String const& name) {
   return image;
 }
 
-Image MakeCachedImage(Main::String const& name) { return MakeCached(name, false); }
-Image MakeCachedStretchableImage(Main::String const& name) { return MakeCached(name, true); }
-Image MakeTintedImage(Main::String const& name, Color const& tint) { return MakeTinted(name, tint, false); }
-Image MakeTintedStretchableImage(Main::String const& name, Color const& tint) { return MakeTinted(name, tint, true); }
+Image MakeBasic(Main::String const& name, bool stretchable, std::optional<Color> tint, NativeImagePtr native) {
+  return Image::FromCore(std::make_shared<BasicCore const>(
+      name, BasicImage{static_cast<uint8_t>(stretchable ? 1 : 0), std::move(tint), std::move(native)}));
+}
+
+Image MakeTinted(Main::String const& name, Color const& tint, bool stretchable) {
+  NativeImagePtr const native = LoadNativeImage(name);
+  if (!tint.IsCustomDynamic()) {
+    return MakeBasic(name, stretchable, tint, native);
+  }
+  Map map;
+  for (auto const& [appearance, color] : tint.GetAppearanceToColorMap()) {
+    map.emplace(appearance, MakeBasic(name, stretchable, color, native));
+  }
+  return MakeAppearanceImage(std::move(map));
+}
+
+Image MakeCached(Main::String const& name, bool stretchable) {
+  static auto* const plain = new std::unordered_map<Main::String, Image>();
+  static auto* const stretchables = new std::unordered_map<Main::String, Image>();
+  auto& cache = stretchable ? *stretchables : *plain;
+  cache.max_load_factor(1.0f);
+  if (auto const found = cache.find(name); found != cache.end()) {
+    return found->second;
+  }
+  return cache.emplace(name, MakeBasic(name, stretchable, std::nullopt, LoadNativeImage(name))).first->second;
+}
+
+}  // namespace
+
+NativeImagePtr LoadNamedNativeImage(FileResource::ImageName name) { return LoadNativeImage(name.ToString()); }
+
+Image MakeCachedImage(FileResource::ImageName name) { return MakeCached(name.ToString(), false); }
+Image MakeCachedStretchableImage(FileResource::ImageName name) { return MakeCached(name.ToString(), true); }
+Image MakeTintedImage(FileResource::ImageName name, Color const& tint) {
+  return MakeTinted(name.ToString(), tint, false);
+}
+Image MakeTintedStretchableImage(FileResource::ImageName name, Color const& tint) {
+  return MakeTinted(name.ToString(), tint, true);
+}
 
 Image MakeAppearanceImage(Map map) {
   CheckAppearanceToImageMap(map);

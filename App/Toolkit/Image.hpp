@@ -16,6 +16,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Appearance.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Geometry.hpp"
 
 class QWidget;
@@ -97,16 +98,17 @@ class Core {
 // The resource's bitmaps: "<file name>.png" and, when present,
 // "<file name>@2x.png" and "<file name>@3x.png", where the file name is the
 // resource name with every "/" replaced by "--". A missing resource stops the
-// program.
-NativeImagePtr LoadNamedNativeImage(Main::String const& name);
+// program. Names are FileResource::ImageName values (ResourceNames.hpp), so
+// the checks can find every image the program asks for.
+NativeImagePtr LoadNamedNativeImage(FileResource::ImageName name);
 
 // Cached per name: every request of a name gets the same core.
-Image MakeCachedImage(Main::String const& name);
-Image MakeCachedStretchableImage(Main::String const& name);
+Image MakeCachedImage(FileResource::ImageName name);
+Image MakeCachedStretchableImage(FileResource::ImageName name);
 // Not cached. An appearance-dependent tint gives one variant per appearance of
 // the tint.
-Image MakeTintedImage(Main::String const& name, Color const& tint);
-Image MakeTintedStretchableImage(Main::String const& name, Color const& tint);
+Image MakeTintedImage(FileResource::ImageName name, Color const& tint);
+Image MakeTintedStretchableImage(FileResource::ImageName name, Color const& tint);
 Image MakeAppearanceImage(Main::Ui::AppearanceToImageMap map);
 
 // The map must not be empty, hold no appearance-dependent image, and its

@@ -11,6 +11,7 @@ namespace Main::Ui {
 namespace {
 
 using namespace ImageNs;
+using FileResource::ImageName;
 
 // A Resources folder with a few images, and the application's registry over it.
 class ImageTest : public ::testing::Test {
@@ -32,9 +33,9 @@ class ImageTest : public ::testing::Test {
 Color Fixed(double red) { return Color::MakeRgbaCached(red, 0, 0, 1); }
 
 TEST_F(ImageTest, CachedImagesShareTheirCoreAndReportSizesAndInsets) {
-  Image const icon = MakeCachedImage("Icon");
-  EXPECT_EQ(MakeCachedImage("Icon").GetCore(), icon.GetCore());
-  Image const stretchableIcon = MakeCachedStretchableImage("Icon");
+  Image const icon = MakeCachedImage(ImageName("Icon"));
+  EXPECT_EQ(MakeCachedImage(ImageName("Icon")).GetCore(), icon.GetCore());
+  Image const stretchableIcon = MakeCachedStretchableImage(ImageName("Icon"));
   EXPECT_NE(stretchableIcon.GetCore(), icon.GetCore());
   EXPECT_EQ(icon.NameQ()->GetStdString(), "Icon");
 
@@ -45,8 +46,8 @@ TEST_F(ImageTest, CachedImagesShareTheirCoreAndReportSizesAndInsets) {
   EXPECT_EQ(ppp, 2.0);
   EXPECT_EQ(SizePtForPixelsPerPoint(icon, Appearance::Dark, 2.0), (Size{16, 10}));
 
-  Image const plainFrame = MakeCachedImage("Frame");
-  Image const frame = MakeCachedStretchableImage("Frame");
+  Image const plainFrame = MakeCachedImage(ImageName("Frame"));
+  Image const frame = MakeCachedStretchableImage(ImageName("Frame"));
   EXPECT_EQ(plainFrame.StretchAxisMaskFor(Appearance::Default), AxisMask::None);
   EXPECT_EQ(frame.StretchAxisMaskFor(Appearance::Default), AxisMask::Both);
   Inset insets;
@@ -58,16 +59,17 @@ TEST_F(ImageTest, CachedImagesShareTheirCoreAndReportSizesAndInsets) {
   EXPECT_EQ(ppp, 2.0);
 
   // "/" in a resource name is "--" in its file name.
-  EXPECT_EQ(GetNativeImageFor(MakeCachedImage("list/Badge"), Appearance::Default)->sizePt, (Size{8, 8}));
+  EXPECT_EQ(GetNativeImageFor(MakeCachedImage(ImageName("list/Badge")), Appearance::Default)->sizePt,
+            (Size{8, 8}));
 }
 
 TEST_F(ImageTest, TintsAndAppearanceVariants) {
-  Image const fixed = MakeTintedImage("Icon", Fixed(1));
+  Image const fixed = MakeTintedImage(ImageName("Icon"), Fixed(1));
   EXPECT_EQ(fixed.GetCore()->GetKind(), Kind::Basic);
   EXPECT_FALSE(fixed.DependsOnAppearance());
 
   Color const dynamic = Color::MakeCustomDynamic({{Appearance::Default, Fixed(0.2)}, {Appearance::Dark, Fixed(0.8)}});
-  Image const tinted = MakeTintedStretchableImage("Frame", dynamic);
+  Image const tinted = MakeTintedStretchableImage(ImageName("Frame"), dynamic);
   ASSERT_EQ(tinted.GetCore()->GetKind(), Kind::CustomDynamic);
   EXPECT_TRUE(tinted.DependsOnAppearance());
   BasicImage const& light = tinted.BasicImageFor(Appearance::Default);
@@ -78,8 +80,9 @@ TEST_F(ImageTest, TintsAndAppearanceVariants) {
   EXPECT_EQ(light.stretchable, 1);
 
   // A map over the light appearance alone answers for dark too.
-  Image const onlyLight = MakeAppearanceImage({{Appearance::Default, MakeCachedImage("Icon")}});
-  EXPECT_EQ(GetNativeImageFor(onlyLight, Appearance::Dark), GetNativeImageFor(MakeCachedImage("Icon"), Appearance::Default));
+  Image const onlyLight = MakeAppearanceImage({{Appearance::Default, MakeCachedImage(ImageName("Icon"))}});
+  EXPECT_EQ(GetNativeImageFor(onlyLight, Appearance::Dark),
+            GetNativeImageFor(MakeCachedImage(ImageName("Icon")), Appearance::Default));
 
   QImage const tintedBitmap = TintBitmap(GetNativeImageFor(fixed, Appearance::Default)->representations[0].bitmap,
                                          QColor(0, 0, 255));
@@ -115,16 +118,16 @@ TEST_F(ImageTest, TheBestBitmapForTheScreen) {
 using ImageDeathTest = ImageTest;
 
 TEST_F(ImageDeathTest, BrokenMapsAndMissingImagesStop) {
-  Image const plain = MakeCachedImage("Icon");
-  Image const stretchable = MakeCachedStretchableImage("Icon");
-  Image const tinted = MakeTintedImage("Icon", Fixed(1));
+  Image const plain = MakeCachedImage(ImageName("Icon"));
+  Image const stretchable = MakeCachedStretchableImage(ImageName("Icon"));
+  Image const tinted = MakeTintedImage(ImageName("Icon"), Fixed(1));
   Color const dynamic = Color::MakeCustomDynamic({{Appearance::Default, Fixed(0.2)}, {Appearance::Dark, Fixed(0.8)}});
-  Image const dependent = MakeTintedImage("Icon", dynamic);
+  Image const dependent = MakeTintedImage(ImageName("Icon"), dynamic);
   EXPECT_DEATH(MakeAppearanceImage({}), "");
   EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, plain}, {Appearance::Dark, stretchable}}), "");
   EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, plain}, {Appearance::Dark, tinted}}), "");
   EXPECT_DEATH(MakeAppearanceImage({{Appearance::Default, dependent}}), "");
-  EXPECT_DEATH(MakeCachedImage("Missing"), "");
+  EXPECT_DEATH(MakeCachedImage(ImageName("Missing")), "");
   EXPECT_DEATH(plain.AppearanceToImageMap(), "");
   EXPECT_DEATH(GetNativeViewPixelsPerPoint(nullptr), "");
 }

@@ -11,6 +11,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/FileResource/AppIcon.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 
 namespace Main::Ui {
@@ -255,6 +256,10 @@ bool AppImpBase::IsTerminating() { return terminating_; }
 void AppImpBase::PrepareFileResourceRegistry(FileResource::Registry* registry) {
   CHECK(registry != nullptr);
   registry->LoadImageCatalogue();
+  // The program's own windows carry its icon; a test run's resources have none.
+  if (GetRunKind() == AppRunKind::App) {
+    QGuiApplication::setWindowIcon(FileResource::LoadAppIcon(*registry));
+  }
 }
 
 std::optional<bool> AppImpBase::ResolveOwnMainMenuItemEnabledFlagQ(long long /*itemId*/, Menu* /*menu*/) {

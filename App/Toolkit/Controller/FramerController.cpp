@@ -8,14 +8,16 @@
 
 namespace Main::Ui::Framer {
 
-LayoutResource::LayoutResource(String name) : name_(std::move(name)), cache_(MakeCache()) {}
+LayoutResource::LayoutResource(FileResource::LayoutName name)
+    : name_(name.ToString()), layoutNameQ_(name), cache_(MakeCache()) {}
 
 LayoutResource::LayoutResource(String name, String text)
     : name_(std::move(name)), textQ_(std::move(text)), cache_(MakeCache()) {}
 
 String const& LayoutResource::GetText() {
   if (!textQ_) {
-    textQ_ = TextFromObfuscatedResourceName(name_);
+    CHECK(layoutNameQ_.has_value());
+    textQ_ = TextFromObfuscatedResourceName(*layoutNameQ_);
   }
   return *textQ_;
 }

@@ -7,7 +7,7 @@
 // A screen class keeps one LayoutResource for the life of the process, e.g.
 //   void Layout(double pixelsPerPoint) override {
 //     Framer::PlainControllerImp::Layout(pixelsPerPoint);
-//     static Framer::LayoutResource resource("Settings.layout");
+//     static Framer::LayoutResource resource(FileResource::LayoutName("Settings.layout"));
 //     FrameViewsOnRootBounds(resource, pixelsPerPoint);
 //   }
 // Main thread only.
@@ -18,6 +18,7 @@
 
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controller/PlainController.hpp"
+#include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Layout/Cache.hpp"
 #include "Toolkit/Layout/Condition.hpp"
 #include "Toolkit/Layout/Evaluation.hpp"
@@ -29,7 +30,7 @@ namespace Main::Ui::Framer {
 class LayoutResource {
  public:
   // The text is the named resource's, read when first needed.
-  explicit LayoutResource(String name);
+  explicit LayoutResource(FileResource::LayoutName name);
   // The text is given (layouts made in code, tests); the name only labels errors.
   LayoutResource(String name, String text);
   LayoutResource(LayoutResource const&) = delete;
@@ -41,6 +42,7 @@ class LayoutResource {
 
  private:
   String name_;
+  std::optional<FileResource::LayoutName> layoutNameQ_;  // set when the text is read from the resources
   std::optional<String> textQ_;
   std::shared_ptr<Cache> cache_;
 };

@@ -1,5 +1,5 @@
 // Writing the image catalogue "Images.cat" (format in ImageCatalogue.hpp).
-// Used at build time by the qvimagecat tool, and by tests.
+// Used at build time by qvresources (tools/resources), and by tests.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Writing layout resources: what the build does to every layout text so that
 // TextFromObfuscatedResourceName (Resource.hpp) reads it back. Used at build
-// time by the qvlayoutpack tool, and by tests.
+// time by qvresources (tools/resources), and by tests.
 #pragma once
 
 #include <cstdint>

@@ -40,7 +40,8 @@ std::optional<Main::String> TextFromObfuscatedBytesQ(std::vector<uint8_t> bytes)
   return Main::MakeStringQ(std::move(text));
 }
 
-Main::String TextFromObfuscatedResourceName(Main::String const& name) {
+Main::String TextFromObfuscatedResourceName(FileResource::LayoutName layoutName) {
+  Main::String const name = layoutName.ToString();
   FileSystem::Path const path = FileResource::GetApplicationRegistry().GetResourcePath(name);
   std::optional<Main::String> text;
   if (std::optional<std::vector<uint8_t>> bytes = FileSystem::ReadFileQ(path)) {

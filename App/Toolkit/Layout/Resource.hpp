@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommonCpp/String.hpp"
+#include "Toolkit/FileResource/ResourceNames.hpp"
 
 namespace Main::Ui::Framer {
 
@@ -20,8 +21,10 @@ namespace Main::Ui::Framer {
 // registry resolves it. A file that cannot be read, a stream that does not end
 // within the file (an empty file too) and a text that is not UTF-8 log
 // "ERROR: Could not read layout from resource name: " and the name, then stop
-// the program; damaged DEFLATE data stops it without that entry.
-Main::String TextFromObfuscatedResourceName(Main::String const& name);
+// the program; damaged DEFLATE data stops it without that entry. The name is a
+// FileResource::LayoutName (ResourceNames.hpp), so the checks find every
+// layout the program reads.
+Main::String TextFromObfuscatedResourceName(FileResource::LayoutName name);
 
 // The decoding step of the above for the bytes of one resource file: the text,
 // or no value when the stream does not end within the bytes or its text is not

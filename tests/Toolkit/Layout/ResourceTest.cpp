@@ -17,6 +17,8 @@
 namespace Main::Ui::Framer {
 namespace {
 
+using FileResource::LayoutName;
+
 // A test bundle whose registry is the application's.
 class LayoutResources : public Testing::TestResourceBundle {
  public:
@@ -74,26 +76,26 @@ std::string Repeated(std::string const& piece, size_t atLeast) {
 
 TEST(LayoutResourceTest, PackedTextsReadBackThroughTheRegistry) {
   struct Case {
-    char const* name;
+    LayoutName name;
     std::string text;
   };
   std::vector<Case> const cases = {
-      {"Empty.layout", ""},
-      {"Settings.layout", kSample},
-      {"Windows.layout", "VIEWS\r\n    A\r\nLAYOUT\r\n    A:\r\n        x = 0\r\n"},
-      {"Unicode.layout", "// Größe — 日本語 ✓ 🎉\n\xEF\xBB\xBFVIEWS\n"},
-      {"One byte.layout", "\n"},
+      {LayoutName("Empty.layout"), ""},
+      {LayoutName("Settings.layout"), kSample},
+      {LayoutName("Windows.layout"), "VIEWS\r\n    A\r\nLAYOUT\r\n    A:\r\n        x = 0\r\n"},
+      {LayoutName("Unicode.layout"), "// Größe — 日本語 ✓ 🎉\n\xEF\xBB\xBFVIEWS\n"},
+      {LayoutName("One byte.layout"), "\n"},
       // Inflates to several times the inflater's 256 KiB buffer from a few KiB.
-      {"Long.layout", Repeated(kSample, 1'100'000)},
-      {"Noisy.layout", NoisyText(300'000)},
-      {"Rows/History-DefaultRow.layout", kSample},
+      {LayoutName("Long.layout"), Repeated(kSample, 1'100'000)},
+      {LayoutName("Noisy.layout"), NoisyText(300'000)},
+      {LayoutName("Rows/History-DefaultRow.layout"), kSample},
   };
   LayoutResources resources;
   for (Case const& c : cases) {
-    resources.Write(c.name, PackLayoutText(c.text));
+    resources.Write(std::string(c.name.GetText()), PackLayoutText(c.text));
   }
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name.GetText()));
     Main::String const text = TextFromObfuscatedResourceName(c.name);
     EXPECT_EQ(text.GetSize(), static_cast<int64_t>(c.text.size()));
     EXPECT_TRUE(text.GetStdString() == c.text);
@@ -191,12 +193,12 @@ TEST(LayoutResourceDeathTest, BrokenResourcesStopTheProgram) {
         {
           LayoutResources resources;
           c.make(resources);
-          TextFromObfuscatedResourceName("Broken.layout");
+          TextFromObfuscatedResourceName(LayoutName("Broken.layout"));
         },
         c.expected);
   }
   // Without an application registry there is nothing to read from.
-  EXPECT_DEATH(TextFromObfuscatedResourceName("Settings.layout"), FailedIn("GetApplicationRegistry"));
+  EXPECT_DEATH(TextFromObfuscatedResourceName(LayoutName("Settings.layout")), FailedIn("GetApplicationRegistry"));
 }
 
 }  // namespace

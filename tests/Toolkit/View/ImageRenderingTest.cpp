@@ -16,6 +16,8 @@
 namespace Main::Ui {
 namespace {
 
+using FileResource::ImageName;
+
 // The least an image view does: draw its image's best bitmap over its bounds,
 // tinted when the image says so.
 class ImageWidget final : public NativeViewOf<QWidget> {
@@ -96,10 +98,10 @@ TEST(ImageRenderingTest, ViewsDrawTheBitmapOfTheirDensityInTheTintOfTheAppearanc
   window->SetContentSizePt({20, 10});
   window->SetRootViewQ(root);
   window->GetNativeWindow()->show();
-  plain->SetImage(ImageNs::MakeCachedImage("Dot"));
+  plain->SetImage(ImageNs::MakeCachedImage(ImageName("Dot")));
   Color const tint = Color::MakeCustomDynamic({{Appearance::Default, Color::MakeRgbaCached(0, 0.5, 0, 1)},
                                                {Appearance::Dark, Color::MakeRgbaCached(1, 1, 0, 1)}});
-  tinted->SetImage(ImageNs::MakeTintedImage("Dot", tint));
+  tinted->SetImage(ImageNs::MakeTintedImage(ImageName("Dot"), tint));
 
   {
     ScopedForcedAppearance const light(Appearance::Default);
