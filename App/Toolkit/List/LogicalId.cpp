@@ -1,0 +1,1 @@
+#include "Toolkit/List/LogicalId.hpp"
