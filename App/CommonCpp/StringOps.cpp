@@ -368,6 +368,24 @@ std::vector<std::string> SplitStdStringLines(std::string const& text) {
   return SplitStdString(text, "\n");
 }
 
+std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t position = 0;
+  while (position < line.size()) {
+    size_t const start = line.find_first_not_of(" \t", position);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos) {
+      end = line.size();
+    }
+    fields.push_back(line.substr(start, end - start));
+    position = end;
+  }
+  return fields;
+}
+
 std::vector<String> SplitLines(String const& text) {
   static String const kLineFeed = MakeStringFromLiteral("\n");
   return Split(text, kLineFeed);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
@@ -110,6 +111,8 @@ std::vector<std::string> SplitStdString(std::string const& text, std::string con
 std::vector<String> Split(String const& text, String const& separator);
 std::vector<std::string> SplitStdStringLines(std::string const& text);
 std::vector<String> SplitLines(String const& text);
+// The fields of a line separated by runs of spaces and tabs; none for a blank line.
+std::vector<std::string_view> SplitAtBlanks(std::string_view line);
 
 // Whitespace is space, tab, line feed and carriage return only.
 std::string TrimStdString(std::string const& text, bool leading, bool trailing);

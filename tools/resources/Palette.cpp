@@ -4,29 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CommonCpp/StringOps.hpp"
+
 namespace Main::Tools::Resources {
 
 namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t position = 0;
-  while (position < line.size()) {
-    size_t const start = line.find_first_not_of(" \t", position);
-    if (start == std::string_view::npos) {
-      break;
-    }
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) {
-      end = line.size();
-    }
-    fields.push_back(line.substr(start, end - start));
-    position = end;
-  }
-  return fields;
-}
 
 bool IsTokenName(std::string_view token) {
   if (token.empty()) {
@@ -165,7 +149,7 @@ std::variant<Palettes, PaletteError> ParsePalettes(std::string const& text) {
     if (line.find('\r') != std::string_view::npos) {
       return PaletteError{lineNumber, "carriage return in the line (lines end with a line feed alone)"};
     }
-    std::vector<std::string_view> const fields = SplitFields(line);
+    std::vector<std::string_view> const fields = SplitAtBlanks(line);
     if (fields.empty() || fields[0].starts_with('#')) {
       continue;
     }

@@ -19,24 +19,6 @@ constexpr char const* kInsetNames[4] = {"left", "right", "top", "bottom"};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t position = 0;
-  while (position < line.size()) {
-    size_t const start = line.find_first_not_of(" \t", position);
-    if (start == std::string_view::npos) {
-      break;
-    }
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) {
-      end = line.size();
-    }
-    fields.push_back(line.substr(start, end - start));
-    position = end;
-  }
-  return fields;
-}
-
 // A whole number from 0 to 65535 written with decimal digits only.
 std::optional<uint16_t> ParseInsetQ(std::string_view text) {
   if (text.empty()) {
@@ -110,7 +92,7 @@ class ManifestParser {
     if (auto error = CheckCharacters(line)) {
       return error;
     }
-    std::vector<std::string_view> const fields = SplitFields(line);
+    std::vector<std::string_view> const fields = SplitAtBlanks(line);
     if (fields.empty() || fields[0].starts_with('#')) {
       return std::nullopt;
     }
