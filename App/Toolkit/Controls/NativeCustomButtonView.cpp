@@ -484,12 +484,29 @@ void NativeCustomButtonView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NativeCustomButtonView::focusInEvent(QFocusEvent* event) {
-  keyboardFocusShown_ = event->reason() != Qt::MouseFocusReason;
+  // The ring marks where keyboard navigation put the focus. The focus Qt gives
+  // the first control of a window it activates is no such place; a window
+  // that becomes active again shows the ring it had when it was left.
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      keyboardFocusShown_ = true;
+      break;
+    case Qt::ActiveWindowFocusReason:
+      keyboardFocusShown_ = keyboardFocusShownWhenWindowLeft_;
+      break;
+    default:
+      keyboardFocusShown_ = false;
+      break;
+  }
+  keyboardFocusShownWhenWindowLeft_ = false;
   UpdateFocusRing();
   Base::focusInEvent(event);
 }
 
 void NativeCustomButtonView::focusOutEvent(QFocusEvent* event) {
+  keyboardFocusShownWhenWindowLeft_ = keyboardFocusShown_ && event->reason() == Qt::ActiveWindowFocusReason;
   keyboardFocusShown_ = false;
   UpdateFocusRing();
   Base::focusOutEvent(event);

@@ -121,6 +121,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   bool IsShownEnabled() const { return enabled_; }
   bool IsShownPressed() const { return pressed_; }
   bool IsHoveringInProgress() const { return hoveringHandler_.IsHoveringInProgress(); }
+  bool IsKeyboardFocusRingShown() const { return keyboardFocusShown_; }
   // Whether the button tracks hovering: enabled, with a hovering variant set.
   bool ComputeHandlesHovering() const;
 
@@ -207,6 +208,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   HoveringHandler hoveringHandler_;
   bool handlingMouseDown_ = false;
   bool keyboardFocusShown_ = false;
+  bool keyboardFocusShownWhenWindowLeft_ = false;
   QWidget* focusRingQ_ = nullptr;  // over the subviews while keyboard focus is shown
 };
 

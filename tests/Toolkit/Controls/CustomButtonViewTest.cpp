@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -453,6 +454,26 @@ TEST_F(CustomButtonViewTest, TracksHoveringOnlyWhileAHoveringVariantCanShow) {
   button->SetEnabled(false);
   EXPECT_FALSE(native->hasMouseTracking());
   EXPECT_FALSE(button->IsObservingWindowFrontness());
+}
+
+TEST_F(CustomButtonViewTest, ShowsTheFocusRingWhereKeyboardNavigationPutTheFocus) {
+  auto focus = [this](QEvent::Type type, Qt::FocusReason reason) {
+    QFocusEvent event(type, reason);
+    QApplication::sendEvent(native, &event);
+    return native->IsKeyboardFocusRingShown();
+  };
+  // The first control of a window being activated, a click, the program.
+  EXPECT_FALSE(focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
+  EXPECT_FALSE(focus(QEvent::FocusIn, Qt::MouseFocusReason));
+  EXPECT_FALSE(focus(QEvent::FocusIn, Qt::OtherFocusReason));
+  EXPECT_TRUE(focus(QEvent::FocusIn, Qt::TabFocusReason));
+  // Its window goes to the background and comes back: the ring with it.
+  EXPECT_FALSE(focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason));
+  EXPECT_TRUE(focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
+  // Focus moved elsewhere by a click: the next activation brings no ring back.
+  EXPECT_FALSE(focus(QEvent::FocusOut, Qt::MouseFocusReason));
+  EXPECT_FALSE(focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
+  EXPECT_TRUE(focus(QEvent::FocusIn, Qt::BacktabFocusReason));
 }
 
 TEST_F(CustomButtonViewTest, ReportsTheUsersPressesOnly) {
