@@ -46,7 +46,14 @@ bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
     return false;
   }
   widget->show();
-  if (!inactive) {
+  // The platform makes a shown window active by itself: for the inactive
+  // variant another window is put in front of the scene's.
+  QWidget front;
+  if (inactive) {
+    front.setGeometry(0, 0, 10, 10);
+    front.show();
+    QApplication::setActiveWindow(&front);
+  } else {
     widget->activateWindow();
   }
   // A layout pass can frame views whose own passes it posts: let those run too.

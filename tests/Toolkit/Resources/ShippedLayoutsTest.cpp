@@ -25,13 +25,6 @@ using ::testing::UnorderedElementsAre;
 
 std::filesystem::path SourceRoot() { return std::filesystem::path(QUORVANE_TOOLS_DIR).parent_path(); }
 
-// Every shipped layout and its owning class. Each screen, sheet or row that
-// lands with a layout adds its entry here: the layout's name, the views and
-// flags maps its class makes (or the class itself, engaged, handing out its
-// maps), the flags it changes at run time, the views it never lets this
-// layout place, and for a fixed-width sheet its width.
-std::vector<ShippedLayout> ShippedLayouts() { return {}; }
-
 // A stand-in class whose views are all of one plain kind.
 std::function<LayoutTables()> PlainViews(std::vector<std::string> names, Framer::Parser::Flags flags = {}) {
   return [names, flags] {
@@ -112,26 +105,6 @@ TEST_F(FixtureLayouts, AFixedWidthSheetNeedsItsEndView) {
   ShippedLayout const sheet{LayoutName("Row.layout"), PlainViews({"Icon", "Title"}, {{"Compact", true}}), {}, {}, 400};
   EXPECT_THAT(CheckShippedLayout(sheet, Text(sheet.layout)),
               ElementsAre("Row.layout with {Compact=true}: a fixed-width sheet gets no height from \"End\""));
-}
-
-// The program itself: every layout text in App/Resources/Layouts has its
-// class, and compiles with it under every combination of its flags.
-TEST(ShippedLayoutsTest, EveryShippedLayoutCompilesWithItsClass) {
-  std::filesystem::path const sources = SourceRoot() / "App/Resources/Layouts";
-#ifdef QUORVANE_BUILT_RESOURCES
-  std::string const resources = QUORVANE_BUILT_RESOURCES;
-#else
-  // Without a built Resources folder: the texts packed here as the build packs them.
-  Testing::TestResourceBundle bundle;
-  if (std::filesystem::is_directory(sources)) {
-    for (auto const& file : std::filesystem::directory_iterator(sources)) {
-      std::vector<uint8_t> const bytes = Framer::PackLayoutText(Main::Testing::ReadFileText(file.path().string()));
-      Main::Testing::WriteFileText(bundle / file.path().filename().string(), std::string(bytes.begin(), bytes.end()));
-    }
-  }
-  std::string const resources = bundle.GetResources();
-#endif
-  EXPECT_THAT(CheckShippedLayouts(ShippedLayouts(), sources, resources), IsEmpty());
 }
 
 }  // namespace

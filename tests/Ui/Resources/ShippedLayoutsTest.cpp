@@ -1,0 +1,80 @@
+// The program's own layouts against the classes that own them. The check
+// itself and its tests over fixture layouts live with the toolkit's tests
+// (tests/Toolkit/Resources); this table needs the screens' classes, so it runs
+// in the screens' test binary.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Support/FileContents.hpp"
+#include "Toolkit/Layout/LayoutPack.hpp"
+#include "Toolkit/Resources/ShippedLayoutCheck.hpp"
+#include "Toolkit/TestResourceBundle.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/Toolbar/ToolbarCheckboxView.hpp"
+#include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
+#include "Ui/Toolbar/ToolbarTestSupport.hpp"
+#include "Ui/Toolbar/ToolbarView.hpp"
+
+namespace Main::Ui::ResourceChecks {
+namespace {
+
+using FileResource::LayoutName;
+using ::testing::IsEmpty;
+
+std::filesystem::path SourceRoot() { return std::filesystem::path(QUORVANE_TOOLS_DIR).parent_path(); }
+
+// A toolbar view that places its own parts: its parts and its (empty) flags.
+template <class Make>
+std::function<LayoutTables()> OwnParts(Make make) {
+  return [make] {
+    std::shared_ptr<View> const view = make();
+    auto const* parts = dynamic_cast<NamedSubviewsMixin const*>(view.get());
+    return LayoutTables{view, parts->GetNamedViews().GetForward(), parts->GetLayoutFlags()};
+  };
+}
+
+// Every shipped layout and its owning class. Each screen, sheet or row that
+// lands with a layout adds its entry here: the layout's name, the views and
+// flags maps its class makes (or the class itself, engaged, handing out its
+// maps), the flags it changes at run time, the views it never lets this
+// layout place, and for a fixed-width sheet its width.
+std::vector<ShippedLayout> ShippedLayouts() {
+  return {
+      {LayoutName("ToolbarView-Top.layout"), OwnParts(ToolbarView::InstanceImp::Make), {}, {}, {}},
+      {LayoutName("ToolbarView-Bottom.layout"), OwnParts(ToolbarView::InstanceImp::Make), {}, {}, {}},
+      {LayoutName("ToolbarSplitPopUpView.layout"), OwnParts(ToolbarSplitPopUpViewImp::Make), {}, {}, {}},
+      {LayoutName("ToolbarCheckboxView.layout"), OwnParts(ToolbarCheckboxViewImp::Make), {}, {}, {}},
+  };
+}
+
+// The program itself: every layout text in App/Resources/Layouts has its
+// class, and compiles with it under every combination of its flags.
+TEST(ShippedLayoutsTest, EveryShippedLayoutCompilesWithItsClass) {
+  std::filesystem::path const sources = SourceRoot() / "App/Resources/Layouts";
+#ifdef QUORVANE_BUILT_RESOURCES
+  std::string const resources = QUORVANE_BUILT_RESOURCES;
+#else
+  // Without a built Resources folder: the texts packed here as the build packs them.
+  Testing::TestResourceBundle bundle;
+  if (std::filesystem::is_directory(sources)) {
+    for (auto const& file : std::filesystem::directory_iterator(sources)) {
+      std::vector<uint8_t> const bytes = Framer::PackLayoutText(Main::Testing::ReadFileText(file.path().string()));
+      Main::Testing::WriteFileText(bundle / file.path().filename().string(), std::string(bytes.begin(), bytes.end()));
+    }
+  }
+  std::string const resources = bundle.GetResources();
+#endif
+  // The classes draw with the theme's images: the built catalogue is the application's.
+  ToolbarTesting::BuiltResourcesScope builtResources;
+  Testing::AnimatorScope animator;
+  EXPECT_THAT(CheckShippedLayouts(ShippedLayouts(), sources, resources), IsEmpty());
+}
+
+}  // namespace
+}  // namespace Main::Ui::ResourceChecks
