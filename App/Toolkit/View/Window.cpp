@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
+#include "Platform/ProgramSettings.hpp"
 #include "Toolkit/Controller/Controller.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/Menu/MainMenuChain.hpp"
@@ -57,10 +58,6 @@ WindowAppServices* gInstalledServices = nullptr;
 // Window frames live in the program's settings file, one group for all windows.
 QString FrameSettingsKey(Main::String const& name) {
   return QStringLiteral("WindowFrames/") + Main::MakeQString(name);
-}
-
-QSettings MakeProgramSettings() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"), QStringLiteral("Quorvane"));
 }
 
 QRect ToQRect(Rect const& rect) {
@@ -1056,25 +1053,19 @@ void WindowImp::SaveFrameIfNamed() {
   if (!frameAutosaveName_ || nativeWindow_ == nullptr || stage_ != 1) {
     return;
   }
-  QSettings settings = MakeProgramSettings();
-  settings.setValue(FrameSettingsKey(*frameAutosaveName_), nativeWindow_->frameGeometry());
+  QSettings settings = Platform::MakeProgramSettings();
+  // Qt's own record of the window's place, which the desktop's frame around
+  // it does not make grow from one run to the next.
+  settings.setValue(FrameSettingsKey(*frameAutosaveName_), nativeWindow_->saveGeometry());
 }
 
 bool WindowImp::RestoreFrameIfNamed() {
   if (!frameAutosaveName_) {
     return false;
   }
-  QSettings settings = MakeProgramSettings();
+  QSettings settings = Platform::MakeProgramSettings();
   QVariant const saved = settings.value(FrameSettingsKey(*frameAutosaveName_));
-  if (!saved.canConvert<QRect>()) {
-    return false;
-  }
-  QRect const frame = saved.toRect();
-  if (!frame.isValid()) {
-    return false;
-  }
-  SetFramePt(FromQRect(frame));
-  return true;
+  return saved.typeId() == QMetaType::QByteArray && nativeWindow_->restoreGeometry(saved.toByteArray());
 }
 
 // --- lookups ---------------------------------------------------------------------
