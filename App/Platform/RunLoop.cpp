@@ -71,4 +71,8 @@ void RunOnBackgroundPool(std::function<void()> work) {
   BackgroundPool().start(std::move(work));
 }
 
+bool IsBackgroundPoolIdle() {
+  return BackgroundPool().activeThreadCount() == 0;
+}
+
 }  // namespace Main::Platform

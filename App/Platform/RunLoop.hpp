@@ -27,5 +27,8 @@ void RunOnMainRunLoopAndWait(std::function<void()> work);
 
 // Runs the work on a thread of the background pool.
 void RunOnBackgroundPool(std::function<void()> work);
+// Whether no work of the background pool runs (the program's end
+// waits for that, so that abandoned work can clean up after itself).
+bool IsBackgroundPoolIdle();
 
 }  // namespace Main::Platform

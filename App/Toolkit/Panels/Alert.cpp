@@ -17,6 +17,8 @@ namespace Main::Ui {
 
 namespace {
 
+constexpr int kAlertTextMinimumWidthPt = 320;
+
 QMessageBox::Icon IconForStyle(AlertStyle style) {
   switch (style) {
     case kAlertStyleCritical:
@@ -99,10 +101,15 @@ AlertBox* MakeAlertBoxImp(AlertStyle style, Main::String const& message, Main::S
   const QString informative = MakeQString(informativeText);
   box->setInformativeText(informative);
   // The informative label guesses its format on its own; the texts are plain
-  // (a file name such as "<b>.zip" stays as it is).
+  // (a file name such as "<b>.zip" stays as it is). Both texts get a readable
+  // width: Qt's box would wrap a long path at nearly every "/".
   for (QLabel* label : box->findChildren<QLabel*>()) {
-    if (!informative.isEmpty() && label->text() == informative) {
+    bool const isInformative = !informative.isEmpty() && label->text() == informative;
+    if (isInformative) {
       label->setTextFormat(Qt::PlainText);
+    }
+    if (isInformative || label->text() == box->text()) {
+      label->setMinimumWidth(kAlertTextMinimumWidthPt);
     }
   }
   std::vector<QPushButton*> pushButtons;

@@ -16,6 +16,7 @@
 #include "Toolkit/Resources/ShippedLayoutCheck.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/Navigator/NavigatorTestSupport.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -50,6 +51,9 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("ToolbarView-Bottom.layout"), OwnParts(ToolbarView::InstanceImp::Make), {}, {}, {}},
       {LayoutName("ToolbarSplitPopUpView.layout"), OwnParts(ToolbarSplitPopUpViewImp::Make), {}, {}, {}},
       {LayoutName("ToolbarCheckboxView.layout"), OwnParts(ToolbarCheckboxViewImp::Make), {}, {}, {}},
+      {LayoutName("Primary.layout"), NavigatorTesting::PrimaryLayoutTables, {}, {}, {}},
+      {LayoutName("Navigator.layout"), NavigatorTesting::NavigatorLayoutTables, {"BackingUp", "Extracting"}, {}, {}},
+      {LayoutName("Navigator-DefaultRow.layout"), NavigatorTesting::RowLayoutTables, {}, {}, {}},
   };
 }
 

@@ -1,0 +1,145 @@
+#include "Ui/App/DesktopSession.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "CommonCpp/Check.hpp"
+#include "Platform/RunLoop.hpp"
+#include "Toolkit/App/AppImpBase.hpp"
+
+namespace Main::Ui::App {
+
+namespace {
+
+constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The handler only writes to a pipe; the main loop reads it.
+int gSignalPipe[2] = {-1, -1};
+struct sigaction gPreviousActions[kTerminationSignals.size()];
+
+void HandleTerminationSignal(int signal) {
+  int const savedErrno = errno;
+  unsigned char const byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] ssize_t const written = ::write(gSignalPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+// Answers the modal widget with the choice that cancels; false when it has none.
+void AnswerWithCancel(QWidget* modal) {
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    QAbstractButton* cancel = box->escapeButton();
+    if (cancel == nullptr && box->buttons().size() == 1) {
+      cancel = box->buttons().front();
+    }
+    if (cancel != nullptr) {
+      cancel->click();
+      return;
+    }
+  }
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    dialog->reject();
+    return;
+  }
+  modal->close();
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession(AppImpBase* app)
+    : app_(app),
+      previousQuitOnLastWindowClosed_(QGuiApplication::quitOnLastWindowClosed()),
+      previousDesktopFileName_(QGuiApplication::desktopFileName()) {
+  CHECK(app_ != nullptr);
+  CHECK(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr);
+  CHECK(gSignalPipe[0] < 0);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopApplicationId));
+  // Closing the primary window quits through the quit check, never on its own.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  // Logging out asks the quit check; a refusal cancels the logout when the
+  // session manager lets the program ask the user.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (!manager.allowsInteraction()) {
+      return;
+    }
+    TerminateReply const reply = app_->ShouldTerminate();
+    manager.release();
+    if (reply != TerminateReply::Now) {
+      manager.cancel();
+    }
+  });
+
+  CHECK(::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0);
+  notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { HandleSignalPipe(); });
+  for (size_t i = 0; i < kTerminationSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = HandleTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    CHECK(::sigaction(kTerminationSignals[i], &action, &gPreviousActions[i]) == 0);
+  }
+}
+
+DesktopSession::~DesktopSession() {
+  for (size_t i = 0; i < kTerminationSignals.size(); ++i) {
+    ::sigaction(kTerminationSignals[i], &gPreviousActions[i], nullptr);
+  }
+  notifier_.reset();
+  ::close(gSignalPipe[0]);
+  ::close(gSignalPipe[1]);
+  gSignalPipe[0] = gSignalPipe[1] = -1;
+  QGuiApplication::setQuitOnLastWindowClosed(previousQuitOnLastWindowClosed_);
+  QGuiApplication::setDesktopFileName(previousDesktopFileName_);
+}
+
+void DesktopSession::HandleSignalPipe() {
+  unsigned char bytes[16];
+  bool received = false;
+  while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+    received = true;
+  }
+  if (received) {
+    TerminateWithoutAsking();
+  }
+}
+
+void DesktopSession::TerminateWithoutAsking() {
+  app_->HandleTerminatingWindowClosureConfirmed();
+  // Ending the loops under an alert would return it unanswered: answer the
+  // top one, let its loop return, and look again.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    AnswerWithCancel(modal);
+    QTimer::singleShot(0, this, [this] { TerminateWithoutAsking(); });
+    return;
+  }
+  app_->HandleQuitRequest();
+}
+
+void WaitForBackgroundWork(int limitMilliseconds) {
+  QDeadlineTimer const deadline(limitMilliseconds);
+  while (!Platform::IsBackgroundPoolIdle() && !deadline.hasExpired()) {
+    // Work may wait on the main thread for an answer: keep serving it.
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  // What the last piece of work posted.
+  QCoreApplication::processEvents();
+}
+
+}  // namespace Main::Ui::App

@@ -1,0 +1,46 @@
+#include "Ui/App/Program.hpp"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "Toolkit/App/AppImpBase.hpp"
+#include "Ui/App/DesktopSession.hpp"
+#include "Ui/App/Instance.hpp"
+
+namespace Main::Ui::App {
+
+namespace {
+
+// How long the end of the run waits for cancelled work to clean up.
+constexpr int kBackgroundWorkLimitMilliseconds = 30000;
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  // Qt keeps a reference to the count: the record lives for the whole run.
+  LaunchArguments arguments{argc, argv};
+  QApplication application(arguments.argc, arguments.argv);
+  // The program's name as Qt reports it (dialogs, the desktop, default
+  // settings under $XDG_CONFIG_HOME/Quorvane).
+  QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+
+  std::shared_ptr<Instance> instance = MakeInstance();
+  TheInstance = instance.get();
+  TheApp = instance.get();
+  SetProcessAppBase(instance.get());
+  auto* frame = dynamic_cast<AppImpBase*>(instance.get());
+  int result = 0;
+  {
+    DesktopSession session(frame);
+    result = RunApp(&arguments);
+  }
+  // The teardown has cancelled any running work; its jobs remove what they
+  // were writing before the process ends.
+  WaitForBackgroundWork(kBackgroundWorkLimitMilliseconds);
+  instance.reset();
+  return result;
+}
+
+}  // namespace Main::Ui::App

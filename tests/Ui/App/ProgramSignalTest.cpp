@@ -1,0 +1,124 @@
+// Termination signals: the built program as a child process, offscreen, with a
+// home of its own, ends cleanly with the exit status 0; in-process, a signal
+// that comes while an alert is up still ends the run cleanly.
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Ui/App/AppTestSupport.hpp"
+#include "Ui/App/DesktopSession.hpp"
+
+namespace Main::Ui::App {
+namespace {
+
+namespace fs = std::filesystem;
+
+pid_t StartProgram(std::string const& log) {
+  pid_t const pid = ::fork();
+  if (pid == 0) {
+    int const fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char const* const argv[] = {QUORVANE_PROGRAM, nullptr};
+    ::execv(QUORVANE_PROGRAM, const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The child's wait status once it has ended, or none after the limit (the
+// child is then killed).
+std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds limit) {
+  auto const end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
+
+TEST(ProgramSignalTest, ATerminationSignalEndsTheProgramWithStatusZero) {
+  for (int const signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Testing::PrivateHomeScope home;
+    std::string const log = home.Scratch() / "program.log";
+    pid_t const pid = StartProgram(log);
+    ASSERT_GT(pid, 0);
+    // The data folder is made while launching, after the handlers are in place.
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(home.DataFolder()) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(home.DataFolder()));
+    ::kill(pid, signal);
+    std::optional<int> const status = WaitForExit(pid, std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    std::ifstream in(log);
+    std::string const output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(*status)) << output;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << output;
+  }
+}
+
+// A signal while an alert is up: the alert is answered with its cancel (its
+// loop must not end unanswered), and the run ends without asking.
+TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
+  struct Case {
+    char const* name;
+    bool failStartUp;  // the "Startup Error" alert; otherwise an alert of the running program
+  };
+  for (Case const c : {Case{"start-up error", true}, Case{"running", false}}) {
+    SCOPED_TRACE(c.name);
+    Testing::PrivateHomeScope home;
+    if (c.failStartUp) {
+      fs::create_directories(home.DataHome());
+      std::ofstream(home.DataFolder()) << "not a folder";
+    }
+    auto app = std::make_shared<Testing::TestInstance>();
+    bool raised = false;
+    QTimer raiser;
+    QObject::connect(&raiser, &QTimer::timeout, [&] {
+      if (!raised && QApplication::activeModalWidget() != nullptr) {
+        raised = true;
+        ::raise(SIGTERM);
+      }
+    });
+    raiser.start(2);
+    {
+      DesktopSession session(app.get());
+      Testing::RunApplication(app, [&] {
+        // The run's place on the desktop.
+        EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.quorvane.Quorvane"));
+        EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+        if (!c.failStartUp) {
+          app->ShowSecretKeyPreparationErrorAlert({1u, 1001});
+        }
+      });
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(app->HasAcceptedQuit());
+    EXPECT_EQ(app->GetCoreQ(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace Main::Ui::App

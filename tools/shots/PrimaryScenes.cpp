@@ -1,0 +1,89 @@
+// Scenes of the primary window: the navigator on each entry with its detail
+// (the screens' stand-ins until they land), without the progress strip, with
+// a backup's strip (History) and with both a backup's and an extraction's
+// (Settings). Each has an "-inactive" variant. The window runs over a core
+// started in a private data folder, and keeps its frame in a private
+// settings file, so the pictures never touch the user's own.
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "CommonCpp/Interface.hpp"
+#include "Core/Instance/InstanceImp.hpp"
+#include "Scenes.hpp"
+#include "Toolkit/FileResource/Registry.hpp"
+#include "Toolkit/View/Window.hpp"
+#include "Ui/Navigator/NavigatorController.hpp"
+#include "Ui/Primary/PrimaryWindow.hpp"
+
+namespace Qvshots {
+namespace {
+
+using namespace Main::Ui;
+
+// The Resources folder beside qvshots as the application's, once.
+void InstallResources() {
+  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
+  static Main::UniquePtr<FileResource::Registry> const registry = [] {
+    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
+    made->LoadImageCatalogue();
+    return made;
+  }();
+  FileResource::SetApplicationRegistry(registry.get());
+}
+
+// One core for every scene, started in a folder of its own and shut down at exit.
+Main::Core::Instance* SceneCore() {
+  struct StartedCore {
+    StartedCore() {
+      QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+      setenv("XDG_DATA_HOME", folder.path().toLocal8Bit().constData(), 1);
+      core->StartUp();
+    }
+    ~StartedCore() { core->ShutDown(); }
+    QTemporaryDir folder;
+    std::shared_ptr<Main::Core::InstanceImp> core = Main::Core::MakeInstance();
+  };
+  static StartedCore started;
+  return started.core.get();
+}
+
+struct PrimaryScene {
+  std::shared_ptr<Primary::Window> window;
+};
+
+Built BuildPrimary(Navigator::DetailSelection selection, bool backingUp, bool extracting) {
+  InstallResources();
+  Main::Core::Instance* core = SceneCore();
+  auto scene = std::make_shared<PrimaryScene>();
+  scene->window = Primary::WindowImp::Make([core] { return core; });
+  auto* controller = dynamic_cast<Primary::ControllerImp*>(scene->window->GetPrimaryController().get());
+  controller->GetNavigator()->SelectDetail(selection);
+  auto* navigator = dynamic_cast<Navigator::ControllerImp*>(controller->GetNavigator());
+  // As the navigator's node hears it when a run begins.
+  if (backingUp) {
+    navigator->ExtraListenerCnode_HandleBackingUpWillBegin();
+  }
+  if (extracting) {
+    navigator->ExtraListenerCnode_HandleExtractionWillBegin();
+  }
+  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  return Built{std::move(scene), widget};
+}
+
+QVSHOTS_SCENE("primary-files", true, [] { return BuildPrimary(Navigator::DetailSelection::Files, false, false); });
+QVSHOTS_SCENE("primary-history", true, [] { return BuildPrimary(Navigator::DetailSelection::History, false, false); });
+QVSHOTS_SCENE("primary-settings", true,
+              [] { return BuildPrimary(Navigator::DetailSelection::Settings, false, false); });
+QVSHOTS_SCENE("primary-history-backing-up", true,
+              [] { return BuildPrimary(Navigator::DetailSelection::History, true, false); });
+QVSHOTS_SCENE("primary-settings-both", true,
+              [] { return BuildPrimary(Navigator::DetailSelection::Settings, true, true); });
+
+}  // namespace
+}  // namespace Qvshots
