@@ -18,12 +18,15 @@ void NativeVisualEffectView::SetMaterial(Material material) {
 void NativeVisualEffectView::SetWindowMovingEnabled(bool enabled) { windowMovingEnabled_ = enabled; }
 
 QColor NativeVisualEffectView::ComputeMaterialColor(Material material, Appearance appearance) {
-  if (material == Material::Selection) {
-    return Color::MakeSystemControlAccent(1).GetNativeColorForAppearance(appearance);
-  }
   QColor const window = Color::MakeSystemWindowBackground(1).GetNativeColorForAppearance(appearance);
-  // A sidebar sets itself a shade apart from the content beside it.
-  return appearance == Appearance::Dark ? window.lighter(133) : window.darker(106);
+  bool const dark = appearance == Appearance::Dark;
+  // A sidebar sets itself a shade apart from the content beside it; the
+  // selection in it is a further neutral shade, as a current desktop's
+  // sidebars mark theirs, so the row's own text and tinted icon stay readable.
+  if (material == Material::Selection) {
+    return dark ? window.lighter(175) : window.darker(118);
+  }
+  return dark ? window.lighter(133) : window.darker(106);
 }
 
 void NativeVisualEffectView::paintEvent(QPaintEvent*) {

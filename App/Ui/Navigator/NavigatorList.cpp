@@ -210,11 +210,9 @@ void DefaultRowViewImp::HandleWindowFrontnessChanged(WindowFrontness frontness) 
   UpdateIcon();
 }
 
-// The title stays readable on the selection's accent colour in both appearances.
 void DefaultRowViewImp::HandleStateChanged() {
   List::RowViewImp::HandleStateChanged();
   selectedBg_->SetVisible(IsSelected());
-  titleLabel_->SetTextColor(IsSelected() ? Color::MakeStandardWhite(1) : StandardLabelColor());
 }
 
 void DefaultRowViewImp::SetDetailSelection(DetailSelection selection) {

@@ -110,7 +110,12 @@ TEST(VisualEffectViewTest, MaterialsFillWithTheirSystemColourAndIgnoreTheBackgro
       EXPECT_GT(sidebar.lightness(), 180);
     }
     view->SetMaterial(Material::Selection);
-    EXPECT_EQ(render().rgb(), ColorNs::GetStandardPalette(appearance).color(QPalette::Highlight).rgb());
+    QColor const selection = render();
+    EXPECT_EQ(selection.rgb(), NativeVisualEffectView::ComputeMaterialColor(NativeMaterial::Selection, appearance).rgb());
+    EXPECT_EQ(selection.hslSaturation(), 0) << "a neutral shade";
+    EXPECT_GT(std::abs(selection.lightness() - sidebar.lightness()), 10) << "set apart from the sidebar";
+    QColor const text = ColorNs::GetStandardPalette(appearance).color(QPalette::WindowText);
+    EXPECT_GT(std::abs(selection.lightness() - text.lightness()), 120) << "the label colour stays readable";
   }
 }
 
