@@ -7,6 +7,7 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Cryptor/Keychain.hpp"
 #include "Core/Cryptor/SecretKey.hpp"
 
 #include <cstdint>
@@ -24,16 +25,17 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
 
   virtual bool IsKeyLoaded() = 0;
   // Loads the key from the keyring. Requires: not loaded, not in use.
-  // Returns the keyring result code (Keychain::ResultCode); on anything but
-  // Success the node stays unloaded.
-  virtual uint32_t LoadKey() = 0;
+  // Returns the keyring's result: its code (Keychain::ResultCode) and, for
+  // Error, the detail the texts show. On anything but Success the node stays
+  // unloaded.
+  virtual Keychain::Result LoadKey() = 0;
   // Requires: loaded, not in use.
   virtual void UnloadKey() = 0;
   // Makes a new key and stores it. Requires: not in use. Raises "KeyState";
-  // a failed store leaves the node unloaded.
-  virtual uint32_t CreateKey() = 0;
+  // a failed store leaves the node unloaded. Returns the result as LoadKey.
+  virtual Keychain::Result CreateKey() = 0;
   // Takes the key (e.g. from a key file) and stores it. As CreateKey.
-  virtual uint32_t ImportKey(const Cryptor::SecretKey& key) = 0;
+  virtual Keychain::Result ImportKey(const Cryptor::SecretKey& key) = 0;
   // Unloads the key, raises "KeyState", then deletes the keyring item.
   // Requires: not in use.
   virtual void DeleteKey() = 0;

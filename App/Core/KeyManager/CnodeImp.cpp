@@ -19,7 +19,7 @@ bool CnodeImp::IsKeyLoaded() {
   return loaded_;
 }
 
-uint32_t CnodeImp::LoadKey() {
+Keychain::Result CnodeImp::LoadKey() {
   CHECK(!loaded_);
   CHECK(useCount_ == 0);
   const Keychain::Result result = Keychain::LoadSecretKey(key_);
@@ -28,7 +28,7 @@ uint32_t CnodeImp::LoadKey() {
   } else {
     key_.Wipe();
   }
-  return result.code;
+  return result;
 }
 
 void CnodeImp::UnloadKey() {
@@ -37,22 +37,22 @@ void CnodeImp::UnloadKey() {
   Unload();
 }
 
-uint32_t CnodeImp::CreateKey() {
+Keychain::Result CnodeImp::CreateKey() {
   CHECK(useCount_ == 0);
   key_.Generate();
   loaded_ = true;
-  const uint32_t code = StoreLoadedKey();
+  const Keychain::Result result = StoreLoadedKey();
   EmitKeyState();
-  return code;
+  return result;
 }
 
-uint32_t CnodeImp::ImportKey(const Cryptor::SecretKey& key) {
+Keychain::Result CnodeImp::ImportKey(const Cryptor::SecretKey& key) {
   CHECK(useCount_ == 0);
   loaded_ = true;
   key_ = key;
-  const uint32_t code = StoreLoadedKey();
+  const Keychain::Result result = StoreLoadedKey();
   EmitKeyState();
-  return code;
+  return result;
 }
 
 void CnodeImp::DeleteKey() {
@@ -84,13 +84,13 @@ const Cryptor::SecretKey* CnodeImp::GetKey() {
   return &key_;
 }
 
-uint32_t CnodeImp::StoreLoadedKey() {
+Keychain::Result CnodeImp::StoreLoadedKey() {
   CHECK(loaded_);
-  const uint32_t code = Keychain::AddSecretKey(key_).code;
-  if (code != Keychain::Success) {
+  const Keychain::Result result = Keychain::AddSecretKey(key_);
+  if (result.code != Keychain::Success) {
     Unload();
   }
-  return code;
+  return result;
 }
 
 void CnodeImp::Unload() {

@@ -13,10 +13,10 @@ class CnodeImp final : public Cnode {
   void Disengage() override {}
 
   bool IsKeyLoaded() override;
-  uint32_t LoadKey() override;
+  Keychain::Result LoadKey() override;
   void UnloadKey() override;
-  uint32_t CreateKey() override;
-  uint32_t ImportKey(const Cryptor::SecretKey& key) override;
+  Keychain::Result CreateKey() override;
+  Keychain::Result ImportKey(const Cryptor::SecretKey& key) override;
   void DeleteKey() override;
   bool IsKeyInUse() override;
   void RetainKey() override;
@@ -25,7 +25,7 @@ class CnodeImp final : public Cnode {
 
  private:
   // Stores the loaded key in the keyring; unloads it when that fails.
-  uint32_t StoreLoadedKey();
+  Keychain::Result StoreLoadedKey();
   void Unload();
   void EmitKeyState();
 

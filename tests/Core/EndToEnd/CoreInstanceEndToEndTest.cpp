@@ -209,9 +209,9 @@ TEST_F(CoreInstanceEndToEndTest, BacksUpListsExtractsAndPrunes) {
 
   // The secret key: created and stored, then loaded back from the store as at the next start.
   std::shared_ptr<KeyManager::Cnode> const keyManager = instance->GetKeyManagerCnode();
-  ASSERT_EQ(keyManager->CreateKey(), Keychain::Success);
+  ASSERT_EQ(keyManager->CreateKey().code, Keychain::Success);
   keyManager->UnloadKey();
-  ASSERT_EQ(keyManager->LoadKey(), Keychain::Success);
+  ASSERT_EQ(keyManager->LoadKey().code, Keychain::Success);
 
   BackUpSelected();
 
@@ -280,7 +280,7 @@ TEST_F(CoreInstanceEndToEndTest, BacksUpListsExtractsAndPrunes) {
 
   // The key leaves the keyring as the user deletes it; nothing holds it any more.
   keyManager->DeleteKey();
-  EXPECT_EQ(keyManager->LoadKey(), Keychain::NotFound);
+  EXPECT_EQ(keyManager->LoadKey().code, Keychain::NotFound);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ class FaultTest : public ::testing::Test {
     Keychain::SetItemStore(std::make_shared<Main::Testing::InMemoryItemStore>());
     instance = MakeInstance();
     ASSERT_FALSE(instance->StartUp().has_value());
-    ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey(), Keychain::Success);
+    ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey().code, Keychain::Success);
   }
 
   int64_t AddPlace(std::string const& title, std::string const& source, std::string const& destination,

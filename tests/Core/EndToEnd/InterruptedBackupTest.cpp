@@ -71,7 +71,7 @@ TEST(InterruptedBackupChild, BacksUpUntilKilled) {
   Keychain::SetItemStore(std::make_shared<Main::Testing::InMemoryItemStore>());
   std::shared_ptr<InstanceImp> const instance = MakeInstance();
   ASSERT_FALSE(instance->StartUp().has_value());
-  ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey(), Keychain::Success);
+  ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey().code, Keychain::Success);
   {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     int64_t const id = instance->GetPlacesCnode()->Create(
@@ -233,7 +233,7 @@ TEST_F(InterruptedBackupTest, KilledBackupLeavesEarlierBackupsIntact) {
   Keychain::SetItemStore(std::make_shared<Main::Testing::InMemoryItemStore>());
   std::shared_ptr<InstanceImp> const instance = MakeInstance();
   ASSERT_FALSE(instance->StartUp().has_value());
-  ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey(), Keychain::Success);
+  ASSERT_EQ(instance->GetKeyManagerCnode()->CreateKey().code, Keychain::Success);
   for (BackupKind kind : {BackupKind::Zip, BackupKind::Encrypted}) {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     int64_t const id = instance->GetPlacesCnode()->Create(

@@ -167,7 +167,7 @@ class ExtractorTest : public ::testing::Test {
 
   // Creates the key in the key manager and returns a copy of it.
   Cryptor::SecretKey CreateKey() {
-    EXPECT_EQ(core->keyManager->CreateKey(), Keychain::Success);
+    EXPECT_EQ(core->keyManager->CreateKey().code, Keychain::Success);
     core->keyManager->RetainKey();
     Cryptor::SecretKey key = *core->keyManager->GetKey();
     core->keyManager->ReleaseKey();

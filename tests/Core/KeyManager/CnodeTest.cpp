@@ -82,7 +82,7 @@ TEST_F(CnodeTest, SignalNameIsKeyState) {
 TEST_F(CnodeTest, CreateStoresAndSignalsThenLoadReadsBack) {
   node->Engage();
   EXPECT_FALSE(node->IsKeyLoaded());
-  EXPECT_EQ(node->CreateKey(), Keychain::Success);
+  EXPECT_EQ(node->CreateKey().code, Keychain::Success);
   EXPECT_TRUE(node->IsKeyLoaded());
   EXPECT_EQ(listener->heard, std::vector<std::string>{"KeyState"});
   EXPECT_TRUE(listener->originWasSource);
@@ -92,37 +92,63 @@ TEST_F(CnodeTest, CreateStoresAndSignalsThenLoadReadsBack) {
 
   node->UnloadKey();
   EXPECT_FALSE(node->IsKeyLoaded());
-  EXPECT_EQ(node->LoadKey(), Keychain::Success);
+  EXPECT_EQ(node->LoadKey().code, Keychain::Success);
   EXPECT_TRUE(node->IsKeyLoaded());
   EXPECT_TRUE(SameKey(HeldKey(), created));
   EXPECT_EQ(listener->heard.size(), 1u) << "load and unload raise nothing";
 }
 
-TEST_F(CnodeTest, LoadFailuresLeaveTheNodeUnloaded) {
-  EXPECT_EQ(node->LoadKey(), Keychain::NotFound);
-  EXPECT_FALSE(node->IsKeyLoaded());
-
-  store->Hold("not a key text");
-  EXPECT_EQ(node->LoadKey(), Keychain::Error);
-  EXPECT_FALSE(node->IsKeyLoaded());
-
-  store->failure = Keychain::Result{Keychain::Canceled, 0};
-  EXPECT_EQ(node->LoadKey(), Keychain::Canceled);
-  EXPECT_FALSE(node->IsKeyLoaded());
+TEST_F(CnodeTest, LoadFailuresLeaveTheNodeUnloadedAndCarryTheDetail) {
+  struct Case {
+    const char* name;
+    void (*prepare)(Main::Testing::InMemoryItemStore& store);
+    uint32_t code;
+    int64_t detail;
+  };
+  const Case cases[] = {
+      {"no item", [](Main::Testing::InMemoryItemStore&) {}, Keychain::NotFound, 0},
+      {"not a key text", [](Main::Testing::InMemoryItemStore& s) { s.Hold("not a key text"); }, Keychain::Error,
+       Keychain::kDetailInvalidKeyText},
+      {"item without data",
+       [](Main::Testing::InMemoryItemStore& s) {
+         s.present = true;
+         s.data.reset();
+       },
+       Keychain::Error, Keychain::kDetailNoData},
+      {"keyring error",
+       [](Main::Testing::InMemoryItemStore& s) { s.failure = Keychain::Result{Keychain::Error, -25300}; },
+       Keychain::Error, -25300},
+      {"unlock dismissed",
+       [](Main::Testing::InMemoryItemStore& s) { s.failure = Keychain::Result{Keychain::Canceled, 0}; },
+       Keychain::Canceled, 0},
+  };
+  for (const Case& c : cases) {
+    *store = Main::Testing::InMemoryItemStore();
+    c.prepare(*store);
+    const Keychain::Result result = node->LoadKey();
+    EXPECT_EQ(result.code, c.code) << c.name;
+    EXPECT_EQ(result.detail, c.detail) << c.name;
+    EXPECT_FALSE(node->IsKeyLoaded()) << c.name;
+  }
   EXPECT_TRUE(listener->heard.empty());
 }
 
-TEST_F(CnodeTest, FailedStoreUnloadsEvenAReplacedKey) {
-  ASSERT_EQ(node->CreateKey(), Keychain::Success);
+TEST_F(CnodeTest, FailedStoreUnloadsEvenAReplacedKeyAndCarriesTheDetail) {
+  ASSERT_EQ(node->CreateKey().code, Keychain::Success);
   const std::string storedText = *store->data;
 
   for (uint32_t code : {Keychain::Canceled, Keychain::Error, Keychain::NotFound}) {
-    store->failure = Keychain::Result{code, code == Keychain::Error ? 7 : 0};
-    EXPECT_EQ(node->CreateKey(), code);
+    const int64_t detail = code == Keychain::Error ? 7 : 0;
+    store->failure = Keychain::Result{code, detail};
+    const Keychain::Result created = node->CreateKey();
+    EXPECT_EQ(created.code, code);
+    EXPECT_EQ(created.detail, detail);
     EXPECT_FALSE(node->IsKeyLoaded());
     SecretKey imported;
     imported.Generate();
-    EXPECT_EQ(node->ImportKey(imported), code);
+    const Keychain::Result importResult = node->ImportKey(imported);
+    EXPECT_EQ(importResult.code, code);
+    EXPECT_EQ(importResult.detail, detail);
     EXPECT_FALSE(node->IsKeyLoaded());
   }
   EXPECT_EQ(listener->heard.size(), 7u) << "raised after every create and import";
@@ -132,19 +158,19 @@ TEST_F(CnodeTest, FailedStoreUnloadsEvenAReplacedKey) {
 }
 
 TEST_F(CnodeTest, ImportReplacesTheLoadedKey) {
-  ASSERT_EQ(node->CreateKey(), Keychain::Success);
+  ASSERT_EQ(node->CreateKey().code, Keychain::Success);
   SecretKey imported;
   imported.Generate();
-  EXPECT_EQ(node->ImportKey(imported), Keychain::Success);
+  EXPECT_EQ(node->ImportKey(imported).code, Keychain::Success);
   EXPECT_TRUE(node->IsKeyLoaded());
   EXPECT_TRUE(SameKey(HeldKey(), imported));
   node->UnloadKey();
-  ASSERT_EQ(node->LoadKey(), Keychain::Success);
+  ASSERT_EQ(node->LoadKey().code, Keychain::Success);
   EXPECT_TRUE(SameKey(HeldKey(), imported));
 }
 
 TEST_F(CnodeTest, DeleteSignalsBeforeRemovingTheItem) {
-  ASSERT_EQ(node->CreateKey(), Keychain::Success);
+  ASSERT_EQ(node->CreateKey().code, Keychain::Success);
   listener->heard.clear();
   node->DeleteKey();
   EXPECT_FALSE(node->IsKeyLoaded());
@@ -161,7 +187,7 @@ TEST_F(CnodeTest, DeleteSignalsBeforeRemovingTheItem) {
 }
 
 TEST_F(CnodeTest, RetainsCountAndTheKeyStaysPut) {
-  ASSERT_EQ(node->CreateKey(), Keychain::Success);
+  ASSERT_EQ(node->CreateKey().code, Keychain::Success);
   EXPECT_FALSE(node->IsKeyInUse());
   node->RetainKey();
   node->RetainKey();

@@ -59,7 +59,7 @@ class AppBackupRunTest : public ::testing::Test {
   // One item over the source, selected, with a key, and its backup started.
   void StartBackup() {
     Core::Instance* core = TheInstance->GetCore();
-    ASSERT_EQ(core->GetKeyManagerCnode()->CreateKey(), 0u);
+    ASSERT_EQ(core->GetKeyManagerCnode()->CreateKey().code, 0u);
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     int64_t const id = core->GetPlacesCnode()->Create(
         *context,

@@ -16,6 +16,8 @@
 #include "Toolkit/Resources/ShippedLayoutCheck.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/KeySetup/KeyExportLayoutTables.hpp"
+#include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
@@ -54,6 +56,12 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("Primary.layout"), NavigatorTesting::PrimaryLayoutTables, {}, {}, {}},
       {LayoutName("Navigator.layout"), NavigatorTesting::NavigatorLayoutTables, {"BackingUp", "Extracting"}, {}, {}},
       {LayoutName("Navigator-DefaultRow.layout"), NavigatorTesting::RowLayoutTables, {}, {}, {}},
+      {LayoutName("KeySetup-Initial.layout"), KeySetup::Testing::InitialLayoutTables, {"NewWarning"}, {}, 500},
+      {LayoutName("KeySetup-New.layout"), KeySetup::Testing::NewLayoutTables, {"Error"}, {}, 500},
+      {LayoutName("KeySetup-Import.layout"), KeySetup::Testing::ImportLayoutTables, {}, {}, 500},
+      {LayoutName("KeySetup-Export.layout"), KeySetup::Testing::ExportLayoutTables, {}, {}, 500},
+      {LayoutName("KeySetup-Settings.layout"), KeySetup::Testing::SettingsSectionLayoutTables,
+       {"Missing", "Present", "Unavailable"}, {}, {}},
   };
 }
 
