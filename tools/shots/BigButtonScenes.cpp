@@ -26,17 +26,6 @@ namespace {
 
 using namespace Main::Ui;
 
-// The Resources folder beside qvshots as the application's, once.
-void InstallProgramResources() {
-  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
-  static Main::UniquePtr<FileResource::Registry> const registry = [] {
-    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
-    made->LoadImageCatalogue();
-    return made;
-  }();
-  FileResource::SetApplicationRegistry(registry.get());
-}
-
 // Holds the middle column down while the window is in front. A press in a
 // window behind activates it first, so the inactive variant shows those
 // buttons resting, as a user would meet them.

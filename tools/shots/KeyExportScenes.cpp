@@ -30,17 +30,6 @@ using namespace Main::Ui;
 using namespace Main::Ui::KeySetup;
 namespace Keychain = Main::Core::Keychain;
 
-// The Resources folder beside qvshots as the application's, once.
-void InstallProgramResources() {
-  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
-  static Main::UniquePtr<FileResource::Registry> const registry = [] {
-    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
-    made->LoadImageCatalogue();
-    return made;
-  }();
-  FileResource::SetApplicationRegistry(registry.get());
-}
-
 // Reads back a fixed outcome: a key (as its text), nothing, or a failure.
 class FixedItemStore final : public Keychain::ItemStore {
  public:

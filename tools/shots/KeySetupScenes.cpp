@@ -30,17 +30,6 @@ namespace {
 using namespace Main::Ui;
 using namespace Main::Ui::KeySetup;
 
-// The Resources folder beside qvshots as the application's, once.
-void InstallProgramResources() {
-  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
-  static Main::UniquePtr<FileResource::Registry> const registry = [] {
-    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
-    made->LoadImageCatalogue();
-    return made;
-  }();
-  FileResource::SetApplicationRegistry(registry.get());
-}
-
 class MemoryItemStore final : public Main::Core::Keychain::ItemStore {
  public:
   explicit MemoryItemStore(std::optional<Main::Core::Keychain::Result> failure) : failure_(failure) {}

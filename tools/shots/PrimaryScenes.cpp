@@ -26,17 +26,6 @@ namespace {
 
 using namespace Main::Ui;
 
-// The Resources folder beside qvshots as the application's, once.
-void InstallResources() {
-  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
-  static Main::UniquePtr<FileResource::Registry> const registry = [] {
-    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
-    made->LoadImageCatalogue();
-    return made;
-  }();
-  FileResource::SetApplicationRegistry(registry.get());
-}
-
 // One core for every scene, started in a folder of its own and shut down at exit.
 Main::Core::Instance* SceneCore() {
   struct StartedCore {
@@ -58,7 +47,7 @@ struct PrimaryScene {
 };
 
 Built BuildPrimary(Navigator::DetailSelection selection, bool backingUp, bool extracting) {
-  InstallResources();
+  InstallProgramResources();
   Main::Core::Instance* core = SceneCore();
   auto scene = std::make_shared<PrimaryScene>();
   scene->window = Primary::WindowImp::Make([core] { return core; });

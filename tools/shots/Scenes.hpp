@@ -28,6 +28,10 @@ struct Scene {
 
 std::vector<Scene>& GetScenes();
 
+// Makes the Resources folder beside qvshots the application's resources (the
+// program's images and layouts), once; for scenes of the program's screens.
+void InstallProgramResources();
+
 struct SceneRegistration {
   SceneRegistration(std::string name, bool hasInactiveVariant, std::function<Built()> build) {
     GetScenes().push_back(Scene{std::move(name), hasInactiveVariant, std::move(build)});

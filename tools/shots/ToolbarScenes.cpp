@@ -32,17 +32,6 @@ namespace {
 using namespace Main::Ui;
 using FileResource::ImageName;
 
-// The Resources folder beside qvshots as the application's, once.
-void InstallProgramResources() {
-  static FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
-  static Main::UniquePtr<FileResource::Registry> const registry = [] {
-    Main::UniquePtr<FileResource::Registry> made = FileResource::Registry::Make(&delegate);
-    made->LoadImageCatalogue();
-    return made;
-  }();
-  FileResource::SetApplicationRegistry(registry.get());
-}
-
 // A screen as the holders see it: it adds what they make to its root view.
 class SceneScreen : public ToolbarButtonView::HolderDelegate, public ToolbarLabelView::HolderDelegate {
  public:

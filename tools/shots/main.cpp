@@ -6,8 +6,11 @@
 // tool, never installed.
 #include "Scenes.hpp"
 
+#include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "CommonCpp/Interface.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/ColorCore.hpp"
+#include "Toolkit/FileResource/Registry.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,16 @@ namespace Qvshots {
 std::vector<Scene>& GetScenes() {
   static std::vector<Scene> scenes;
   return scenes;
+}
+
+void InstallProgramResources() {
+  static Main::Ui::FileResource::BundleRegistryDelegate delegate(Main::FileSystem::GetMainBundle());
+  static Main::UniquePtr<Main::Ui::FileResource::Registry> const registry = [] {
+    Main::UniquePtr<Main::Ui::FileResource::Registry> made = Main::Ui::FileResource::Registry::Make(&delegate);
+    made->LoadImageCatalogue();
+    return made;
+  }();
+  Main::Ui::FileResource::SetApplicationRegistry(registry.get());
 }
 
 namespace {
