@@ -32,6 +32,9 @@ class Instance : public virtual AppBase {
   virtual bool AutomaticallyChecksForUpdates() = 0;
   virtual void ToggleAutomaticallyChecksForUpdates() = 0;
   virtual void OpenWebsite() = 0;
+  // The one About window of the run, over the primary window: shown, or
+  // brought to the front. Nothing without a primary window.
+  virtual void ShowAboutWindow() = 0;
   // Neither a backup nor an extraction runs.
   virtual bool IsIdle() = 0;
 

@@ -10,6 +10,7 @@
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Ui/About/AboutWindow.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 
 namespace Main::Ui::App {
@@ -74,7 +75,10 @@ void InstanceImp::SetUpCoreAndNodes() {
   CHECK(self != nullptr);
   cnode_ = MakeCnode(std::weak_ptr<CnodeDelegate>(std::static_pointer_cast<CnodeDelegate>(self)));
   cnode_->Engage();
+  updater_ = MakeAppUpdater();
 }
+
+std::unique_ptr<Updater> InstanceImp::MakeAppUpdater() { return MakeUpdater(this); }
 
 void InstanceImp::MakeMainMenu() {
   // The standard menus only, for now: the program's own commands (About,
@@ -228,13 +232,37 @@ void InstanceImp::ShowLicenseAgreement() {}
 
 void InstanceImp::ShowAcknowledgements() {}
 
-void InstanceImp::CheckForUpdates() {}
+void InstanceImp::CheckForUpdates() {
+  if (updater_ != nullptr) {
+    updater_->CheckForUpdates();
+  }
+}
 
-bool InstanceImp::AutomaticallyChecksForUpdates() { return false; }
+bool InstanceImp::AutomaticallyChecksForUpdates() {
+  return updater_ != nullptr && updater_->AutomaticallyChecksForUpdates();
+}
 
-void InstanceImp::ToggleAutomaticallyChecksForUpdates() {}
+void InstanceImp::ToggleAutomaticallyChecksForUpdates() {
+  if (updater_ != nullptr) {
+    updater_->ToggleAutomaticallyChecksForUpdates();
+  }
+}
 
 void InstanceImp::OpenWebsite() {}
+
+void InstanceImp::ShowAboutWindow() {
+  if (primaryWindow_ == nullptr) {
+    return;
+  }
+  if (aboutWindow_ == nullptr) {
+    aboutWindow_ = About::WindowImp::Make(primaryWindow_.get());
+  }
+  if (aboutWindow_->IsVisible()) {
+    aboutWindow_->MakeKeyAndOrderFront();
+  } else {
+    aboutWindow_->Show();
+  }
+}
 
 void InstanceImp::AppCnode_HandlePlacesSavingFailed() {
   ShowSavingFailedAlert("Could not save the list of files.", GetCore()->GetPlacesCnode()->GetFilePathQ(), [this] {
@@ -272,6 +300,8 @@ void InstanceImp::HandleDidResignActive() {
 // Termination
 
 void InstanceImp::TearDownWindows() {
+  // The About window goes before the primary window it is placed over.
+  aboutWindow_.reset();
   TearDownPrimaryWindow();
   AppImpBase::TearDownWindows();
 }
@@ -290,6 +320,8 @@ void InstanceImp::HandleWillTerminate() {
 }
 
 void InstanceImp::TearDownCore() {
+  // The updater goes first: a check still running ends without a word.
+  updater_.reset();
   if (cnode_ != nullptr) {
     cnode_->Disengage();
     cnode_.reset();

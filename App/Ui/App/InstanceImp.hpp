@@ -13,6 +13,7 @@
 #include "Toolkit/App/AppImpBase.hpp"
 #include "Ui/App/Cnode.hpp"
 #include "Ui/App/Instance.hpp"
+#include "Ui/App/Updater.hpp"
 
 namespace Main::Core {
 class Instance;
@@ -22,9 +23,16 @@ namespace Main::Ui::Primary {
 class Window;
 }
 
+namespace Main::Ui::About {
+class Window;
+}
+
 namespace Main::Ui::App {
 
-class InstanceImp : public AppImpBase, public virtual Instance, public virtual CnodeDelegate {
+class InstanceImp : public AppImpBase,
+                    public virtual Instance,
+                    public virtual CnodeDelegate,
+                    public virtual UpdaterDelegate {
  public:
   InstanceImp();
   ~InstanceImp() override;
@@ -32,14 +40,16 @@ class InstanceImp : public AppImpBase, public virtual Instance, public virtual C
   // Instance
   Core::Instance* GetCore() override;
   void ShowSecretKeyPreparationErrorAlert(SecretKeyPreparationResult const& result) override;
-  // The menu commands and the updater arrive with the main menu; until then
-  // they do nothing (and the automatic check is off).
+  // The licence and web-page commands arrive with the main menu; until then
+  // they do nothing. The update commands do nothing without an updater (a
+  // failed start-up), the automatic check then reads as off.
   void ShowLicenseAgreement() override;
   void ShowAcknowledgements() override;
   void CheckForUpdates() override;
   bool AutomaticallyChecksForUpdates() override;
   void ToggleAutomaticallyChecksForUpdates() override;
   void OpenWebsite() override;
+  void ShowAboutWindow() override;
   bool IsIdle() override;
 
   // AppBase / AppImpBase
@@ -63,6 +73,8 @@ class InstanceImp : public AppImpBase, public virtual Instance, public virtual C
   // The start-up's failure, when it failed.
   std::optional<Core::Error> const& GetStartupErrorQ() const { return startupError_; }
   std::shared_ptr<Primary::Window> const& GetPrimaryWindowQ() const { return primaryWindow_; }
+  Updater* GetUpdaterQ() const { return updater_.get(); }
+  std::shared_ptr<About::Window> const& GetAboutWindowQ() const { return aboutWindow_; }
 
   // The "Startup Error" alert's informative text for an error; a field that
   // does not match the kind stops the program.
@@ -78,6 +90,8 @@ class InstanceImp : public AppImpBase, public virtual Instance, public virtual C
   virtual std::optional<WorkState> ReadWorkStateQ();
   // The primary window, made and shown after a successful start-up.
   virtual std::shared_ptr<Primary::Window> MakePrimaryWindow();
+  // The updater, made after a successful start-up.
+  virtual std::unique_ptr<Updater> MakeAppUpdater();
 
  private:
   void SetUpCoreAndNodes();
@@ -95,8 +109,10 @@ class InstanceImp : public AppImpBase, public virtual Instance, public virtual C
   std::shared_ptr<Core::Instance> core_;
   std::optional<Core::Error> startupError_;
   std::shared_ptr<Cnode> cnode_;
+  std::unique_ptr<Updater> updater_;
   std::shared_ptr<Menu> mainMenu_;
   std::shared_ptr<Primary::Window> primaryWindow_;
+  std::shared_ptr<About::Window> aboutWindow_;
 };
 
 }  // namespace Main::Ui::App

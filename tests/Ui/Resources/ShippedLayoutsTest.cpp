@@ -16,6 +16,7 @@
 #include "Toolkit/Resources/ShippedLayoutCheck.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/About/AboutLayoutTables.hpp"
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
@@ -60,6 +61,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("KeySetup-New.layout"), KeySetup::Testing::NewLayoutTables, {"Error"}, {}, 500},
       {LayoutName("KeySetup-Import.layout"), KeySetup::Testing::ImportLayoutTables, {}, {}, 500},
       {LayoutName("KeySetup-Export.layout"), KeySetup::Testing::ExportLayoutTables, {}, {}, 500},
+      {LayoutName("About.layout"), About::Testing::AboutLayoutTables, {}, {}, 400},
       {LayoutName("KeySetup-Settings.layout"), KeySetup::Testing::SettingsSectionLayoutTables,
        {"Missing", "Present", "Unavailable"}, {}, {}},
   };
