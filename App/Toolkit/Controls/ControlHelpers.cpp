@@ -62,4 +62,26 @@ bool IsExplicitlyHidden(QWidget const* widget) {
   return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
+void KeyboardFocusRing::HandleFocusIn(Qt::FocusReason reason) {
+  switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      shown_ = true;
+      break;
+    case Qt::ActiveWindowFocusReason:
+      shown_ = shownWhenWindowLeft_;
+      break;
+    default:
+      shown_ = false;
+      break;
+  }
+  shownWhenWindowLeft_ = false;
+}
+
+void KeyboardFocusRing::HandleFocusOut(Qt::FocusReason reason) {
+  shownWhenWindowLeft_ = shown_ && reason == Qt::ActiveWindowFocusReason;
+  shown_ = false;
+}
+
 }  // namespace Main::Ui

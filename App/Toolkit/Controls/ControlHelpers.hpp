@@ -88,4 +88,19 @@ void InstallAccessibleFactoryOnce() {
   (void)installed;
 }
 
+// Whether a control shows its keyboard focus ring: only where keyboard
+// navigation put the focus (Tab, Backtab, a shortcut), not on the control Qt
+// focuses when it activates a window nor after a click; a window that becomes
+// active again shows the ring it had when it was left.
+class KeyboardFocusRing {
+ public:
+  void HandleFocusIn(Qt::FocusReason reason);
+  void HandleFocusOut(Qt::FocusReason reason);
+  bool IsShown() const { return shown_; }
+
+ private:
+  bool shown_ = false;
+  bool shownWhenWindowLeft_ = false;
+};
+
 }  // namespace Main::Ui

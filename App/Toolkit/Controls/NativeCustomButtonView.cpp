@@ -484,42 +484,25 @@ void NativeCustomButtonView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NativeCustomButtonView::focusInEvent(QFocusEvent* event) {
-  // The ring marks where keyboard navigation put the focus. The focus Qt gives
-  // the first control of a window it activates is no such place; a window
-  // that becomes active again shows the ring it had when it was left.
-  switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-      keyboardFocusShown_ = true;
-      break;
-    case Qt::ActiveWindowFocusReason:
-      keyboardFocusShown_ = keyboardFocusShownWhenWindowLeft_;
-      break;
-    default:
-      keyboardFocusShown_ = false;
-      break;
-  }
-  keyboardFocusShownWhenWindowLeft_ = false;
+  keyboardFocusRing_.HandleFocusIn(event->reason());
   UpdateFocusRing();
   Base::focusInEvent(event);
 }
 
 void NativeCustomButtonView::focusOutEvent(QFocusEvent* event) {
-  keyboardFocusShownWhenWindowLeft_ = keyboardFocusShown_ && event->reason() == Qt::ActiveWindowFocusReason;
-  keyboardFocusShown_ = false;
+  keyboardFocusRing_.HandleFocusOut(event->reason());
   UpdateFocusRing();
   Base::focusOutEvent(event);
 }
 
 void NativeCustomButtonView::UpdateFocusRing() {
-  if (keyboardFocusShown_ && focusRingQ_ == nullptr) {
+  if (keyboardFocusRing_.IsShown() && focusRingQ_ == nullptr) {
     focusRingQ_ = new FocusRing(this);
   }
   if (focusRingQ_ != nullptr) {
     focusRingQ_->setGeometry(rect());
     focusRingQ_->raise();
-    focusRingQ_->setVisible(keyboardFocusShown_);
+    focusRingQ_->setVisible(keyboardFocusRing_.IsShown());
   }
 }
 

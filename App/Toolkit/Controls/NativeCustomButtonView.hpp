@@ -17,6 +17,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/Image.hpp"
@@ -121,7 +122,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   bool IsShownEnabled() const { return enabled_; }
   bool IsShownPressed() const { return pressed_; }
   bool IsHoveringInProgress() const { return hoveringHandler_.IsHoveringInProgress(); }
-  bool IsKeyboardFocusRingShown() const { return keyboardFocusShown_; }
+  bool IsKeyboardFocusRingShown() const { return keyboardFocusRing_.IsShown(); }
   // Whether the button tracks hovering: enabled, with a hovering variant set.
   bool ComputeHandlesHovering() const;
 
@@ -207,8 +208,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   NativeLabelView* textLabelViewQ_ = nullptr;
   HoveringHandler hoveringHandler_;
   bool handlingMouseDown_ = false;
-  bool keyboardFocusShown_ = false;
-  bool keyboardFocusShownWhenWindowLeft_ = false;
+  KeyboardFocusRing keyboardFocusRing_;
   QWidget* focusRingQ_ = nullptr;  // over the subviews while keyboard focus is shown
 };
 

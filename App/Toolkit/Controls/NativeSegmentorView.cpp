@@ -439,9 +439,9 @@ void NativeSegmentorView::paintEvent(QPaintEvent* event) {
     }
   }
 
-  // The focus ring around the track, in the padding; without a selection the
-  // keyboard cursor's segment is outlined too.
-  if (hasFocus()) {
+  // The focus ring around the track, in the padding, where keyboard
+  // navigation put the focus.
+  if (hasFocus() && keyboardFocusRing_.IsShown()) {
     QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
     ring.setAlphaF(0.6f);
     painter.setOpacity(1);
@@ -529,11 +529,13 @@ void NativeSegmentorView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NativeSegmentorView::focusInEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusIn(event->reason());
   Base::focusInEvent(event);
   update();
 }
 
 void NativeSegmentorView::focusOutEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusOut(event->reason());
   Base::focusOutEvent(event);
   update();
 }

@@ -21,6 +21,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/Image.hpp"
 #include "Toolkit/View/NativeView.hpp"
@@ -121,6 +122,7 @@ class NativeSegmentorView : public NativeViewOf<QWidget> {
   int64_t cursor_ = 0;
   int64_t pressedSegment_ = -1;
   bool pressedInside_ = false;
+  KeyboardFocusRing keyboardFocusRing_;
 };
 
 }  // namespace Main::Ui
