@@ -333,6 +333,43 @@ bool LockPrivateLoginCollection(std::string& failure) {
   return true;
 }
 
+bool UnlockPrivateLoginCollection(std::string& failure) {
+  const PrivateKeyringSession& session = StartPrivateKeyringSession();
+  if (!session.ready) {
+    failure = "the private keyring is not running";
+    return false;
+  }
+  GDBusConnection* connection = ConnectPrivately(session.busAddress, failure);
+  if (!connection) {
+    return false;
+  }
+  // The daemon's own unlock with the password: the Secret Service's Unlock
+  // would ask through a prompt, which nobody answers here.
+  GVariant* opened = CallOnBus(connection, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                               "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")), failure);
+  if (!opened) {
+    g_object_unref(connection);
+    return false;
+  }
+  gchar* sessionPath = nullptr;
+  g_variant_get(opened, "(vo)", nullptr, &sessionPath);
+  g_variant_unref(opened);
+  GVariant* password = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kTestPassword, sizeof kTestPassword - 1, 1);
+  GVariant* parameters = g_variant_new("(o(o@ay@ays))", kLoginPath, sessionPath,
+                                       g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1), password,
+                                       "text/plain");
+  GVariant* reply = CallOnBus(connection, "/org/freedesktop/secrets",
+                              "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                              parameters, failure);
+  g_free(sessionPath);
+  g_object_unref(connection);
+  if (!reply) {
+    return false;
+  }
+  g_variant_unref(reply);
+  return true;
+}
+
 int CountPrivateKeyringItems(const std::string& account, const std::string& service) {
   const PrivateKeyringSession& session = StartPrivateKeyringSession();
   std::string failure;

@@ -29,6 +29,10 @@ const PrivateKeyringSession& StartPrivateKeyringSession();
 // does when the user locks it. False when the call fails.
 bool LockPrivateLoginCollection(std::string& failure);
 
+// Unlocks the "login" collection of the running private session with its
+// password. False when the call fails.
+bool UnlockPrivateLoginCollection(std::string& failure);
+
 // How many items of the private session carry both attributes; -1 when the
 // search fails.
 int CountPrivateKeyringItems(const std::string& account, const std::string& service);

@@ -14,6 +14,7 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
@@ -42,7 +43,16 @@ Main::Core::Instance* SceneCore() {
   return started.core.get();
 }
 
+// No key anywhere: the Settings screen looks at the key, never in the user's keyring.
+class NoKeyItemStore final : public Main::Core::Keychain::ItemStore {
+ public:
+  Main::Core::Keychain::Result Read(Reader const& /*reader*/) override { return {Main::Core::Keychain::NotFound, 0}; }
+  Main::Core::Keychain::Result Write(void const* /*bytes*/, size_t /*length*/) override { return {}; }
+  Main::Core::Keychain::Result Remove() override { return {Main::Core::Keychain::NotFound, 0}; }
+};
+
 struct PrimaryScene {
+  ~PrimaryScene() { Main::Core::Keychain::SetItemStore(nullptr); }
   std::shared_ptr<Primary::Window> window;
 };
 
@@ -50,6 +60,7 @@ Built BuildPrimary(Navigator::DetailSelection selection, bool backingUp, bool ex
   InstallProgramResources();
   Main::Core::Instance* core = SceneCore();
   auto scene = std::make_shared<PrimaryScene>();
+  Main::Core::Keychain::SetItemStore(std::make_shared<NoKeyItemStore>());
   scene->window = Primary::WindowImp::Make([core] { return core; });
   auto* controller = dynamic_cast<Primary::ControllerImp*>(scene->window->GetPrimaryController().get());
   controller->GetNavigator()->SelectDetail(selection);

@@ -111,7 +111,8 @@ History::Controller* ControllerImp::GetOrMakeHistory() {
 
 Settings::Controller* ControllerImp::GetOrMakeSettings() {
   if (settings_ == nullptr) {
-    settings_ = Settings::Controller::Create(std::static_pointer_cast<Settings::ControllerDelegate>(GetSelf()));
+    settings_ = Settings::Controller::Create(std::static_pointer_cast<Settings::ControllerDelegate>(GetSelf()),
+                                             GetKeyCoreAccess());
   }
   return settings_.get();
 }
@@ -280,11 +281,48 @@ bool ControllerImp::TryToExtractBackup(Core::BackupKind kind, FileSystem::Path c
   return true;
 }
 
-bool ControllerImp::ImportSecretKeyFile(FileSystem::Path const& /*path*/) {
+bool ControllerImp::ImportSecretKeyFile(FileSystem::Path const& path) {
   if (!IsFullyInteractive()) {
     return false;
   }
-  return false;
+  if (keyImport_ == nullptr) {
+    keyImport_ = KeySetup::Import::Controller::Create(
+        std::static_pointer_cast<KeySetup::Import::ControllerDelegate>(GetSelf()), GetKeyCoreAccess());
+  }
+  keyImport_->Engage(KeySetup::Import::Mode::OpenedKeyFile, path);
+  Size const size = keyImport_->GetPreferredSize();
+  keyImport_->GetRootView()->SetFramePt(Rect{{0, 0}, size});
+  ShowModalSubcontroller(keyImport_.get(), kModalPresentationSheet);
+  return true;
+}
+
+std::shared_ptr<KeySetup::CoreAccess> ControllerImp::GetKeyCoreAccess() {
+  if (keyCoreAccess_ == nullptr) {
+    keyCoreAccess_ = Settings::MakeCoreAccessOfGetter(getCore_);
+  }
+  return keyCoreAccess_;
+}
+
+// ---------------------------------------------------------------------------
+// The key import sheet
+
+StackController* ControllerImp::KeyImport_GetStackController() {
+  CHECK(false);
+  return nullptr;
+}
+
+void ControllerImp::KeyImport_HandleBack() { CHECK(false); }
+
+void ControllerImp::KeyImport_HandleCancel() { CloseKeyImport(); }
+
+void ControllerImp::KeyImport_HandleSucceeded() { CloseKeyImport(); }
+
+void ControllerImp::KeyImport_HandleFailed() { CloseKeyImport(); }
+
+void ControllerImp::CloseKeyImport() {
+  CHECK(keyImport_ != nullptr && GetModalSubcontrollerQ() == keyImport_.get());
+  HideModalSubcontroller();
+  keyImport_->Disengage();
 }
 
 std::optional<bool> ControllerImp::ResolveMainMenuItemEnabledFlagQ(long long itemId, Menu* /*menu*/) {

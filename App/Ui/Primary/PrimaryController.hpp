@@ -15,6 +15,7 @@
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
 #include "Ui/History/HistoryController.hpp"
+#include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Settings/SettingsController.hpp"
@@ -38,7 +39,8 @@ class Controller : public virtual Framer::PlainController {
   virtual bool OpenFileForBackup(FileSystem::Path const& path) = 0;
   // Shows History, which asks whether to extract the backup file.
   virtual bool TryToExtractBackup(Core::BackupKind kind, FileSystem::Path const& path) = 0;
-  // The key import sheet; false until the key screens exist.
+  // Shows the key import sheet for the key file (the caller has made sure
+  // that no key exists).
   virtual bool ImportSecretKeyFile(FileSystem::Path const& path) = 0;
 };
 
@@ -48,7 +50,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual StackControllerDelegate,
                             public virtual Places::ControllerDelegate,
                             public virtual History::ControllerDelegate,
-                            public virtual Settings::ControllerDelegate {
+                            public virtual Settings::ControllerDelegate,
+                            public virtual KeySetup::Import::ControllerDelegate {
  public:
   // Made and set up, not engaged. The navigator reaches the core through the getter.
   static std::shared_ptr<ControllerImp> Make(Navigator::CoreGetter getCore = Navigator::GetCoreOfTheInstance());
@@ -83,6 +86,14 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void PlacesController_ShowAlert(Main::String const& message, Main::String const& informativeText) override;
   void PlacesController_UpdateNavigator() override;
 
+  // KeySetup::Import::ControllerDelegate: the sheet has no stack and no Back
+  // (a call stops the program); its end closes and disengages it.
+  StackController* KeyImport_GetStackController() override;
+  void KeyImport_HandleBack() override;
+  void KeyImport_HandleCancel() override;
+  void KeyImport_HandleSucceeded() override;
+  void KeyImport_HandleFailed() override;
+
   // For the program's checks of what the window shows.
   Navigator::Controller* GetNavigator() const { return navigator_.get(); }
   Ui::Controller* GetCurrentDetailQ() const { return currentDetail_; }
@@ -90,6 +101,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   StackController* GetFilesStackQ() const { return filesStack_.get(); }
   History::Controller* GetHistoryQ() const { return history_.get(); }
   Settings::Controller* GetSettingsQ() const { return settings_.get(); }
+  KeySetup::Import::Controller* GetKeyImportQ() const { return keyImport_.get(); }
 
  private:
   void ShowFiles();
@@ -102,6 +114,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   History::Controller* GetOrMakeHistory();
   Settings::Controller* GetOrMakeSettings();
   std::shared_ptr<ControllerImp> GetSelf();
+  std::shared_ptr<KeySetup::CoreAccess> GetKeyCoreAccess();
+  void CloseKeyImport();
 
   Navigator::CoreGetter getCore_;
   std::shared_ptr<Navigator::Controller> navigator_;
@@ -109,6 +123,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<StackController> filesStack_;
   std::shared_ptr<History::Controller> history_;
   std::shared_ptr<Settings::Controller> settings_;
+  std::shared_ptr<KeySetup::Import::Controller> keyImport_;
+  std::shared_ptr<KeySetup::CoreAccess> keyCoreAccess_;
   Ui::Controller* currentDetail_ = nullptr;
   bool engaging_ = false;
 };

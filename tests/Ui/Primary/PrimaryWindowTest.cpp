@@ -1,7 +1,8 @@
 // The primary window over a real core started in a private data folder: its
 // size and remembered frame, the details its navigator installs, and the Files
-// stack. The detail screens are still their stand-ins, which count how often
-// they were engaged and refreshed.
+// stack. The Files and History screens are still their stand-ins, which count
+// how often they were engaged and refreshed; the Settings screen is the real
+// one, over a keyring item in memory; a key file opens the key import sheet.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Cryptor/InMemoryItemStore.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Platform/ProgramSettings.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -26,7 +28,9 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Places/PlaceholderDetail.hpp"
+#include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
+#include "Ui/Settings/SettingsController.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::Primary {
@@ -40,6 +44,7 @@ class PrimaryWindowTest : public ::testing::Test {
       previousDataHome_ = previous;
     }
     setenv("XDG_DATA_HOME", data_.Get().c_str(), 1);
+    Core::Keychain::SetItemStore(keyItem_);
     core_ = Core::MakeInstance();
     EXPECT_FALSE(core_->StartUp().has_value());
     // A frame saved by an earlier test is not this run's first launch.
@@ -47,6 +52,7 @@ class PrimaryWindowTest : public ::testing::Test {
   }
   ~PrimaryWindowTest() override {
     core_->ShutDown();
+    Core::Keychain::SetItemStore(nullptr);
     if (previousDataHome_) {
       setenv("XDG_DATA_HOME", previousDataHome_->c_str(), 1);
     } else {
@@ -93,6 +99,7 @@ class PrimaryWindowTest : public ::testing::Test {
   Testing::AnimatorScope animator_;
   Main::Testing::ScratchFolder data_;
   std::optional<std::string> previousDataHome_;
+  std::shared_ptr<Main::Testing::InMemoryItemStore> keyItem_ = std::make_shared<Main::Testing::InMemoryItemStore>();
   std::shared_ptr<Core::InstanceImp> core_;
 };
 
@@ -151,9 +158,12 @@ TEST_F(PrimaryWindowTest, RowClicksInstallEachDetailEngagedOnceAndRefreshedOnEac
   EXPECT_EQ(controller->GetCurrentDetailQ(), controller->GetHistoryQ());
   EXPECT_EQ(files->GetHiddenCount(), 1);
   EXPECT_TRUE(files->IsEngaged()) << "a hidden detail stays engaged";
+  int const reads = keyItem_->reads;
   ClickRow(controller, 2);
-  PlaceholderDetailControllerImp* settings = Counted(controller->GetSettingsQ());
+  Settings::Controller* settings = controller->GetSettingsQ();
+  ASSERT_NE(dynamic_cast<Settings::ControllerImp*>(settings), nullptr);
   EXPECT_EQ(controller->GetCurrentDetailQ(), controller->GetSettingsQ());
+  EXPECT_EQ(keyItem_->reads, reads + 2) << "its section looks at the key on engage and on refresh";
   EXPECT_EQ(files->GetHiddenCount(), 1) << "only the Files detail hears it";
   ClickRow(controller, 1);
   EXPECT_EQ(history->GetEngageCount(), 1);
@@ -161,8 +171,7 @@ TEST_F(PrimaryWindowTest, RowClicksInstallEachDetailEngagedOnceAndRefreshedOnEac
   ClickRow(controller, 0);
   EXPECT_EQ(files->GetEngageCount(), 1);
   EXPECT_EQ(files->GetRefreshCount(), 2);
-  EXPECT_EQ(settings->GetEngageCount(), 1);
-  EXPECT_EQ(settings->GetRefreshCount(), 1);
+  EXPECT_TRUE(settings->IsEngaged());
   Settle(window.get());
   EXPECT_EQ(controller->GetCurrentDetailQ()->GetRootView()->GetFramePt().size.width,
             950 - controller->GetNavigator()->GetRootView()->GetFramePt().size.width);
@@ -247,8 +256,15 @@ TEST_F(PrimaryWindowTest, CommandsAndFilesWaitUntilTheWindowIsFullyInteractive) 
   controller->GetFilesStackQ()->Pop();
   EXPECT_TRUE(controller->TryToExtractBackup(Core::BackupKind::Encrypted, file));
   EXPECT_EQ(controller->GetNavigator()->GetDetailSelection(), Navigator::DetailSelection::History);
-  // Until the key screens exist, a key file opens nothing.
-  EXPECT_FALSE(controller->ImportSecretKeyFile(file));
+  // A key file opens the key import sheet; its Cancel closes it.
+  ASSERT_TRUE(controller->ImportSecretKeyFile(file));
+  auto* import = dynamic_cast<KeySetup::Import::ControllerImp*>(controller->GetKeyImportQ());
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(controller->GetModalSubcontrollerQ(), import);
+  EXPECT_TRUE(import->IsEngaged());
+  import->SystemButtonView_HandlePressed(import->GetCancelButton());
+  EXPECT_EQ(controller->GetModalSubcontrollerQ(), nullptr);
+  EXPECT_FALSE(import->IsEngaged());
   window->Close();
 }
 

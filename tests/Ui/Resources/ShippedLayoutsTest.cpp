@@ -20,6 +20,7 @@
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
+#include "Ui/Settings/SettingsLayoutTables.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -64,6 +65,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("About.layout"), About::Testing::AboutLayoutTables, {}, {}, 400},
       {LayoutName("KeySetup-Settings.layout"), KeySetup::Testing::SettingsSectionLayoutTables,
        {"Missing", "Present", "Unavailable"}, {}, {}},
+      {LayoutName("Settings.layout"), Settings::Testing::SettingsLayoutTables, {}, {}, {}},
   };
 }
 
