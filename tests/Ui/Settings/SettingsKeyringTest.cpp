@@ -270,7 +270,9 @@ TEST(SettingsKeyringTest, SetUpExportDeleteAndImportTheKeyInThePrimaryWindow) {
 
 // A locked keyring whose unlock prompt cannot be answered (no display here)
 // shows in Settings as unavailable with the cancelled text; once unlocked,
-// Refresh shows the key. In a child process, as it locks the session's keyring.
+// Refresh shows the key. In a child process, as it locks the session's keyring;
+// the child ends with _Exit, leaving its window and the font library's caches to
+// the process's end rather than to exit handlers (leak checks would count them).
 TEST(SettingsKeyringDeathTest, ALockedKeyringIsUnavailableUntilUnlockedAndRefreshed) {
   if (Main::Testing::StartPrivateKeyringSession().missingProgram) {
     GTEST_SKIP() << Main::Testing::StartPrivateKeyringSession().failure;
@@ -278,17 +280,17 @@ TEST(SettingsKeyringDeathTest, ALockedKeyringIsUnavailableUntilUnlockedAndRefres
   EXPECT_EXIT(
       {
         if (!Main::Testing::StartPrivateKeyringSession().ready) {
-          std::exit(2);
+          std::_Exit(2);
         }
         PrivateHome home;
         PrimaryWindowOverCore app;
         if (app.KeyManager()->CreateKey().code != Keychain::Success) {
-          std::exit(3);
+          std::_Exit(3);
         }
         app.KeyManager()->UnloadKey();
         std::string failure;
         if (!Main::Testing::LockPrivateLoginCollection(failure)) {
-          std::exit(4);
+          std::_Exit(4);
         }
         KeySetup::Settings::ControllerImp* section = app.ShowSettings();
         bool const unavailable = section != nullptr && Shown(section) == "Unavailable" &&
@@ -298,13 +300,13 @@ TEST(SettingsKeyringDeathTest, ALockedKeyringIsUnavailableUntilUnlockedAndRefres
                                       "Could not access the secret key. Use the Refresh button below to try again.";
         bool const unloaded = !app.KeyManager()->IsKeyLoaded();
         if (!unavailable || !cancelledText || !unloaded) {
-          std::exit(10 + unavailable * 1 + cancelledText * 2 + unloaded * 4);
+          std::_Exit(10 + unavailable * 1 + cancelledText * 2 + unloaded * 4);
         }
         if (!Main::Testing::UnlockPrivateLoginCollection(failure)) {
-          std::exit(5);
+          std::_Exit(5);
         }
         section->SystemButtonView_HandlePressed(section->GetRefreshButton());
-        std::exit(Shown(section) == "Present" && app.KeyManager()->IsKeyLoaded() ? 0 : 6);
+        std::_Exit(Shown(section) == "Present" && app.KeyManager()->IsKeyLoaded() ? 0 : 6);
       },
       ::testing::ExitedWithCode(0), "");
 }
