@@ -1,6 +1,7 @@
 // Scenes of the key export sheet (empty, and with a difference found) and of
 // the secret-key section in each state. The keyring item lives in memory: no
 // scene touches the user's keyring.
+#include "SceneFixtures.hpp"
 #include "Scenes.hpp"
 
 #include <QWidget>
@@ -28,33 +29,6 @@ namespace {
 
 using namespace Main::Ui;
 using namespace Main::Ui::KeySetup;
-namespace Keychain = Main::Core::Keychain;
-
-// Reads back a fixed outcome: a key (as its text), nothing, or a failure.
-class FixedItemStore final : public Keychain::ItemStore {
- public:
-  explicit FixedItemStore(std::optional<Keychain::Result> failure, bool present)
-      : failure_(failure), present_(present) {}
-  Keychain::Result Read(Reader const& reader) override {
-    if (failure_) {
-      return *failure_;
-    }
-    if (!present_) {
-      return {Keychain::NotFound, 0};
-    }
-    std::string const text(64, 'a');
-    reader(true, reinterpret_cast<unsigned char const*>(text.data()), text.size());
-    return {};
-  }
-  Keychain::Result Write(void const* /*bytes*/, size_t /*length*/) override {
-    return failure_.value_or(Keychain::Result{});
-  }
-  Keychain::Result Remove() override { return failure_.value_or(Keychain::Result{}); }
-
- private:
-  std::optional<Keychain::Result> failure_;
-  bool present_;
-};
 
 class SceneCore final : public CoreAccess {
  public:

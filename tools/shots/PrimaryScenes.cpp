@@ -4,8 +4,6 @@
 // (Settings). Each has an "-inactive" variant. The window runs over a core
 // started in a private data folder, and keeps its frame in a private
 // settings file, so the pictures never touch the user's own.
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
+#include "SceneFixtures.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/View/Window.hpp"
@@ -26,22 +25,6 @@ namespace Qvshots {
 namespace {
 
 using namespace Main::Ui;
-
-// One core for every scene, started in a folder of its own and shut down at exit.
-Main::Core::Instance* SceneCore() {
-  struct StartedCore {
-    StartedCore() {
-      QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-      setenv("XDG_DATA_HOME", folder.path().toLocal8Bit().constData(), 1);
-      core->StartUp();
-    }
-    ~StartedCore() { core->ShutDown(); }
-    QTemporaryDir folder;
-    std::shared_ptr<Main::Core::InstanceImp> core = Main::Core::MakeInstance();
-  };
-  static StartedCore started;
-  return started.core.get();
-}
 
 // No key anywhere: the Settings screen looks at the key, never in the user's keyring.
 class NoKeyItemStore final : public Main::Core::Keychain::ItemStore {

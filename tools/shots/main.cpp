@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
@@ -95,6 +97,15 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
+  // The scenes' windows remember their frames and their cores keep their
+  // data: in folders of this run, never in the user's own.
+  QTemporaryDir const home;
+  if (!home.isValid()) {
+    std::fprintf(stderr, "qvshots: cannot make a temporary folder\n");
+    return 1;
+  }
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")).constData(), 1);
+  setenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")).constData(), 1);
   QApplication app(argc, argv);
   std::unique_ptr<Main::Ui::Animator::Instance> const animator = Main::Ui::Animator::MakeInstance();
   Main::Ui::Animator::SetProcessInstance(animator.get());
