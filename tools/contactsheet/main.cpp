@@ -31,6 +31,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/FileResource/ImageCatalogue.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
+#include "Toolkit/Image.hpp"
 
 namespace {
 
@@ -111,14 +112,6 @@ bool IsOneColour(QImage const& image) {
     }
   }
   return true;
-}
-
-QImage Tinted(QImage const& image, QColor const& tint) {
-  QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&result);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(result.rect(), tint);
-  return result;
 }
 
 // Nine pieces: corners kept, edges stretched along their length, the middle
@@ -328,7 +321,7 @@ class Sheet {
       cell.pieces.push_back({MissingBox(), {}, {}, scaleText + QStringLiteral(" missing")});
       return;
     }
-    QImage const image = tint != nullptr ? Tinted(*imageQ, *tint) : *imageQ;
+    QImage const image = tint != nullptr ? Main::Ui::ImageNs::TintBitmap(*imageQ, *tint) : *imageQ;
     bool const stretchable = entry.kind == Main::Ui::FileResource::kStretchableImageKind;
     Inset const px{entry.insets.left * scale, entry.insets.right * scale, entry.insets.top * scale,
                    entry.insets.bottom * scale};

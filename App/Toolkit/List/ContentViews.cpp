@@ -74,6 +74,22 @@ void EnsureSeparator(ContentContext const& context, RowPosition position, bool r
   ColorSeparator(context, *found->second);
 }
 
+// A pooled view of the kind, else a new one from the source's maker; a maker
+// must deliver a view of the class its category stands for.
+template <class T>
+std::shared_ptr<T> TakeOrMakeView(ContentContext const& context, ViewCategory category, uint64_t kind,
+                                  ViewMaker (Source::*makerOfKind)(uint64_t)) {
+  std::shared_ptr<Ui::View> view = context.pool.TakeView(category, kind);
+  if (!view) {
+    ViewMaker const maker = (context.source.*makerOfKind)(kind);
+    CHECK(maker != nullptr);
+    view = maker();
+  }
+  std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(view);
+  CHECK(typed != nullptr);
+  return typed;
+}
+
 void ConfigureRow(ContentContext const& context, RowViewEntry const& entry, RowPosition position,
                   std::optional<RowPosition> const& selectedRowQ) {
   context.source.ConfigureRowView(entry.view, position.section, position.row);
@@ -86,15 +102,8 @@ void EnsureRow(ContentContext const& context, RowPosition position, bool reconfi
   auto found = context.state.rowViews.find(position);
   if (found == context.state.rowViews.end()) {
     uint64_t const kind = context.source.GetRowViewKind(position.section, position.row);
-    std::shared_ptr<Ui::View> view = context.pool.TakeView(ViewCategory::Row, kind);
-    if (!view) {
-      ViewMaker const maker = context.source.GetRowViewMaker(kind);
-      CHECK(maker != nullptr);
-      view = maker();
-    }
-    // A row maker must deliver a row view.
-    std::shared_ptr<RowView> rowView = std::dynamic_pointer_cast<RowView>(view);
-    CHECK(rowView != nullptr);
+    std::shared_ptr<RowView> rowView =
+        TakeOrMakeView<RowView>(context, ViewCategory::Row, kind, &Source::GetRowViewMaker);
     AppendToDocument(context.core, rowView.get());
     found = context.state.rowViews.emplace(position, RowViewEntry{kind, std::move(rowView)}).first;
   } else if (!reconfigure) {
@@ -107,15 +116,8 @@ void EnsureHeader(ContentContext const& context, int64_t section, bool reconfigu
   auto found = context.state.headerViews.find(section);
   if (found == context.state.headerViews.end()) {
     uint64_t const kind = context.source.GetSectionHeaderKind(section);
-    std::shared_ptr<Ui::View> view = context.pool.TakeView(ViewCategory::SectionHeader, kind);
-    if (!view) {
-      ViewMaker const maker = context.source.GetSectionHeaderViewMaker(kind);
-      CHECK(maker != nullptr);
-      view = maker();
-    }
-    // A header maker must deliver a header view.
-    std::shared_ptr<SectionHeaderView> header = std::dynamic_pointer_cast<SectionHeaderView>(view);
-    CHECK(header != nullptr);
+    std::shared_ptr<SectionHeaderView> header = TakeOrMakeView<SectionHeaderView>(
+        context, ViewCategory::SectionHeader, kind, &Source::GetSectionHeaderViewMaker);
     AppendToDocument(context.core, header.get());
     found = context.state.headerViews.emplace(section, HeaderViewEntry{kind, std::move(header)}).first;
   } else if (!reconfigure) {

@@ -11,7 +11,6 @@
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <functional>
 #include <memory>
@@ -157,18 +156,13 @@ class CountingDelegate final : public CustomButtonView::Delegate {
 };
 
 // Events as the window system would deliver them (synchronously).
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint position) {
-  Qt::MouseButtons const held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent event(type, QPointF(position), widget->mapToGlobal(QPointF(position)), Qt::LeftButton, held,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
+void MousePress(QWidget* widget, QPoint position) {
+  Testing::SendLeftMouse(widget, QEvent::MouseButtonPress, QPointF(position));
 }
-void MousePress(QWidget* widget, QPoint position) { SendMouse(widget, QEvent::MouseButtonPress, position); }
-void MouseRelease(QWidget* widget, QPoint position) { SendMouse(widget, QEvent::MouseButtonRelease, position); }
-void MouseClick(QWidget* widget, QPoint position) {
-  MousePress(widget, position);
-  MouseRelease(widget, position);
+void MouseRelease(QWidget* widget, QPoint position) {
+  Testing::SendLeftMouse(widget, QEvent::MouseButtonRelease, QPointF(position));
 }
+void MouseClick(QWidget* widget, QPoint position) { Testing::SendLeftClick(widget, QPointF(position)); }
 
 String S(char const* text) { return String(text); }
 

@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPalette>
 #include <gtest/gtest.h>
 
@@ -89,10 +88,7 @@ double AttributeValue(SystemButtonView::Instance& button, Name name, double pixe
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type) {
-  QPointF const position(widget->width() * 0.5, widget->height() * 0.5);
-  Qt::MouseButtons const buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
+  Testing::SendLeftMouse(widget, type, QPointF(widget->width() * 0.5, widget->height() * 0.5));
 }
 
 // A window showing one button at (10, 10) in its natural size.

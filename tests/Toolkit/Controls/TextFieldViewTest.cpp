@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -330,15 +329,6 @@ TEST(TextFieldViewTest, TheDelegateDecidesWhetherAClickElsewhereTakesTheFocus) {
   EXPECT_TRUE(core->ShouldResignFirstResponderOnMouseDown(other));
 }
 
-void ClickAt(QWidget* widget, QPoint point) {
-  QPointF const local(point);
-  QPointF const global(widget->mapToGlobal(point));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
-
 TEST(TextFieldViewTest, AClickElsewhereInTheWindowTakesTheFocusUnlessTheDelegateKeepsIt) {
   auto delegate = std::make_shared<RecordingDelegate>();
   FieldWindow window;
@@ -346,15 +336,15 @@ TEST(TextFieldViewTest, AClickElsewhereInTheWindowTakesTheFocusUnlessTheDelegate
   QWidget* background = Testing::WidgetOf(window.Root());
   delegate->letFocusGo = false;
   window.Field()->FocusIfPossible();
-  ClickAt(background, {100, 45});
+  Testing::SendLeftClick(background, {100, 45});
   EXPECT_TRUE(window.Field()->IsFocused());
   delegate->letFocusGo = true;
-  ClickAt(background, {100, 45});
+  Testing::SendLeftClick(background, {100, 45});
   EXPECT_FALSE(window.Field()->IsFocused());
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"focused", "unfocused"}));
   // A press in the field itself keeps it.
   window.Field()->FocusIfPossible();
-  ClickAt(window.Native(), {20, 10});
+  Testing::SendLeftClick(window.Native(), {20, 10});
   EXPECT_TRUE(window.Field()->IsFocused());
 }
 

@@ -9,13 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Core/KeyManager/KeyFile.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Ui/KeySetup/ExportController.hpp"
@@ -26,19 +26,6 @@ namespace Main::Ui::KeySetup::Testing {
 namespace {
 
 namespace Keychain = Core::Keychain;
-
-std::string ReadBytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(std::string const& folder) {
-  std::vector<std::string> names;
-  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 // Stands in for the settings section: closes the sheet when told it is done.
 class Section : public Export::ControllerDelegate {
@@ -115,7 +102,7 @@ class KeyExportTest : public ::testing::Test {
   }
   // The file opens with the passphrase into the key the manager holds.
   void ExpectKeyFileOfHeldKey(std::string const& path, std::string const& passphrase) {
-    std::string const bytes = ReadBytes(path);
+    std::string const bytes = Main::Testing::ReadFileText(path);
     ASSERT_EQ(bytes.size(), Core::kKeyFileSize);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -349,7 +336,7 @@ TEST(KeyExportKeyringTest, ExportsTheKeyringsKey) {
   page->SystemButtonView_HandlePressed(page->GetExportButton());
   EXPECT_EQ(section->doneCalls, 1);
 
-  std::string const bytes = ReadBytes(path);
+  std::string const bytes = Main::Testing::ReadFileText(path);
   ASSERT_EQ(bytes.size(), Core::kKeyFileSize);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,15 @@
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::KeySetup::Testing {
+
+// The names in a folder, to see what a save left behind.
+inline std::vector<std::string> Names(std::string const& folder) {
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
 
 class FakeCore final : public CoreAccess {
  public:

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/KeyManager/KeyFile.hpp"
+#include "Support/FileContents.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
@@ -37,6 +37,7 @@ namespace {
 using KeySetup::Testing::AlertSeen;
 using KeySetup::Testing::AnswerAlert;
 using KeySetup::Testing::AnswerWhenUp;
+using KeySetup::Testing::Names;
 using KeySetup::Testing::RunEventsUntil;
 namespace Keychain = Core::Keychain;
 
@@ -124,19 +125,6 @@ std::string Shown(KeySetup::Settings::ControllerImp* section) {
   return shown;
 }
 
-std::string ReadBytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(std::string const& folder) {
-  std::vector<std::string> names;
-  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 std::string KeyBytes(Core::KeyManager::Cnode& keyManager) {
   keyManager.RetainKey();
   std::string const bytes(reinterpret_cast<char const*>(keyManager.GetKey()->GetBytes()),
@@ -210,8 +198,8 @@ TEST(SettingsKeyringTest, SetUpExportDeleteAndImportTheKeyInThePrimaryWindow) {
   exportPage->TextFieldView_HandleTextChanged(exportPage->GetConfirmationField());
   exportPage->SystemButtonView_HandlePressed(exportPage->GetExportButton());
   EXPECT_EQ(section->GetModalSubcontrollerQ(), nullptr);
-  EXPECT_EQ(ReadBytes(path).size(), Core::kKeyFileSize);
-  EXPECT_EQ(ReadBytes(path).size(), 89u);
+  EXPECT_EQ(Main::Testing::ReadFileText(path).size(), Core::kKeyFileSize);
+  EXPECT_EQ(Main::Testing::ReadFileText(path).size(), 89u);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
