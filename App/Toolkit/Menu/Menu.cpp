@@ -600,10 +600,15 @@ void MenuImp::SetAsMainMenu() {
   Item const& appMenuItem = GetItemById(0);
   CHECK(appMenuItem.kind == MenuItemKind::Submenu || appMenuItem.kind == MenuItemKind::SystemSubmenu);
   MenuImp* appMenu = MenuImpFromMenu(appMenuItem.submenu.get());
-  Item const& servicesItem = appMenu->GetItemById(4);
-  CHECK(servicesItem.kind == MenuItemKind::SystemSubmenu);
-  CHECK(servicesItem.systemSubmenuKind == SystemSubmenuKind::Services);
-  MenuImpFromMenu(servicesItem.submenu.get());
+  // A program may leave the Services menu out (the desktop fills none); an
+  // item with its id must be that menu.
+  for (Item const& servicesItem : appMenu->GetItems()) {
+    if (servicesItem.id == 4) {
+      CHECK(servicesItem.kind == MenuItemKind::SystemSubmenu);
+      CHECK(servicesItem.systemSubmenuKind == SystemSubmenuKind::Services);
+      MenuImpFromMenu(servicesItem.submenu.get());
+    }
+  }
   Item const& windowMenuItem = GetItemById(1);
   CHECK(windowMenuItem.kind == MenuItemKind::Submenu || windowMenuItem.kind == MenuItemKind::SystemSubmenu);
   MenuImpFromMenu(windowMenuItem.submenu.get());

@@ -16,7 +16,6 @@ namespace Main::Ui::About {
 
 namespace {
 
-constexpr NoncharKey kNoncharKeyEscape = 8;
 constexpr char kCopyright[] = "Copyright \u00A9 2026 The Quorvane developers.\nFree software under the MIT licence.";
 
 }  // namespace

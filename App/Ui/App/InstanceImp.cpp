@@ -5,12 +5,22 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Format.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Threading.hpp"
 #include "Core/Instance/InstanceImp.hpp"
+#include "Core/Model/Place.hpp"
+#include "Platform/Desktop.hpp"
+#include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Ui/About/AboutController.hpp"
 #include "Ui/About/AboutWindow.hpp"
+#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/KeySetup/Pages.hpp"
+#include "Ui/Primary/PrimaryController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 
 namespace Main::Ui::App {
@@ -40,6 +50,26 @@ void ShowSavingFailedAlert(char const* message, std::optional<FileSystem::Path> 
                            std::move(retry), Text("Cancel"), nullptr);
 }
 
+// The program's name in the application menu's own items; the executable's
+// name is lowercase.
+constexpr char kProgramName[] = "Quorvane";
+
+// A menu shortcut: Control (the program's cmd) with a letter, digit or ",".
+KeyboardInput CommandKey(char character, bool shift = false) {
+  ModifiableCharKey key = 0;
+  if (character >= 'a' && character <= 'z') {
+    key = character - 'a';
+  } else if (character >= '0' && character <= '9') {
+    key = 26 + (character - '0');
+  } else {
+    CHECK(character == ',');
+    key = 37;
+  }
+  return KeyboardInput::MakeModifiableCharKey(key, KeyboardModifiers{.cmd = true, .shift = shift});
+}
+
+String WithProgramName(char const* pattern) { return Format(Text(pattern), Text(kProgramName)); }
+
 }  // namespace
 
 std::shared_ptr<Instance> MakeInstance() {
@@ -47,7 +77,8 @@ std::shared_ptr<Instance> MakeInstance() {
   return std::make_shared<InstanceImp>();
 }
 
-InstanceImp::InstanceImp() = default;
+InstanceImp::InstanceImp()
+    : openAddress_([](QString const& address) { Platform::OpenAddressWithDesktop(address); }) {}
 
 InstanceImp::~InstanceImp() = default;
 
@@ -80,26 +111,110 @@ void InstanceImp::SetUpCoreAndNodes() {
 
 std::unique_ptr<Updater> InstanceImp::MakeAppUpdater() { return MakeUpdater(this); }
 
-void InstanceImp::MakeMainMenu() {
-  // The standard menus only, for now: the program's own commands (About,
-  // licence, updates, web page) are not in the menu yet.
+void InstanceImp::MakeMainMenu() { BuildMainMenu(); }
+
+void InstanceImp::BuildMainMenu() {
+  // Services, Hide, Hide Others and Show All, and the Edit menu's spelling,
+  // substitution, transformation and speech submenus, have no counterpart on
+  // this desktop: they are left out and their ids stay unused.
   mainMenu_ = Menu::Make(MenuKind::Main);
+
   std::shared_ptr<Menu> const appMenu = Menu::Make(MenuKind::Main);
-  MakeStandardAppMenuItems(appMenu);
-  mainMenu_->AddSubmenu(StandardMenuItemId::kAppMenu, MakeStandardAppMenuTitle(), appMenu);
+  appMenu->AddItem(StandardMenuItemId::kAbout, WithProgramName("About %*%"));
+  appMenu->AddItem(MenuItemId::kLicenseAgreement, Text("License Agreement"));
+  appMenu->AddItem(MenuItemId::kAcknowledgements, Text("Acknowledgements"));
+  appMenu->AddSeparator();
+  appMenu->AddItem(MenuItemId::kCheckForUpdates, AppendEllipsis(Text("Check for Updates")));
+  appMenu->AddItem(MenuItemId::kCheckAutomatically, Text("Check Automatically"));
+  appMenu->AddSeparator();
+  MakeStandardPreferencesMenuItem(appMenu);
+  appMenu->AddSeparator();
+  appMenu->AddStandardItemWithKeyEquivalent(StandardMenuItemId::kQuit, StandardMenuAction::Terminate,
+                                            WithProgramName("Quit %*%"), CommandKey('q'));
+  mainMenu_->AddSubmenu(StandardMenuItemId::kAppMenu, Text(kProgramName), appMenu);
+
+  std::shared_ptr<Menu> const fileMenu = Menu::Make(MenuKind::Main);
+  fileMenu->AddItemWithKeyEquivalent(MenuItemId::kAddFile, Text("Add File"), CommandKey('n'));
+  MakeStandardCloseWindowMenuItem(fileMenu);
+  fileMenu->AddSeparator();
+  fileMenu->AddItemWithKeyEquivalent(MenuItemId::kBackUp, Text("Back Up"),
+                                     KeyboardInput::MakeNoncharKey(kNoncharKeyReturn, KeyboardModifiers{.cmd = true}));
+  fileMenu->AddItemWithKeyEquivalent(MenuItemId::kPrune, Text("Prune"), CommandKey('p', true));
+  mainMenu_->AddSubmenu(MenuItemId::kFileMenu, MakeStandardFileMenuTitle(), fileMenu);
+
   std::shared_ptr<Menu> const editMenu = Menu::Make(MenuKind::Main);
   MakeStandardUndoRedoMenuItems(editMenu);
   editMenu->AddSeparator();
   MakeStandardCutCopyPasteMenuItems(editMenu);
   MakeStandardDeleteMenuItem(editMenu);
   MakeStandardSelectAllMenuItem(editMenu);
-  mainMenu_->AddSubmenu(StandardMenuItemId::kFirstApplicationId, MakeStandardEditMenuTitle(), editMenu);
+  mainMenu_->AddSubmenu(MenuItemId::kEditMenu, MakeStandardEditMenuTitle(), editMenu);
+
+  std::shared_ptr<Menu> const viewMenu = Menu::Make(MenuKind::Main);
+  viewMenu->AddItemWithKeyEquivalent(MenuItemId::kShowFiles, Text("Show Files"), CommandKey('1'));
+  viewMenu->AddItemWithKeyEquivalent(MenuItemId::kShowHistory, Text("Show History"), CommandKey('2'));
+  viewMenu->AddSeparator();
+  viewMenu->AddItemWithKeyEquivalent(MenuItemId::kRefresh, Text("Refresh"), CommandKey('r'));
+  viewMenu->AddItemWithKeyEquivalent(MenuItemId::kToggle, Text("Toggle"), CommandKey('t'));
+  mainMenu_->AddSubmenu(MenuItemId::kViewMenu, MakeStandardViewMenuTitle(), viewMenu);
+
   std::shared_ptr<Menu> const windowMenu = Menu::Make(MenuKind::Main);
-  MakeStandardCloseWindowMenuItem(windowMenu);
   MakeStandardMinimizeZoomMenuItems(windowMenu);
   windowMenu->AddSeparator();
   MakeStandardBringAllToFrontMenuItem(windowMenu);
   mainMenu_->AddSubmenu(StandardMenuItemId::kWindowMenu, MakeStandardWindowMenuTitle(), windowMenu);
+
+  std::shared_ptr<Menu> const helpMenu = Menu::Make(MenuKind::Main);
+  helpMenu->AddItem(MenuItemId::kWebsite, WithProgramName("%*% Website"));
+  mainMenu_->AddSubmenu(MenuItemId::kHelpMenu, MakeStandardHelpMenuTitle(), helpMenu);
+}
+
+std::optional<bool> InstanceImp::ResolveOwnMainMenuItemEnabledFlagQ(long long itemId, Menu* menu) {
+  switch (itemId) {
+    case StandardMenuItemId::kAbout:
+    case MenuItemId::kLicenseAgreement:
+    case MenuItemId::kAcknowledgements:
+    case MenuItemId::kWebsite:
+      return true;
+    case MenuItemId::kCheckForUpdates:
+      // No updater after a failed start-up: the update commands stay off.
+      return updater_ != nullptr;
+    case MenuItemId::kCheckAutomatically:
+      if (updater_ == nullptr) {
+        return false;
+      }
+      CHECK(menu != nullptr);
+      // Validated whenever the menu opens or its shortcuts are looked up.
+      menu->SetItemState(itemId, updater_->AutomaticallyChecksForUpdates());
+      return true;
+    default:
+      return AppImpBase::ResolveOwnMainMenuItemEnabledFlagQ(itemId, menu);
+  }
+}
+
+bool InstanceImp::HandleOwnMainMenuItemSelected(long long itemId) {
+  switch (itemId) {
+    case StandardMenuItemId::kAbout:
+      ShowAboutWindow();
+      return true;
+    case MenuItemId::kLicenseAgreement:
+      ShowLicenseAgreement();
+      return true;
+    case MenuItemId::kAcknowledgements:
+      ShowAcknowledgements();
+      return true;
+    case MenuItemId::kCheckForUpdates:
+      CheckForUpdates();
+      return true;
+    case MenuItemId::kCheckAutomatically:
+      ToggleAutomaticallyChecksForUpdates();
+      return true;
+    case MenuItemId::kWebsite:
+      OpenWebsite();
+      return true;
+    default:
+      return AppImpBase::HandleOwnMainMenuItemSelected(itemId);
+  }
 }
 
 void InstanceImp::ReleaseMainMenu() { mainMenu_.reset(); }
@@ -228,9 +343,19 @@ void InstanceImp::ShowSecretKeyPreparationErrorAlert(SecretKeyPreparationResult 
                  Format(Text("Error code: %*%"), result.second), Text("OK"), nullptr);
 }
 
-void InstanceImp::ShowLicenseAgreement() {}
+void InstanceImp::OpenResourceText(char const* fileName) {
+  FileSystem::Path const path = ResolveResourcePath(Text(fileName));
+  if (!FileSystem::Exists(path, FileSystem::FileKind::RegularFile)) {
+    return;
+  }
+  if (std::optional<QString> const address = Platform::MakeFileAddressToOpenQ(path.GetStdString())) {
+    openAddress_(*address);
+  }
+}
 
-void InstanceImp::ShowAcknowledgements() {}
+void InstanceImp::ShowLicenseAgreement() { OpenResourceText("Quorvane EULA.txt"); }
+
+void InstanceImp::ShowAcknowledgements() { OpenResourceText("Quorvane Acknowledgements.txt"); }
 
 void InstanceImp::CheckForUpdates() {
   if (updater_ != nullptr) {
@@ -248,7 +373,11 @@ void InstanceImp::ToggleAutomaticallyChecksForUpdates() {
   }
 }
 
-void InstanceImp::OpenWebsite() {}
+void InstanceImp::OpenWebsite() {
+  if (std::optional<QString> const address = Platform::MakeWebAddressToOpenQ(QString::fromUtf8(About::kWebsiteAddress))) {
+    openAddress_(*address);
+  }
+}
 
 void InstanceImp::ShowAboutWindow() {
   if (primaryWindow_ == nullptr) {
@@ -274,6 +403,76 @@ void InstanceImp::AppCnode_HandlePlacesSavingFailed() {
 void InstanceImp::AppCnode_HandleSettingsSavingFailed() {
   ShowSavingFailedAlert("Could not save settings.", GetCore()->GetSettingsCnode()->GetFilePathQ(),
                         [this] { GetCore()->GetSettingsCnode()->Save(); });
+}
+
+// ---------------------------------------------------------------------------
+// Files handed to the program
+
+Primary::Controller* InstanceImp::GetPrimaryController() {
+  CHECK(primaryWindow_ != nullptr);
+  std::shared_ptr<Primary::Controller> const controller = primaryWindow_->GetPrimaryController();
+  CHECK(controller != nullptr);
+  // The window keeps its controller for as long as it lives.
+  return controller.get();
+}
+
+bool InstanceImp::HandleOpenFile(FileSystem::Path const& path) {
+  if (primaryWindow_ == nullptr) {
+    // A failed start-up: no window to take the file.
+    return false;
+  }
+  Primary::Controller* const primary = GetPrimaryController();
+  std::optional<FileSystem::Path> const extension = FileSystem::GetPathExtensionQ(path);
+  // Exact, case-sensitive comparisons: "x.ENCRYPTED" is any other file.
+  if (extension.has_value() && extension->GetString() == Core::BackupKindExtension_Encrypted().GetString()) {
+    return primary->TryToExtractBackup(Core::BackupKind::Encrypted, path);
+  }
+  if (extension.has_value() && extension->GetStdString() == KeySetup::kEncryptedKeyExtension) {
+    return HandleOpenedKeyFile(path);
+  }
+  return primary->OpenFileForBackup(path);
+}
+
+bool InstanceImp::HandleOpenedKeyFile(FileSystem::Path const& path) {
+  Primary::Controller* const primary = GetPrimaryController();
+  if (!primary->IsFullyInteractive()) {
+    // A sheet or another modal screen is up: the keyring is not touched.
+    return false;
+  }
+  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore()->GetKeyManagerCnode();
+  if (keyManager->IsKeyLoaded()) {
+    ShowRemoveExistingKeyAlert();
+    return false;
+  }
+  // An import never replaces a key: the keyring must hold none either. A key
+  // found there stays loaded.
+  Core::Keychain::Result const result = keyManager->LoadKey();
+  switch (result.code) {
+    case Core::Keychain::Success:
+      ShowRemoveExistingKeyAlert();
+      return false;
+    case Core::Keychain::Error:
+      ShowMessageBox(nullptr, kAlertStyleCritical,
+                     Format(Text("Could not access existing secret key (error code: %*%)."), result.detail),
+                     Text("Please check that Quorvane can access the keyring and try again."), Text("OK"), nullptr);
+      return false;
+    case Core::Keychain::NotFound:
+      return primary->ImportSecretKeyFile(path);
+    case Core::Keychain::Canceled:
+      ShowMessageBox(nullptr, kAlertStyleCritical, Text("Could not access existing secret key."),
+                     Text("Please check that Quorvane can access the keyring and try again."), Text("OK"), nullptr);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void InstanceImp::ShowRemoveExistingKeyAlert() {
+  ShowMessageBox(nullptr, kAlertStyleInformational,
+                 Text("To import a secret key, please remove the old key (\"Quorvane Secret Key\") via Passwords and "
+                      "Keys first, and then restart the app."),
+                 Text("Make sure to have a copy of the existing key if you have any backups encrypted with it."),
+                 Text("OK"), nullptr);
 }
 
 // ---------------------------------------------------------------------------

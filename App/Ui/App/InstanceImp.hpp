@@ -5,6 +5,9 @@
 // down at termination whatever happened before.
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +23,7 @@ class Instance;
 }
 
 namespace Main::Ui::Primary {
+class Controller;
 class Window;
 }
 
@@ -40,9 +44,9 @@ class InstanceImp : public AppImpBase,
   // Instance
   Core::Instance* GetCore() override;
   void ShowSecretKeyPreparationErrorAlert(SecretKeyPreparationResult const& result) override;
-  // The licence and web-page commands arrive with the main menu; until then
-  // they do nothing. The update commands do nothing without an updater (a
-  // failed start-up), the automatic check then reads as off.
+  // The two texts open with the desktop's default application, nothing when
+  // the Resources folder lacks them. The update commands do nothing without
+  // an updater (a failed start-up), the automatic check then reads as off.
   void ShowLicenseAgreement() override;
   void ShowAcknowledgements() override;
   void CheckForUpdates() override;
@@ -63,6 +67,19 @@ class InstanceImp : public AppImpBase,
   void TearDownWindows() override;
   void HandleDidBecomeActive() override;
   void HandleDidResignActive() override;
+  std::optional<bool> ResolveOwnMainMenuItemEnabledFlagQ(long long itemId, Menu* menu) override;
+  bool HandleOwnMainMenuItemSelected(long long itemId) override;
+  // Routes a file handed to the program by its extension: "encrypted" to the
+  // History screen's extraction offer, "encrypted-key" to the key import,
+  // anything else to the Files screen. False, with nothing shown, while
+  // there is no primary window (a failed start-up).
+  bool HandleOpenFile(FileSystem::Path const& path) override;
+
+  // The primary window's controller; none stops the program.
+  Primary::Controller* GetPrimaryController();
+  // A key file: imported only when no key exists, loaded or in the keyring.
+  bool HandleOpenedKeyFile(FileSystem::Path const& path);
+  void ShowRemoveExistingKeyAlert();
 
   // CnodeDelegate
   void AppCnode_HandlePlacesSavingFailed() override;
@@ -75,6 +92,10 @@ class InstanceImp : public AppImpBase,
   std::shared_ptr<Primary::Window> const& GetPrimaryWindowQ() const { return primaryWindow_; }
   Updater* GetUpdaterQ() const { return updater_.get(); }
   std::shared_ptr<About::Window> const& GetAboutWindowQ() const { return aboutWindow_; }
+
+  // Where the file: and https: addresses of the texts and the web page go
+  // (the desktop's opener unless replaced).
+  void SetAddressOpenerForTesting(std::function<void(QString const&)> opener) { openAddress_ = std::move(opener); }
 
   // The "Startup Error" alert's informative text for an error; a field that
   // does not match the kind stops the program.
@@ -95,6 +116,9 @@ class InstanceImp : public AppImpBase,
 
  private:
   void SetUpCoreAndNodes();
+  void BuildMainMenu();
+  // Opens the text of the Resources folder with that file name, if it is there.
+  void OpenResourceText(char const* fileName);
   void Regular_SetUpWindows();
   void ReportCoreStartupError(Core::Error const& error);
   bool CheckIdle(bool* isBackingUp, bool* isExtracting);
@@ -113,6 +137,7 @@ class InstanceImp : public AppImpBase,
   std::shared_ptr<Menu> mainMenu_;
   std::shared_ptr<Primary::Window> primaryWindow_;
   std::shared_ptr<About::Window> aboutWindow_;
+  std::function<void(QString const&)> openAddress_;
 };
 
 }  // namespace Main::Ui::App

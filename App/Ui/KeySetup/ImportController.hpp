@@ -82,6 +82,8 @@ class ControllerImp : public Framer::PlainControllerImp,
   SystemButtonView::Instance* GetBackButton() const { return backButton_.get(); }
   SystemButtonView::Instance* GetCancelButton() const { return cancelButton_.get(); }
   SystemButtonView::Instance* GetImportButton() const { return importButton_.get(); }
+  Mode GetModeQ() const { return mode_; }
+  std::optional<FileSystem::Path> const& GetPathQ() const { return pathQ_; }
 
  private:
   std::shared_ptr<ControllerDelegate> LockDelegate() const;

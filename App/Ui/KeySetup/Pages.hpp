@@ -13,9 +13,6 @@ class View;
 
 namespace Main::Ui::KeySetup {
 
-inline constexpr NoncharKey kNoncharKeyReturn = 7;
-inline constexpr NoncharKey kNoncharKeyEscape = 8;
-
 // The type of key files in the panels: "encrypted-key".
 inline constexpr char kEncryptedKeyExtension[] = "encrypted-key";
 

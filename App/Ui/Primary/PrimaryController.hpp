@@ -14,6 +14,7 @@
 #include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
+#include "Ui/App/MenuItemIds.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
@@ -21,13 +22,6 @@
 #include "Ui/Settings/SettingsController.hpp"
 
 namespace Main::Ui::Primary {
-
-// The application's own commands this controller answers.
-namespace MenuItemId {
-inline constexpr long long kAddFile = 51;
-inline constexpr long long kShowFiles = 54;
-inline constexpr long long kShowHistory = 55;
-}  // namespace MenuItemId
 
 class Controller : public virtual Framer::PlainController {
  public:
