@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Quorvane for the current user under ~/.local (or PREFIX): the
 # program with its Resources folder in libexec/quorvane, the command
-# "quorvane" in bin/ (a link to it), the desktop entry and its icons. Builds
+# "quorvane" in bin/ (a link to it), the desktop entry, its icons and the
+# program's file types (*.encrypted, *.encrypted-key). Builds
 # in ./build-install (reused between runs). Needs no root.
 #
 #   tools/install.sh            install into ~/.local
@@ -30,6 +31,9 @@ if [ "${1:-}" = "--uninstall" ]; then
   if command -v update-desktop-database > /dev/null; then
     update-desktop-database -q "$PREFIX/share/applications" || true
   fi
+  if command -v update-mime-database > /dev/null && [ -d "$PREFIX/share/mime/packages" ]; then
+    update-mime-database "$PREFIX/share/mime" > /dev/null || true
+  fi
   echo "Quorvane removed from $PREFIX."
   exit 0
 fi
@@ -49,14 +53,18 @@ desktop_file="$PREFIX/share/applications/$APP_ID.desktop"
 # with other special characters keeps the plain command name).
 program="$PREFIX/bin/quorvane"
 if [[ "$program" =~ ^[A-Za-z0-9/._+-]+$ ]]; then
-  sed -i "s|^Exec=.*|Exec=$program|" "$desktop_file"
+  sed -i "s|^Exec=quorvane |Exec=$program |" "$desktop_file"
 elif [[ "$program" =~ ^[A-Za-z0-9/._+\ -]+$ ]]; then
-  sed -i "s|^Exec=.*|Exec=\"$program\"|" "$desktop_file"
+  sed -i "s|^Exec=quorvane |Exec=\"$program\" |" "$desktop_file"
 fi
 if command -v desktop-file-validate > /dev/null; then
   desktop-file-validate "$desktop_file"
 fi
-# Let the desktop see the new entry and icons at once (both are optional).
+# Let the desktop see the new entry, icons and file types at once (all three
+# tools are optional).
+if command -v update-mime-database > /dev/null; then
+  update-mime-database "$PREFIX/share/mime" > /dev/null || true
+fi
 if command -v update-desktop-database > /dev/null; then
   update-desktop-database -q "$PREFIX/share/applications" || true
 fi

@@ -284,6 +284,36 @@ bool AppImpBase::OpenFileNamed(QString const& fileName) {
   return path.has_value() && HandleOpenFile(*path);
 }
 
+void AppImpBase::OpenFileNamedWhenRunning(QString const& fileName) {
+  pendingFileNames_.push_back(fileName);
+  SchedulePendingFileName();
+}
+
+void AppImpBase::SchedulePendingFileName() {
+  if (!running_ || pendingFileNames_.empty() || pendingFileNameScheduled_ || openingPendingFileName_) {
+    return;
+  }
+  if (pendingFileNamesContext_ == nullptr) {
+    pendingFileNamesContext_ = std::make_unique<QObject>();
+  }
+  pendingFileNameScheduled_ = true;
+  QMetaObject::invokeMethod(
+      pendingFileNamesContext_.get(), [this] { OpenNextPendingFileName(); }, Qt::QueuedConnection);
+}
+
+void AppImpBase::OpenNextPendingFileName() {
+  pendingFileNameScheduled_ = false;
+  if (!running_ || openingPendingFileName_ || pendingFileNames_.empty()) {
+    return;
+  }
+  QString const fileName = pendingFileNames_.front();
+  pendingFileNames_.erase(pendingFileNames_.begin());
+  openingPendingFileName_ = true;
+  OpenFileNamed(fileName);
+  openingPendingFileName_ = false;
+  SchedulePendingFileName();
+}
+
 FileResource::BundleRegistryDelegate& AppImpBase::ResourceDelegate() {
   if (resourceDelegate_ == nullptr) {
     resourceDelegate_ = std::make_unique<FileResource::BundleRegistryDelegate>(
@@ -368,10 +398,12 @@ void AppImpBase::RunWillFinishLaunching() {
   SetUpWindows();
   settingUpWindows_ = false;
   running_ = true;
+  SchedulePendingFileName();
 }
 
 void AppImpBase::RunWillTerminate() {
   running_ = false;
+  pendingFileNames_.clear();
   TearDownWindows();
   ReleaseMainMenu();
   HandleWillTerminate();

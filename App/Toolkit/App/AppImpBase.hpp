@@ -129,6 +129,12 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   // launch); false, without asking HandleOpenFile, for a name that cannot be
   // a path (empty, or holding a NUL).
   bool OpenFileNamed(QString const& fileName);
+  // A file handed to the program from outside (the command line, a second
+  // launch): it waits until the windows are set up, then goes to
+  // OpenFileNamed on a later turn of the event loop, one file per turn, in
+  // the order given. A file that opens with a modal loop holds the next ones
+  // back until it returns; the files still waiting at termination are dropped.
+  void OpenFileNamedWhenRunning(QString const& fileName);
 
   // Between the end of launching and the start of termination: main-menu
   // items are enabled and carried out only then.
@@ -146,6 +152,8 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
  private:
   class RunningMainMenuChain;
   FileResource::BundleRegistryDelegate& ResourceDelegate();
+  void SchedulePendingFileName();
+  void OpenNextPendingFileName();
 
   LaunchArguments* launchArguments_ = nullptr;
   UniquePtr<FileResource::Registry> registry_;
@@ -161,6 +169,11 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   std::unique_ptr<AppFrontWindows> frontWindows_;
   std::unique_ptr<RunningMainMenuChain> runningChain_;
   std::unique_ptr<FileResource::BundleRegistryDelegate> resourceDelegate_;
+  std::vector<QString> pendingFileNames_;
+  // The receiver of the posted turns: they are dropped with the object.
+  std::unique_ptr<QObject> pendingFileNamesContext_;
+  bool pendingFileNameScheduled_ = false;
+  bool openingPendingFileName_ = false;
 };
 
 // Runs the process's application object (SetProcessAppBase) until it quits;

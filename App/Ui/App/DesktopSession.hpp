@@ -18,8 +18,8 @@ class AppImpBase;
 
 namespace Main::Ui::App {
 
-// The reverse-DNS id that names the desktop entry, the icon and the window's
-// application.
+// The reverse-DNS id that names the desktop entry, the icon, the window's
+// application and the session-bus name that keeps one instance per user.
 inline constexpr char kDesktopApplicationId[] = "org.quorvane.Quorvane";
 
 class DesktopSession final : public QObject {

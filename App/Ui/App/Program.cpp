@@ -1,12 +1,16 @@
 #include "Ui/App/Program.hpp"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <memory>
+#include <vector>
 
+#include "CommonCpp/Check.hpp"
 #include "Toolkit/App/AppImpBase.hpp"
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/App/Instance.hpp"
+#include "Ui/App/SingleInstance.hpp"
 
 namespace Main::Ui::App {
 
@@ -26,11 +30,31 @@ int RunProgram(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
 
+  // What is left of the command line once Qt took its own options: the files.
+  std::vector<QString> const fileNames = GetLaunchFileNames(arguments.argc, arguments.argv);
+  // One instance per user: a later launch hands its files to the first and
+  // ends before the core starts or a window shows.
+  SingleInstance singleInstance;
+  switch (singleInstance.Claim(QDBusConnection::sessionBus(), fileNames)) {
+    case LaunchRole::Forwarded:
+      return 0;
+    case LaunchRole::ForwardingFailed:
+      return 1;
+    case LaunchRole::Alone:
+    case LaunchRole::Primary:
+      break;
+  }
+
   std::shared_ptr<Instance> instance = MakeInstance();
   TheInstance = instance.get();
   TheApp = instance.get();
   SetProcessAppBase(instance.get());
   auto* frame = dynamic_cast<AppImpBase*>(instance.get());
+  CHECK(frame != nullptr);
+  for (QString const& name : fileNames) {
+    frame->OpenFileNamedWhenRunning(name);
+  }
+  singleInstance.Serve(frame);
   int result = 0;
   {
     DesktopSession session(frame);

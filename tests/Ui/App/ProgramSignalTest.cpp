@@ -33,6 +33,8 @@ pid_t StartProgram(std::string const& log) {
       ::dup2(fd, 2);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No session bus: a Quorvane the user has open would take the launch.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus", 1);
     char const* const argv[] = {QUORVANE_PROGRAM, nullptr};
     ::execv(QUORVANE_PROGRAM, const_cast<char* const*>(argv));
     ::_exit(127);
