@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "engine-bench: the core did not start\n");
     return 1;
   }
-  if (instance->GetKeyManagerCnode()->CreateKey() != Main::Core::Keychain::Success) {
+  if (instance->GetKeyManagerCnode()->CreateKey().code != Main::Core::Keychain::Success) {
     std::fprintf(stderr, "engine-bench: no secret key\n");
     return 1;
   }
