@@ -1,7 +1,7 @@
-// Scenes of the primary window: the navigator on each entry with its detail
-// (the screens' stand-ins until they land), without the progress strip, with
-// a backup's strip (History) and with both a backup's and an extraction's
-// (Settings). Each has an "-inactive" variant. The window runs over a core
+// Scenes of the primary window: the navigator on each entry with its detail,
+// without the progress strip, with a backup's strip (History, over a
+// backuper that answers a run half archived) and with both a backup's and an
+// extraction's (Settings). Each has an "-inactive" variant. The window runs over a core
 // started in a private data folder, and keeps its frame in a private
 // settings file, so the pictures never touch the user's own.
 
@@ -15,6 +15,7 @@
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "SceneFixtures.hpp"
+#include "SceneRun.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/View/Window.hpp"
@@ -26,24 +27,33 @@ namespace {
 
 using namespace Main::Ui;
 
-// No key anywhere: the Settings screen looks at the key, never in the user's keyring.
-class NoKeyItemStore final : public Main::Core::Keychain::ItemStore {
- public:
-  Main::Core::Keychain::Result Read(Reader const& /*reader*/) override { return {Main::Core::Keychain::NotFound, 0}; }
-  Main::Core::Keychain::Result Write(void const* /*bytes*/, size_t /*length*/) override { return {}; }
-  Main::Core::Keychain::Result Remove() override { return {Main::Core::Keychain::NotFound, 0}; }
-};
-
 struct PrimaryScene {
   ~PrimaryScene() { Main::Core::Keychain::SetItemStore(nullptr); }
+  std::shared_ptr<SceneInstance> core;
   std::shared_ptr<Primary::Window> window;
 };
 
+// Two items, the first of them being archived.
+Run HalfArchived() {
+  Run run;
+  run.phase = Backuper::Phase::BackingUp;
+  run.archiving = true;
+  run.places = 2;
+  run.archivedBytes = 1'288'490'189;
+  run.bytesToArchive = 3'758'096'384;
+  run.remainingSeconds = 250;
+  return run;
+}
+
 Built BuildPrimary(Navigator::DetailSelection selection, bool backingUp, bool extracting) {
   InstallProgramResources();
-  Main::Core::Instance* core = SceneCore();
   auto scene = std::make_shared<PrimaryScene>();
-  Main::Core::Keychain::SetItemStore(std::make_shared<NoKeyItemStore>());
+  Main::Core::Place const place{Main::String("Documents"), std::nullopt, std::nullopt, Main::Core::BackupKind::Zip};
+  scene->core = std::make_shared<SceneInstance>(SceneCore(),
+                                                std::make_shared<SceneBackuper>(backingUp ? HalfArchived() : Run{}, place));
+  // No key anywhere: the Settings screen looks at the key, never in the user's keyring.
+  Main::Core::Keychain::SetItemStore(std::make_shared<FixedItemStore>(std::nullopt, false));
+  Main::Core::Instance* const core = scene->core.get();
   scene->window = Primary::WindowImp::Make([core] { return core; });
   auto* controller = dynamic_cast<Primary::ControllerImp*>(scene->window->GetPrimaryController().get());
   controller->GetNavigator()->SelectDetail(selection);

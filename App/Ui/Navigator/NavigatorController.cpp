@@ -60,7 +60,7 @@ void ControllerImp::PostInit() {
   AddNamedSubview(bottomCover_.get(), Main::String("BottomCover"));
 
   auto const self = std::dynamic_pointer_cast<ControllerImp>(GetSharedPtr());
-  backupProgressViews_ = BackupProgressViewsCnodeImp::Make(self);
+  backupProgressViews_ = BackupProgressViewsCnodeImp::Make(self, getCore_);
   extractionProgressViews_ = ExtractionProgressViewsCnode::Create(self);
   extraListener_ = ExtraListenerCnodeImp::Make(self, getCore_);
 

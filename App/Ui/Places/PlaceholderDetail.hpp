@@ -25,13 +25,10 @@ class PlaceholderDetailControllerImp : public Framer::PlainControllerImp {
 
   int64_t GetEngageCount() const { return engageCount_; }
   int64_t GetRefreshCount() const { return refreshCount_; }
-  // How often the Files stand-in heard that its detail was taken down.
-  int64_t GetHiddenCount() const { return hiddenCount_; }
 
  protected:
   void CountEngage() { ++engageCount_; }
   void CountRefresh() { ++refreshCount_; }
-  void CountHidden() { ++hiddenCount_; }
 
  private:
   Main::String title_;
@@ -39,7 +36,6 @@ class PlaceholderDetailControllerImp : public Framer::PlainControllerImp {
   std::shared_ptr<LabelView::Instance> titleLabel_;
   int64_t engageCount_ = 0;
   int64_t refreshCount_ = 0;
-  int64_t hiddenCount_ = 0;
 };
 
 // The height of the stand-in's top bar, in points.

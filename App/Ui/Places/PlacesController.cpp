@@ -1,44 +1,536 @@
 #include "Ui/Places/PlacesController.hpp"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "CommonCpp/Check.hpp"
-#include "Ui/Places/PlaceholderDetail.hpp"
+#include "Core/Instance/Instance.hpp"
+#include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/Menu/StandardMenu.hpp"
+#include "Toolkit/Panels/FilePanels.hpp"
+#include "Ui/App/Instance.hpp"
+#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/Settings/SettingsController.hpp"
 
 namespace Main::Ui::Places {
 namespace {
 
-class PlaceholderControllerImp final : public PlaceholderDetailControllerImp, public virtual Controller {
- public:
-  explicit PlaceholderControllerImp(std::shared_ptr<ControllerDelegate> const& delegate)
-      : PlaceholderDetailControllerImp(Main::String("Files")), delegate_(delegate) {}
+Main::String const& ShowErrorsButtonVisibleFlag() {
+  static Main::String const name("ShowErrorsButtonVisible");
+  return name;
+}
 
-  void Engage() override {
-    EngageBase([this] { CountEngage(); });
-  }
-  void Refresh() override { CountRefresh(); }
-  void HandleHidden() override { CountHidden(); }
-  bool IsExistingPlaceController(Ui::Controller* /*controller*/) override {
-    CHECK(IsEngaged());
-    return false;
-  }
-  // No item screen exists yet, so the shell never gets here.
-  ExistingPlace::Controller* GetExistingPlaceController() override {
-    CHECK(IsEngaged());
-    CHECK(false);
-    return nullptr;
-  }
-  bool OpenInNewPlace(FileSystem::Path const& /*path*/) override { return false; }
-  void AddNewPlace() override {}
-  void ShowErrors() override {}
-
- private:
-  std::weak_ptr<ControllerDelegate> delegate_;
-};
+Main::String const& BackingUpFailedText() {
+  static Main::String const text("Backing up failed.");
+  return text;
+}
 
 }  // namespace
 
-std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<ControllerDelegate> const& delegate) {
+// ---------------------------------------------------------------------------
+// The texts of a run's failures
+
+Main::String FormatBackupErrorsText(Core::Instance& core) {
+  std::shared_ptr<Core::PlacesCnode> const places = core.GetPlacesCnode();
+  std::shared_ptr<Core::Backuper::Cnode> const backuper = core.GetBackuperCnode();
+  // A finalised run has left no errors behind.
+  if (backuper->GetPhase() == Core::Backuper::Phase::Idle) {
+    return Main::String();
+  }
+  std::string text;
+  backuper->EnumerateErrors([&](long long placeId, Core::Backuper::Error const& error) {
+    // An item removed since the run has no title to show.
+    if (!places->HasPlace(placeId)) {
+      return;
+    }
+    if (!text.empty()) {
+      text += "\n";
+    }
+    text += places->GetPlace(placeId).title.GetStdString();
+    text += ":\n";
+    text += Core::FormatBackupErrorText(error).GetStdString();
+    text += "\n";
+  });
+  return Main::String(std::move(text));
+}
+
+std::optional<Main::String> FormatBackupFailureSummaryQ(Core::Instance& core) {
+  std::shared_ptr<Core::Backuper::Cnode> const backuper = core.GetBackuperCnode();
+  int64_t const failed = backuper->GetPlaceCount() - backuper->GetSucceededPlaceCount();
+  if (failed <= 0) {
+    return std::nullopt;
+  }
+  std::vector<Core::Backuper::Error> errors;
+  backuper->EnumerateErrors([&errors](long long, Core::Backuper::Error const& error) { errors.push_back(error); });
+  if (failed == 1) {
+    std::shared_ptr<Core::PlacesCnode> const places = core.GetPlacesCnode();
+    int64_t const placeId = backuper->GetSingleFailedPlaceId();
+    if (places->HasPlace(placeId)) {
+      return Core::FormatFailedToBackUpItemText(places->GetPlace(placeId).title, errors);
+    }
+  }
+  return Core::FormatFailedToBackUpCountText(failed, errors);
+}
+
+// ---------------------------------------------------------------------------
+// Making and the base's operations
+
+std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<ControllerDelegate> const& delegate,
+                                                NodeCoreGetter getCore) {
   CHECK(delegate != nullptr);
-  return MakeShared<PlaceholderControllerImp>(delegate);
+  return MakeShared<ControllerImp>(delegate, std::move(getCore));
+}
+
+ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore)
+    : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
+  CHECK(!delegate_.expired());
+  CHECK(getCore_ != nullptr);
+}
+
+std::shared_ptr<ControllerImp> ControllerImp::GetSelf() {
+  auto self = std::dynamic_pointer_cast<ControllerImp>(GetSharedPtr());
+  CHECK(self != nullptr);
+  return self;
+}
+
+std::shared_ptr<ControllerDelegate> ControllerImp::LockDelegate() const { return LockWeakDelegateChecked(delegate_); }
+
+Core::Instance& ControllerImp::GetCore() const {
+  Core::Instance* const core = getCore_();
+  CHECK(core != nullptr);
+  return *core;
+}
+
+void ControllerImp::PostInit() {
+  Framer::PlainControllerImp::PostInit();
+  SetFlag(Main::String("AddButtonSplit"), false);
+  machine_ = MakeControllerHsm(this);
+  // The machine's top entry makes the toolbars and the nodes.
+  machine_->Start();
+}
+
+void ControllerImp::Deinit() {
+  machine_->Stop();
+  Framer::PlainControllerImp::Deinit();
+}
+
+void ControllerImp::Layout(double pixelsPerPoint) {
+  Framer::PlainControllerImp::Layout(pixelsPerPoint);
+  static Framer::LayoutResource resource(FileResource::LayoutName("Places.layout"));
+  FrameViewsOnRootBounds(resource, pixelsPerPoint);
+}
+
+void ControllerImp::Engage() {
+  EngageBase([this] {
+    ++engageCount_;
+    machine_->HandleEngaged();
+  });
+}
+
+void ControllerImp::Disengage() {
+  machine_->HandleDisengaged();
+  Framer::PlainControllerImp::Disengage();
+}
+
+void ControllerImp::Refresh() {
+  ++refreshCount_;
+  listCnode_->FlashScrollers();
+}
+
+void ControllerImp::HandleHidden() { ++hiddenCount_; }
+
+// ---------------------------------------------------------------------------
+// The main menu
+
+std::optional<bool> ControllerImp::ResolveMainMenuItemEnabledFlagQ(long long itemId, Menu* /*menu*/) {
+  std::optional<bool> enabled;
+  switch (itemId) {
+    case StandardMenuItemId::kSelectAll:
+      enabled = IsFullyInteractive() && selectButtonCnode_->IsSelectAllEnabled();
+      break;
+    case MenuItemId::kBackUp:
+      enabled = IsFullyInteractive() && bigButtonCnode_->CanBackUp();
+      break;
+    case MenuItemId::kRefresh:
+      enabled = IsFullyInteractive() && !listCnode_->IsEmpty();
+      break;
+    case MenuItemId::kToggle:
+      enabled = IsFullyInteractive() && filterButtonCnode_->IsToggleEnabled();
+      break;
+    default:
+      break;
+  }
+  return enabled;
+}
+
+bool ControllerImp::HandleMainMenuItemSelected(long long itemId) {
+  switch (itemId) {
+    case StandardMenuItemId::kSelectAll:
+      selectButtonCnode_->ToggleSelectAll();
+      return true;
+    case MenuItemId::kBackUp:
+      bigButtonCnode_->Press();
+      return true;
+    case MenuItemId::kRefresh:
+      RefreshItemStatuses();
+      return true;
+    case MenuItemId::kToggle:
+      filterButtonCnode_->Toggle();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ControllerImp::RefreshItemStatuses() { GetCore().GetMonitorCnode()->RefreshAllPlaceStatuses(); }
+
+// ---------------------------------------------------------------------------
+// The screen's own operations
+
+void ControllerImp::FinalizeBackingUpIfNeeded() {
+  Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+  machine_->FinalizeBackingUp(*context);
+}
+
+void ControllerImp::ShowErrors() {
+  CHECK(IsEngaged());
+  LockDelegate()->PlacesController_ShowAlert(BackingUpFailedText(), FormatBackupErrorsText(GetCore()));
+}
+
+bool ControllerImp::IsExistingPlaceController(Ui::Controller* controller) {
+  CHECK(IsEngaged());
+  CHECK(controller != nullptr);
+  // No item screen is made before the items screens land.
+  return false;
+}
+
+ExistingPlace::Controller* ControllerImp::GetExistingPlaceController() {
+  CHECK(IsEngaged());
+  CHECK(false);
+  return nullptr;
+}
+
+bool ControllerImp::OpenInNewPlace(FileSystem::Path const& path) {
+  if (keySetupDriver_ != nullptr && keySetupDriver_->IsKeySetupControllerShown()) {
+    return false;
+  }
+  FinalizeBackingUpIfNeeded();
+  return ShowNewPlaceSheet(path);
+}
+
+void ControllerImp::AddNewPlace() {
+  FinalizeBackingUpIfNeeded();
+  std::weak_ptr<ControllerImp> const weak = GetSelf();
+  RunOpenPanel(kPanelSheet, GetRootView()->GetWindowQ(), kOpenPanelChooseFiles | kOpenPanelChooseFolders, std::nullopt,
+               Main::String("Select a file or folder to back up"), Main::String("Select"), std::nullopt,
+               [weak](std::optional<FileSystem::Path> path) {
+                 std::shared_ptr<ControllerImp> const self = weak.lock();
+                 if (self != nullptr && path.has_value()) {
+                   self->ShowNewPlaceSheet(*path);
+                 }
+               });
+}
+
+bool ControllerImp::ShowNewPlaceSheet(FileSystem::Path const& /*source*/) { return false; }
+
+// ---------------------------------------------------------------------------
+// The machine's requests
+
+void ControllerImp::ControllerHsm_PrepareSecretKey() {
+  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
+  if (keyManager->IsKeyLoaded()) {
+    machine_->HandleSecretKeyReady();
+    return;
+  }
+  Core::Keychain::Result const result = keyManager->LoadKey();
+  switch (result.code) {
+    case Core::Keychain::Success:
+      machine_->HandleSecretKeyReady();
+      break;
+    case Core::Keychain::Error:
+      machine_->HandleSecretKeyPreparationFailed(1, result.detail);
+      break;
+    case Core::Keychain::NotFound:
+      machine_->HandleSecretKeyMissing();
+      break;
+    case Core::Keychain::Canceled:
+      machine_->HandleSecretKeyLoadCanceled();
+      break;
+    default:
+      break;
+  }
+}
+
+void ControllerImp::ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
+  CHECK(App::TheInstance != nullptr);
+  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
+}
+
+void ControllerImp::ControllerHsm_DeselectAllPlaces() {
+  Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+  GetCore().GetSelectedPlacesCnode()->DeselectAll(*context);
+}
+
+bool ControllerImp::ControllerHsm_IsBackingUp() {
+  return GetCore().GetBackuperCnode()->GetPhase() == Core::Backuper::Phase::BackingUp;
+}
+
+bool ControllerImp::ControllerHsm_IsFinalizingBackingUp() {
+  return GetCore().GetBackuperCnode()->GetPhase() == Core::Backuper::Phase::Finalizing;
+}
+
+void ControllerImp::ControllerHsm_StartBackingUp() {
+  Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+  GetCore().GetBackuperCnode()->BackUp(*context);
+}
+
+// The backuper's Cancel takes no context; the press's only marks who asked.
+void ControllerImp::ControllerHsm_CancelBackingUp(Changeflow::Context& /*context*/) {
+  GetCore().GetBackuperCnode()->Cancel();
+}
+
+// The backuper releases a run's results by itself when the items or the
+// selection change while it waits; finalising then has nothing left to do.
+void ControllerImp::ControllerHsm_FinalizeBackingUp(Changeflow::Context& context) {
+  std::shared_ptr<Core::Backuper::Cnode> const backuper = GetCore().GetBackuperCnode();
+  if (backuper->GetPhase() == Core::Backuper::Phase::Finalizing) {
+    backuper->Finalize(context);
+  }
+}
+
+void ControllerImp::ControllerHsm_MakeToolbarViews() {
+  std::shared_ptr<ControllerImp> const self = GetSelf();
+  topToolbar_ = ToolbarView::InstanceImp::Make();
+  topToolbar_->SetKind(ToolbarView::Kind::Top);
+  AddNamedView(topToolbar_.get(), Main::String("TopToolbar"));
+
+  std::weak_ptr<ToolbarButtonView::HolderDelegate> const holderDelegate =
+      std::static_pointer_cast<ToolbarButtonView::HolderDelegate>(self);
+  std::shared_ptr<CustomButtonView::Delegate> const buttonDelegate =
+      std::static_pointer_cast<CustomButtonView::Delegate>(self);
+  refreshHolder_ = ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("RefreshButton"),
+                                                      Main::String("RefreshButtonLabel"));
+  refreshHolder_->Configure(FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"), buttonDelegate, {});
+  addHolder_ =
+      ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("AddButton"), Main::String("AddButtonLabel"));
+  addHolder_->Configure(FileResource::ImageName("ToolbarAdd"), Main::String("Add"), buttonDelegate, {});
+  // The titles sit centred under their buttons.
+  refreshHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+  addHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+
+  bottomToolbar_ = ToolbarView::InstanceImp::Make();
+  bottomToolbar_->SetKind(ToolbarView::Kind::Bottom);
+  AddNamedView(bottomToolbar_.get(), Main::String("BottomToolbar"));
+}
+
+void ControllerImp::ControllerHsm_HideShowErrorsButton() { SetFlag(ShowErrorsButtonVisibleFlag(), false); }
+
+// In the screen's order.
+void ControllerImp::ControllerHsm_MakeNodes() {
+  std::shared_ptr<ControllerImp> const self = GetSelf();
+  settingsCnode_ = SettingsCnodeImp::Make();
+  bigButtonCnode_ = BigButtonCnodeImp::Make(std::static_pointer_cast<BigButtonCnodeDelegate>(self), getCore_);
+  filterButtonCnode_ = FilterButtonCnodeImp::Make(std::static_pointer_cast<FilterButtonCnodeDelegate>(self), getCore_);
+  idleSelectionLabelCnode_ =
+      IdleSelectionLabelCnodeImp::Make(std::static_pointer_cast<IdleSelectionLabelCnodeDelegate>(self), getCore_);
+  listCnode_ = ListCnodeImp::Make(std::static_pointer_cast<ListCnodeDelegate>(self), getCore_);
+  backupProgressViewsCnode_ =
+      BackupProgressViewsCnodeImp::Make(std::static_pointer_cast<BackupProgressViewsCnodeDelegate>(self), getCore_);
+  resultViewsCnode_ = ResultViewsCnodeImp::Make(std::static_pointer_cast<ResultViewsCnodeDelegate>(self), getCore_);
+  selectButtonCnode_ = SelectButtonCnodeImp::Make(std::static_pointer_cast<SelectButtonCnodeDelegate>(self), getCore_);
+  extraListenerCnode_ =
+      ExtraListenerCnodeImp::Make(std::static_pointer_cast<ExtraListenerCnodeDelegate>(self), getCore_);
+}
+
+void ControllerImp::ControllerHsm_EngageNodes() {
+  settingsCnode_->Engage();
+  bigButtonCnode_->Engage();
+  filterButtonCnode_->Engage();
+  idleSelectionLabelCnode_->Engage();
+  listCnode_->Engage();
+  backupProgressViewsCnode_->Engage();
+  resultViewsCnode_->Engage();
+  selectButtonCnode_->Engage();
+  extraListenerCnode_->Engage();
+}
+
+void ControllerImp::ControllerHsm_DisengageNodes() {
+  extraListenerCnode_->Disengage();
+  selectButtonCnode_->Disengage();
+  resultViewsCnode_->Disengage();
+  backupProgressViewsCnode_->Disengage();
+  listCnode_->Disengage();
+  idleSelectionLabelCnode_->Disengage();
+  filterButtonCnode_->Disengage();
+  bigButtonCnode_->Disengage();
+  settingsCnode_->Disengage();
+}
+
+void ControllerImp::ControllerHsm_ResetFilterMode(Changeflow::Context& context) {
+  settingsCnode_->SetFilterMode(context, kFilterModeAll);
+}
+
+void ControllerImp::ControllerHsm_SetIdleSelectionLabelVisible(bool visible) {
+  idleSelectionLabelCnode_->GetView()->SetVisible(visible);
+}
+
+void ControllerImp::ControllerHsm_SetBackupProgressViewsVisible(bool visible) {
+  backupProgressViewsCnode_->SetVisible(visible);
+}
+
+// Hiding takes "Show Details" down with the line; showing brings it back as
+// the result views last set it, which the flag keeps: engaging while a run
+// waits for "Done" fills the line and then hides it before showing it again.
+void ControllerImp::ControllerHsm_SetResultViewsVisible(bool visible) {
+  resultViewsCnode_->GetImageView()->SetVisible(visible);
+  resultViewsCnode_->GetLabelView()->SetVisible(visible);
+  resultViewsCnode_->GetButtonView()->SetVisible(visible && GetFlags()[ShowErrorsButtonVisibleFlag()]);
+}
+
+void ControllerImp::ControllerHsm_ShowBackUpButton() { bigButtonCnode_->ShowBackUp(); }
+
+void ControllerImp::ControllerHsm_ShowCancelButton() { bigButtonCnode_->ShowCancel(); }
+
+void ControllerImp::ControllerHsm_ShowDoneButton() { bigButtonCnode_->ShowDone(); }
+
+void ControllerImp::ControllerHsm_ShowKeySetup() {
+  if (keySetupDriver_ == nullptr) {
+    keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
+                                               Settings::MakeCoreAccessOfGetter(getCore_));
+  }
+  keySetupDriver_->ShowKeySetupController();
+}
+
+// ---------------------------------------------------------------------------
+// Views, buttons and nodes
+
+void ControllerImp::AddNamedView(View* view, Main::String const& name) {
+  CHECK(view != nullptr);
+  CHECK(!GetViews().contains(name));
+  for (auto const& [registered, registeredView] : GetViews()) {
+    CHECK(registeredView != view);
+  }
+  SetView(name, view);
+  GetRootView()->AddSubviewPtr(view);
+}
+
+void ControllerImp::InvalidateRootLayout() { GetRootView()->InvalidateLayout(); }
+
+void ControllerImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
+  if (button == refreshHolder_->GetButtonView()) {
+    RefreshItemStatuses();
+  } else if (button == addHolder_->GetButtonView()) {
+    AddNewPlace();
+  } else {
+    CHECK(false);
+  }
+}
+
+void ControllerImp::ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::BigButtonCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::BigButtonCnode_HandlePressed(Changeflow::Context& context) {
+  machine_->HandleBigButtonPressed(context);
+}
+
+std::shared_ptr<SettingsCnode> ControllerImp::FilterButtonCnode_GetSettingsCnode() { return settingsCnode_; }
+
+void ControllerImp::FilterButtonCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddCentredLabelView(view, name);
+}
+
+void ControllerImp::SelectButtonCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddCentredLabelView(view, name);
+}
+
+void ControllerImp::AddCentredLabelView(std::shared_ptr<View> const& view, Main::String const& name) {
+  if (auto* label = dynamic_cast<LabelView::Instance*>(view.get())) {
+    label->SetHalignment(Halignment::Center);
+  }
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::IdleSelectionLabelCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::IdleSelectionLabelCnode_InvalidateLayout() { InvalidateRootLayout(); }
+
+std::shared_ptr<SettingsCnode> ControllerImp::ListCnode_GetSettingsCnode() { return settingsCnode_; }
+
+void ControllerImp::ListCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::ListCnode_FinalizeBackingUp(Changeflow::Context& context) { machine_->FinalizeBackingUp(context); }
+
+void ControllerImp::ListCnode_ShowPlaceDetails(long long /*placeId*/) { FinalizeBackingUpIfNeeded(); }
+
+void ControllerImp::ListCnode_AddNewPlace(FileSystem::Path const& path) {
+  FinalizeBackingUpIfNeeded();
+  ShowNewPlaceSheet(path);
+}
+
+std::shared_ptr<ToolbarButtonView::Holder> ControllerImp::ListCnode_GetRefreshButtonHolder() { return refreshHolder_; }
+
+uint32_t ControllerImp::BackupProgressViewsCnode_GetAppearance() { return 0; }
+
+void ControllerImp::BackupProgressViewsCnode_AddView(View* view, Main::String const& name) { AddNamedView(view, name); }
+
+void ControllerImp::ResultViewsCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::ResultViewsCnode_SetErrorsButtonVisibleFlag(bool visible) {
+  SetFlag(ShowErrorsButtonVisibleFlag(), visible);
+}
+
+void ControllerImp::ResultViewsCnode_InvalidateLayout() { InvalidateRootLayout(); }
+
+void ControllerImp::ResultViewsCnode_ShowBackingUpFinishedWithErrorsAlert() {
+  std::optional<Main::String> const text = FormatBackupFailureSummaryQ(GetCore());
+  CHECK(text.has_value());
+  LockDelegate()->PlacesController_ShowBackingUpFinishedWithErrorsAlert(BackingUpFailedText(), *text);
+}
+
+void ControllerImp::ResultViewsCnode_ShowErrors() { ShowErrors(); }
+
+void ControllerImp::ExtraListenerCnode_HandleBackingUpDidEnd(bool canceled) {
+  if (canceled) {
+    machine_->HandleBackingUpCanceled();
+  } else {
+    machine_->HandleBackingUpDidEnd();
+  }
+}
+
+KeySetup::Purpose ControllerImp::KeySetupDriver_GetPurpose() { return KeySetup::Purpose::BeforeBackup; }
+
+Ui::Controller* ControllerImp::KeySetupDriver_GetPresentingController() { return this; }
+
+void ControllerImp::KeySetupDriver_HandleResult(KeySetup::Result result) {
+  switch (result) {
+    case KeySetup::Result::Succeeded:
+      machine_->HandleKeySetupSucceeded();
+      break;
+    case KeySetup::Result::Failed:
+      machine_->HandleKeySetupFailed();
+      break;
+    case KeySetup::Result::Cancelled:
+      machine_->HandleKeySetupCanceled();
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace Main::Ui::Places

@@ -89,7 +89,7 @@ void ControllerImp::Disengage() {
 
 Places::Controller* ControllerImp::GetOrMakePlaces() {
   if (places_ == nullptr) {
-    places_ = Places::ControllerImp::Make(std::static_pointer_cast<Places::ControllerDelegate>(GetSelf()));
+    places_ = Places::ControllerImp::Make(std::static_pointer_cast<Places::ControllerDelegate>(GetSelf()), getCore_);
   }
   return places_.get();
 }

@@ -1,7 +1,7 @@
 // The primary window over a real core started in a private data folder: its
 // size and remembered frame, the details its navigator installs, and the Files
-// stack. The Files and History screens are still their stand-ins, which count
-// how often they were engaged and refreshed; the Settings screen is the real
+// stack. The Files screen and the History stand-in count how often they were
+// engaged and refreshed; the Settings screen is the real
 // one, over a keyring item in memory; a key file opens the key import sheet.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +28,7 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Places/PlaceholderDetail.hpp"
+#include "Ui/Places/PlacesController.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 #include "Ui/Settings/SettingsController.hpp"
@@ -70,6 +71,12 @@ class PrimaryWindowTest : public ::testing::Test {
     auto* placeholder = dynamic_cast<PlaceholderDetailControllerImp*>(controller);
     EXPECT_NE(placeholder, nullptr);
     return placeholder;
+  }
+  // The Files screen counts the same three calls.
+  static Places::ControllerImp* CountedFiles(Ui::Controller* controller) {
+    auto* files = dynamic_cast<Places::ControllerImp*>(controller);
+    EXPECT_NE(files, nullptr);
+    return files;
   }
   static void Settle(Window* window) {
     window->GetRootView()->LayoutSubtreeIfNeeded();
@@ -146,7 +153,7 @@ TEST_F(PrimaryWindowTest, RowClicksInstallEachDetailEngagedOnceAndRefreshedOnEac
   Settle(window.get());
   ControllerImp* controller = ControllerOf(window.get());
   ASSERT_NE(controller->GetPlacesQ(), nullptr);
-  PlaceholderDetailControllerImp* files = Counted(controller->GetPlacesQ());
+  Places::ControllerImp* files = CountedFiles(controller->GetPlacesQ());
   EXPECT_EQ(controller->GetCurrentDetailQ(), controller->GetFilesStackQ());
   EXPECT_EQ(files->GetEngageCount(), 1);
   EXPECT_EQ(files->GetRefreshCount(), 1);
@@ -191,7 +198,7 @@ TEST_F(PrimaryWindowTest, ReselectingFilesAndShowFilesReturnTheStackToTheFilesSc
   window->Show();
   Settle(window.get());
   ControllerImp* controller = ControllerOf(window.get());
-  PlaceholderDetailControllerImp* files = Counted(controller->GetPlacesQ());
+  Places::ControllerImp* files = CountedFiles(controller->GetPlacesQ());
   StackController* stack = controller->GetFilesStackQ();
 
   std::shared_ptr<PlainController> item = PushOntoFiles(controller);
@@ -284,7 +291,10 @@ TEST_F(PrimaryWindowTest, TheFilesScreensAlertsShowItsTexts) {
   while (alerts.seen.empty() && waited.elapsed() < 5000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  ASSERT_EQ(alerts.seen.size(), 1u);
+  // "Show Details" lists the errors of the last run, of which there are none.
+  ASSERT_EQ(alerts.seen.size(), 2u);
+  EXPECT_EQ(alerts.seen[1].text, "Backing up failed.");
+  EXPECT_EQ(alerts.seen[1].informativeText, "");
   EXPECT_EQ(alerts.seen[0].text, "Backing up finished with errors.");
   EXPECT_EQ(alerts.seen[0].informativeText, "1 item could not be backed up.");
   EXPECT_EQ(alerts.seen[0].icon, QMessageBox::Critical);
@@ -292,11 +302,11 @@ TEST_F(PrimaryWindowTest, TheFilesScreensAlertsShowItsTexts) {
 
   // This one comes at once, and the call returns when it has been answered.
   controller->PlacesController_ShowAlert(Main::String("Backing up failed."), Main::String("The disk is full."));
-  ASSERT_EQ(alerts.seen.size(), 2u);
-  EXPECT_EQ(alerts.seen[1].text, "Backing up failed.");
-  EXPECT_EQ(alerts.seen[1].informativeText, "The disk is full.");
-  EXPECT_EQ(alerts.seen[1].icon, QMessageBox::Warning);
-  EXPECT_EQ(alerts.seen[1].buttons, (std::vector<std::string>{"OK"}));
+  ASSERT_EQ(alerts.seen.size(), 3u);
+  EXPECT_EQ(alerts.seen[2].text, "Backing up failed.");
+  EXPECT_EQ(alerts.seen[2].informativeText, "The disk is full.");
+  EXPECT_EQ(alerts.seen[2].icon, QMessageBox::Warning);
+  EXPECT_EQ(alerts.seen[2].buttons, (std::vector<std::string>{"OK"}));
   window->Close();
 }
 

@@ -20,6 +20,8 @@
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
+#include "Ui/Places/PlacesController.hpp"
+#include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Settings/SettingsLayoutTables.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
@@ -44,6 +46,34 @@ std::function<LayoutTables()> OwnParts(Make make) {
   };
 }
 
+// The Files screen as the primary window makes it; nothing reaches the core
+// before the screen is engaged.
+struct NoFilesOwner : Places::ControllerDelegate {
+  StackController* PlacesController_GetFilesStackController() override { return nullptr; }
+  void PlacesController_ShowBackingUpFinishedWithErrorsAlert(String const&, String const&) override {}
+  void PlacesController_ShowAlert(String const&, String const&) override {}
+  void PlacesController_UpdateNavigator() override {}
+};
+
+LayoutTables PlacesLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoFilesOwner> delegate = std::make_shared<NoFilesOwner>();
+    std::shared_ptr<Places::Controller> screen;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->screen = Places::ControllerImp::Make(owner->delegate, [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<Places::ControllerImp*>(owner->screen.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
+// A row of the Files list, before any item is shown in it.
+LayoutTables PlacesRowLayoutTables() {
+  std::shared_ptr<Places::DefaultRowView> row =
+      Places::DefaultRowViewImp::Make([] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<Places::DefaultRowViewImp*>(row.get());
+  return LayoutTables{row, imp->GetViews(), imp->GetFlags()};
+}
+
 // Every shipped layout and its owning class. Each screen, sheet or row that
 // lands with a layout adds its entry here: the layout's name, the views and
 // flags maps its class makes (or the class itself, engaged, handing out its
@@ -66,6 +96,8 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("KeySetup-Settings.layout"), KeySetup::Testing::SettingsSectionLayoutTables,
        {"Missing", "Present", "Unavailable"}, {}, {}},
       {LayoutName("Settings.layout"), Settings::Testing::SettingsLayoutTables, {}, {}, {}},
+      {LayoutName("Places.layout"), PlacesLayoutTables, {"ShowErrorsButtonVisible"}, {}, {}},
+      {LayoutName("Places-DefaultRow.layout"), PlacesRowLayoutTables, {"Warning"}, {}, {}},
   };
 }
 

@@ -1,0 +1,303 @@
+// What the tests of the Files screen's list share: a core of real items,
+// selection and settings nodes (in a scratch data folder) with a backuper and
+// a monitor whose answers the test sets, and a list-node delegate that records
+// its calls and places the node's views in a root view.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommonCpp/Changeflow/Context.hpp"
+#include "CommonCpp/Changeflow/NodeBase.hpp"
+#include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "Core/Instance/Instance.hpp"
+#include "Core/Places/PlacesCnode.hpp"
+#include "Core/Places/SelectedPlacesCnode.hpp"
+#include "Core/Settings/Cnode.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/Places/ListCnode.hpp"
+#include "Ui/Places/SettingsCnode.hpp"
+#include "Ui/Toolbar/ToolbarButtonView.hpp"
+#include "Ui/Toolbar/ToolbarTestSupport.hpp"
+
+namespace Main::Ui::PlacesListTesting {
+
+using RunState = Core::Backuper::PlaceStatus;
+
+// The phase, the run's items (in the backuper's order) and their states come
+// from the public fields; the operations that change a run are test faults.
+class FakeBackuper final : public Core::Backuper::Cnode {
+ public:
+  Core::Backuper::Phase phase = Core::Backuper::Phase::Idle;
+  std::vector<long long> runPlaceIds;
+  std::map<long long, RunState> runStates;
+
+  void Attach() override { CHECK(false); }
+  void Detach() override { CHECK(false); }
+  Core::Backuper::Phase GetPhase() override { return phase; }
+  void BackUp(Changeflow::Context&) override { CHECK(false); }
+  void Cancel() override { CHECK(false); }
+  void Finalize(Changeflow::Context&) override { CHECK(false); }
+  int64_t GetPlaceCountToMeasure() override { return Unused(); }
+  bool IsMeasuringPlace() override { return Unused() != 0; }
+  Core::Place const& GetMeasuringPlace() override { return UnusedPlace(); }
+  int64_t GetMeasuredPlaceCount() override { return Unused(); }
+  int64_t GetPlaceCountDuringMeasurement() override { return Unused(); }
+  int64_t GetMeasuredByteCount() override { return Unused(); }
+  bool IsArchivingPlace() override { return Unused() != 0; }
+  int64_t GetArchivingPlaceId() override { return Unused(); }
+  Core::Place const& GetArchivingPlace() override { return UnusedPlace(); }
+  std::optional<FileSystem::Path> const& GetArchivingPlaceBackupFilePath() override {
+    Unused();
+    static std::optional<FileSystem::Path> const none;
+    return none;
+  }
+  int64_t GetArchivedPlaceCount() override { return Unused(); }
+  int64_t GetPlaceCountDuringArchiving() override { return Unused(); }
+  int64_t GetArchivedByteCount() override { return Unused(); }
+  int64_t GetByteCountToArchive() override { return Unused(); }
+  std::optional<int64_t> GetRemainingSecondsQ() override { return Unused(); }
+  // Like the real node: 0 while idle, else the item's state (0 outside the run).
+  RunState GetPlaceStatus(int64_t placeId) override {
+    if (phase == Core::Backuper::Phase::Idle) {
+      return RunState::None;
+    }
+    auto const found = runStates.find(placeId);
+    return found == runStates.end() ? RunState::None : found->second;
+  }
+  int64_t GetPlaceCount() override {
+    CHECK(phase != Core::Backuper::Phase::Idle);
+    return static_cast<int64_t>(runPlaceIds.size());
+  }
+  int64_t GetSucceededPlaceCount() override { return Unused(); }
+  int64_t GetSinglePlaceId() override { return Unused(); }
+  int64_t GetSingleFailedPlaceId() override { return Unused(); }
+  void EnumerateErrors(std::function<void(long long, Core::Backuper::Error const&)> const&) override { Unused(); }
+  void EnumeratePlaceIds(std::function<void(long long)> const& function) override {
+    CHECK(phase != Core::Backuper::Phase::Idle);
+    for (long long const id : runPlaceIds) {
+      function(id);
+    }
+  }
+
+  // A run over the items, each in its state, in this order.
+  void StartRun(std::vector<std::pair<long long, RunState>> const& items) {
+    phase = Core::Backuper::Phase::BackingUp;
+    runPlaceIds.clear();
+    runStates.clear();
+    for (auto const& [id, state] : items) {
+      runPlaceIds.push_back(id);
+      runStates[id] = state;
+    }
+  }
+  void Emit(Main::String const& signal) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    EmitWithoutData(*context, signal);
+  }
+
+ private:
+  static int64_t Unused() {
+    CHECK(false);
+    return 0;
+  }
+  static Core::Place const& UnusedPlace() {
+    CHECK(false);
+    static Core::Place const place;
+    return place;
+  }
+};
+
+// Statuses set by the test; records the items it was asked to scan.
+class FakeMonitor final : public Core::Monitor::Cnode {
+ public:
+  std::map<int64_t, Core::Monitor::PlaceStatus> statuses;
+  std::vector<int64_t> requested;
+
+  void Attach() override { CHECK(false); }
+  void Detach() override { CHECK(false); }
+  bool HasPlaceStatus(int64_t placeId) override { return statuses.contains(placeId); }
+  void RequestPlaceStatus(int64_t placeId) override { requested.push_back(placeId); }
+  Core::Monitor::PlaceStatus const& GetPlaceStatus(int64_t placeId) override { return statuses.at(placeId); }
+  void RefreshAllPlaceStatuses() override { CHECK(false); }
+  void RefreshPlaceStatus(int64_t) override { CHECK(false); }
+  void HandleApplicationDidBecomeActive() override { CHECK(false); }
+  void HandleApplicationDidResignActive() override { CHECK(false); }
+
+  void EmitStatuses() {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    EmitWithoutData(*context, Signal_Statuses());
+  }
+};
+
+// Real items, selection and settings; the fakes above; every other node is a
+// test fault.
+class TestCore final : public Core::Instance,
+                       public Core::PlacesCnodeDelegate,
+                       public Core::SelectedPlacesCnodeDelegate,
+                       public Core::Settings::CnodeDelegate,
+                       public std::enable_shared_from_this<TestCore> {
+ public:
+  static std::shared_ptr<TestCore> Make() {
+    auto core = std::make_shared<TestCore>();
+    core->places = Core::MakePlacesCnode(core);
+    core->selection = Core::MakeSelectedPlacesCnode(core);
+    core->selection->Attach();
+    core->settings = Core::Settings::Create(core);
+    core->settings->Load();
+    return core;
+  }
+
+  std::shared_ptr<Core::PlacesCnode> places;
+  std::shared_ptr<Core::SelectedPlacesCnode> selection;
+  std::shared_ptr<Core::Settings::Cnode> settings;
+  std::shared_ptr<FakeBackuper> backuper = std::make_shared<FakeBackuper>();
+  std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
+
+  NodeCoreGetter Getter() {
+    return [this] { return static_cast<Core::Instance*>(this); };
+  }
+
+  // Changes made from outside the list node.
+  int64_t AddPlace(std::string const& title, Core::BackupKind kind = Core::BackupKind::Zip) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    Core::Place place{Main::String(std::string(title)), FileSystem::MakePath(scratch_ / "source"),
+                      FileSystem::MakePath(scratch_ / "destination"), kind};
+    return places->Create(*context, std::move(place), places->GetPlaceCount());
+  }
+  void DeletePlace(int64_t id) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    places->Delete(*context, id);
+  }
+  void Select(int64_t id) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    selection->Select(*context, id);
+  }
+  void Deselect(int64_t id) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    selection->Deselect(*context, id);
+  }
+  bool IsSelected(int64_t id) { return selection->GetSelectedPlaceIds().Contains(id); }
+
+  // Core delegates and Core::Instance
+  FileSystem::Path const& GetDataFolderPath() override { return dataFolder_; }
+  std::shared_ptr<Core::PlacesCnode> GetPlacesCnode() override { return places; }
+  std::shared_ptr<Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override { return selection; }
+  std::shared_ptr<Core::Backuper::Cnode> GetBackuperCnode() override { return backuper; }
+  bool HasBackuperCnode() override { return true; }
+  std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return monitor; }
+  std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return settings; }
+
+  std::optional<Core::Error> StartUp() override { return Fail<std::optional<Core::Error>>(); }
+  void ShutDown() override { CHECK(false); }
+  std::shared_ptr<Core::KeyManager::Cnode> GetKeyManagerCnode() override {
+    return Fail<decltype(GetKeyManagerCnode())>();
+  }
+  bool HasExtractorCnode() override { return false; }
+  std::shared_ptr<Core::Extractor::Cnode> GetExtractorCnode() override { return Fail<decltype(GetExtractorCnode())>(); }
+  std::shared_ptr<Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
+    return Fail<decltype(GetServiceDetectorCnode())>();
+  }
+  std::shared_ptr<Core::History::Cnode> GetHistoryCnode() override { return Fail<decltype(GetHistoryCnode())>(); }
+
+ private:
+  template <class T>
+  static T Fail() {
+    CHECK(false);
+    return T{};
+  }
+
+  Main::Testing::ScratchFolder scratch_;
+  FileSystem::Path dataFolder_ = FileSystem::MakePath(scratch_.Get());
+};
+
+// The Refresh button's holder, reduced to its enabled flag.
+class FakeRefreshHolder final : public ToolbarButtonView::Holder {
+ public:
+  bool enabled = true;
+  CustomButtonView::Instance* GetButtonView() override { return nullptr; }
+  std::shared_ptr<LabelView::Instance> GetLabelView() override { return nullptr; }
+  void Configure(FileResource::ImageName, Main::String const&, std::shared_ptr<CustomButtonView::Delegate> const&,
+                 ToolbarButtonView::ButtonConfigurer const&) override {
+    CHECK(false);
+  }
+  bool IsEnabled() override { return enabled; }
+  void SetEnabled(bool value) override { enabled = value; }
+  bool IsVisible() override { return true; }
+  void SetVisible(bool) override { CHECK(false); }
+};
+
+// The screen as the list node sees it: the views go into a root view in the
+// order given, every other call is recorded. A finalising leaves the fake
+// backuper idle, as the screen's machine does.
+class RecordingDelegate final : public Places::ListCnodeDelegate {
+ public:
+  explicit RecordingDelegate(std::shared_ptr<TestCore> core) : core_(std::move(core)) {}
+
+  std::shared_ptr<Places::SettingsCnode> settings = Places::SettingsCnodeImp::Make();
+  std::shared_ptr<FakeRefreshHolder> refresh = std::make_shared<FakeRefreshHolder>();
+  std::shared_ptr<BoxView::Instance> root = BoxView::Make();
+  std::vector<std::string> addedViews;
+  std::map<std::string, std::shared_ptr<View>> views;
+  int64_t finalizeCount = 0;
+  std::vector<std::string> calls;
+
+  std::shared_ptr<Places::SettingsCnode> ListCnode_GetSettingsCnode() override { return settings; }
+  void ListCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override {
+    addedViews.push_back(name.GetStdString());
+    views[name.GetStdString()] = view;
+    root->AddSubviewPtr(view.get());
+  }
+  void ListCnode_FinalizeBackingUp(Changeflow::Context&) override {
+    ++finalizeCount;
+    calls.push_back("finalize");
+    core_->backuper->phase = Core::Backuper::Phase::Idle;
+  }
+  void ListCnode_ShowPlaceDetails(long long placeId) override { calls.push_back("details " + std::to_string(placeId)); }
+  void ListCnode_AddNewPlace(FileSystem::Path const& path) override { calls.push_back("add " + path.GetStdString()); }
+  std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return refresh; }
+
+  void SetFilter(Places::FilterMode mode) {
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    settings->SetFilterMode(*context, mode);
+  }
+
+ private:
+  std::shared_ptr<TestCore> core_;
+};
+
+// A list node over the test core, engaged.
+struct EngagedList {
+  EngagedList() {
+    delegate->settings->Engage();
+    node = Places::ListCnodeImp::Make(delegate, core->Getter());
+    imp = dynamic_cast<Places::ListCnodeImp*>(node.get());
+    node->Engage();
+  }
+  ~EngagedList() {
+    node->Disengage();
+    delegate->settings->Disengage();
+  }
+  EngagedList(EngagedList const&) = delete;
+  EngagedList& operator=(EngagedList const&) = delete;
+
+  std::vector<long long> Rows() const { return imp->GetSource()->GetPlaceIds(); }
+  int64_t Rebuilds() const { return dynamic_cast<Places::ListSourceImp*>(imp->GetSource())->GetRebuildCount(); }
+
+  ToolbarTesting::BuiltResourcesScope resources;
+  Testing::AnimatorScope animator;
+  std::shared_ptr<TestCore> core = TestCore::Make();
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(core);
+  std::shared_ptr<Places::ListCnode> node;
+  Places::ListCnodeImp* imp = nullptr;
+};
+
+}  // namespace Main::Ui::PlacesListTesting
