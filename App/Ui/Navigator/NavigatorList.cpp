@@ -34,14 +34,6 @@ RowEntry const& EntryFor(DetailSelection selection) {
   return files;
 }
 
-RowLogicalId const* CastRowId(List::RowLogicalId const* id) {
-  CHECK(id != nullptr);
-  auto const* row = dynamic_cast<RowLogicalId const*>(id);
-  CHECK(row != nullptr);
-  CHECK(!row->IsEmpty());
-  return row;
-}
-
 struct IconCacheEntry {
   std::string_view name;
   WindowFrontness frontness;
@@ -78,39 +70,7 @@ ListSourceImp::ListSourceImp(ListSourceDelegate* delegate) : delegate_(delegate)
 
 List::Metrics const& ListSourceImp::GetMetrics() { return metrics_; }
 
-// Empty, as the list expects of every new id; it fills it itself.
-List::SectionLogicalIdPtr ListSourceImp::MakeSectionLogicalId() {
-  return List::SectionLogicalIdPtr(new List::SingleSectionLogicalId());
-}
-
 List::RowLogicalIdPtr ListSourceImp::MakeRowLogicalId() { return List::RowLogicalIdPtr(new RowLogicalId()); }
-
-int64_t ListSourceImp::GetSectionCount() { return 1; }
-
-void ListSourceImp::FillSectionLogicalId(List::SectionLogicalId* id, int64_t section) {
-  List::FillSingleSectionLogicalId(id, section);
-}
-
-bool ListSourceImp::IsSectionLogicalIdValid(List::SectionLogicalId const* id) {
-  return List::IsSingleSectionLogicalIdValid(id);
-}
-
-int64_t ListSourceImp::FindSectionIndex(List::SectionLogicalId const* id) { return List::FindSingleSectionIndex(id); }
-
-uint64_t ListSourceImp::GetSectionHeaderKind(int64_t /*section*/) {
-  CHECK(false);
-  return 0;
-}
-
-List::ViewMaker ListSourceImp::GetSectionHeaderViewMaker(uint64_t /*kind*/) {
-  CHECK(false);
-  return {};
-}
-
-void ListSourceImp::ConfigureSectionHeaderView(std::shared_ptr<List::SectionHeaderView> const& /*view*/,
-                                               int64_t /*section*/) {
-  CHECK(false);
-}
 
 int64_t ListSourceImp::GetRowCount(int64_t section) {
   CHECK(section == 0);
@@ -126,12 +86,12 @@ void ListSourceImp::FillRowLogicalId(List::RowLogicalId* id, int64_t section, in
 }
 
 bool ListSourceImp::IsRowLogicalIdValid(List::RowLogicalId const* id) {
-  CastRowId(id);
+  List::CastFilledRowId<DetailSelection>(id);
   return true;
 }
 
 List::RowPosition ListSourceImp::FindRowPosition(List::RowLogicalId const* id) {
-  return List::RowPosition{0, static_cast<int64_t>(*CastRowId(id)->GetValueQ())};
+  return List::RowPosition{0, static_cast<int64_t>(*List::CastFilledRowId<DetailSelection>(id)->GetValueQ())};
 }
 
 uint64_t ListSourceImp::GetRowViewKind(int64_t section, int64_t /*row*/) {

@@ -16,6 +16,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/VisualEffectView.hpp"
 #include "Toolkit/Image.hpp"
+#include "Toolkit/List/FlatSource.hpp"
 #include "Toolkit/List/RowView.hpp"
 #include "Toolkit/List/Source.hpp"
 #include "Ui/Navigator/DetailSelection.hpp"
@@ -36,23 +37,15 @@ using RowLogicalId = List::GenericRowLogicalId<DetailSelection>;
 
 class ListSource : public virtual List::Source {};
 
-class ListSourceImp final : public ListSource {
+// One section, no headers (List::FlatSource).
+class ListSourceImp final : public ListSource, public List::FlatSource {
  public:
   // A null delegate stops the program. The delegate must outlive the source.
   static std::unique_ptr<ListSourceImp> Make(ListSourceDelegate* delegate);
   explicit ListSourceImp(ListSourceDelegate* delegate);
 
   List::Metrics const& GetMetrics() override;
-  List::SectionLogicalIdPtr MakeSectionLogicalId() override;
   List::RowLogicalIdPtr MakeRowLogicalId() override;
-  int64_t GetSectionCount() override;
-  void FillSectionLogicalId(List::SectionLogicalId* id, int64_t section) override;
-  bool IsSectionLogicalIdValid(List::SectionLogicalId const* id) override;
-  int64_t FindSectionIndex(List::SectionLogicalId const* id) override;
-  // The list has no headers: the three below stop the program.
-  uint64_t GetSectionHeaderKind(int64_t section) override;
-  List::ViewMaker GetSectionHeaderViewMaker(uint64_t kind) override;
-  void ConfigureSectionHeaderView(std::shared_ptr<List::SectionHeaderView> const& view, int64_t section) override;
   int64_t GetRowCount(int64_t section) override;
   void FillRowLogicalId(List::RowLogicalId* id, int64_t section, int64_t row) override;
   bool IsRowLogicalIdValid(List::RowLogicalId const* id) override;

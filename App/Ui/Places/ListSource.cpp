@@ -11,14 +11,6 @@
 namespace Main::Ui::Places {
 namespace {
 
-PlaceRowLogicalId const* CastRowId(List::RowLogicalId const* id) {
-  CHECK(id != nullptr);
-  auto const* row = dynamic_cast<PlaceRowLogicalId const*>(id);
-  CHECK(row != nullptr);
-  CHECK(!row->IsEmpty());
-  return row;
-}
-
 // Unsigned byte order; of two titles where one begins the other, the shorter first.
 bool TitleBytesLess(Main::String const& a, Main::String const& b) {
   size_t const common = static_cast<size_t>(std::min(a.GetSize(), b.GetSize()));
@@ -65,38 +57,7 @@ ListSourceImp::ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCor
 
 List::Metrics const& ListSourceImp::GetMetrics() { return metrics_; }
 
-List::SectionLogicalIdPtr ListSourceImp::MakeSectionLogicalId() {
-  return List::SectionLogicalIdPtr(new List::SingleSectionLogicalId());
-}
-
 List::RowLogicalIdPtr ListSourceImp::MakeRowLogicalId() { return List::RowLogicalIdPtr(new PlaceRowLogicalId()); }
-
-int64_t ListSourceImp::GetSectionCount() { return 1; }
-
-void ListSourceImp::FillSectionLogicalId(List::SectionLogicalId* id, int64_t section) {
-  List::FillSingleSectionLogicalId(id, section);
-}
-
-bool ListSourceImp::IsSectionLogicalIdValid(List::SectionLogicalId const* id) {
-  return List::IsSingleSectionLogicalIdValid(id);
-}
-
-int64_t ListSourceImp::FindSectionIndex(List::SectionLogicalId const* id) { return List::FindSingleSectionIndex(id); }
-
-uint64_t ListSourceImp::GetSectionHeaderKind(int64_t /*section*/) {
-  CHECK(false);
-  return 0;
-}
-
-List::ViewMaker ListSourceImp::GetSectionHeaderViewMaker(uint64_t /*kind*/) {
-  CHECK(false);
-  return {};
-}
-
-void ListSourceImp::ConfigureSectionHeaderView(std::shared_ptr<List::SectionHeaderView> const& /*view*/,
-                                               int64_t /*section*/) {
-  CHECK(false);
-}
 
 int64_t ListSourceImp::GetRowCount(int64_t section) {
   CHECK(section == 0);
@@ -119,13 +80,13 @@ void ListSourceImp::FillRowLogicalId(List::RowLogicalId* id, int64_t section, in
 }
 
 bool ListSourceImp::IsRowLogicalIdValid(List::RowLogicalId const* id) {
-  PlaceRowLogicalId const* const rowId = CastRowId(id);
+  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<long long>(id);
   RebuildPlaceIdsIfNeeded();
   return rowIndex_.contains(*rowId->GetValueQ());
 }
 
 List::RowPosition ListSourceImp::FindRowPosition(List::RowLogicalId const* id) {
-  PlaceRowLogicalId const* const rowId = CastRowId(id);
+  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<long long>(id);
   RebuildPlaceIdsIfNeeded();
   auto const found = rowIndex_.find(*rowId->GetValueQ());
   CHECK(found != rowIndex_.end());

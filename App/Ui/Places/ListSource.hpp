@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CommonCpp/Interface.hpp"
+#include "Toolkit/List/FlatSource.hpp"
 #include "Toolkit/List/Source.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
@@ -42,7 +43,8 @@ class ListSource : public virtual List::Source {
   virtual std::optional<List::RowPosition> GetRowPositionOfPlaceQ(long long placeId) = 0;
 };
 
-class ListSourceImp final : public ListSource {
+// One section, no headers (List::FlatSource).
+class ListSourceImp final : public ListSource, public List::FlatSource {
  public:
   // A null delegate stops the program; it must outlive the source. Rows read
   // the core through getCore.
@@ -51,16 +53,7 @@ class ListSourceImp final : public ListSource {
   ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCore);
 
   List::Metrics const& GetMetrics() override;
-  List::SectionLogicalIdPtr MakeSectionLogicalId() override;
   List::RowLogicalIdPtr MakeRowLogicalId() override;
-  int64_t GetSectionCount() override;
-  void FillSectionLogicalId(List::SectionLogicalId* id, int64_t section) override;
-  bool IsSectionLogicalIdValid(List::SectionLogicalId const* id) override;
-  int64_t FindSectionIndex(List::SectionLogicalId const* id) override;
-  // The list has no headers: the three below stop the program.
-  uint64_t GetSectionHeaderKind(int64_t section) override;
-  List::ViewMaker GetSectionHeaderViewMaker(uint64_t kind) override;
-  void ConfigureSectionHeaderView(std::shared_ptr<List::SectionHeaderView> const& view, int64_t section) override;
   int64_t GetRowCount(int64_t section) override;
   void FillRowLogicalId(List::RowLogicalId* id, int64_t section, int64_t row) override;
   bool IsRowLogicalIdValid(List::RowLogicalId const* id) override;

@@ -15,6 +15,7 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
+#include "Support/FaultingCore.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Resources/ShippedLayoutCheck.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
@@ -24,53 +25,9 @@
 namespace Main::Ui::NavigatorTesting {
 
 // Only the phase and the signals are used; anything else is a test fault.
-class FakeBackuper final : public Core::Backuper::Cnode {
+class FakeBackuper final : public Main::Testing::FaultingBackuper {
  public:
-  void Attach() override { CHECK(false); }
-  void Detach() override { CHECK(false); }
   Core::Backuper::Phase GetPhase() override { return Core::Backuper::Phase::Idle; }
-  void BackUp(Changeflow::Context&) override { CHECK(false); }
-  void Cancel() override { CHECK(false); }
-  void Finalize(Changeflow::Context&) override { CHECK(false); }
-  int64_t GetPlaceCountToMeasure() override { return Unused(); }
-  bool IsMeasuringPlace() override { return Unused() != 0; }
-  Core::Place const& GetMeasuringPlace() override { return UnusedPlace(); }
-  int64_t GetMeasuredPlaceCount() override { return Unused(); }
-  int64_t GetPlaceCountDuringMeasurement() override { return Unused(); }
-  int64_t GetMeasuredByteCount() override { return Unused(); }
-  bool IsArchivingPlace() override { return Unused() != 0; }
-  int64_t GetArchivingPlaceId() override { return Unused(); }
-  Core::Place const& GetArchivingPlace() override { return UnusedPlace(); }
-  std::optional<FileSystem::Path> const& GetArchivingPlaceBackupFilePath() override {
-    Unused();
-    static std::optional<FileSystem::Path> const none;
-    return none;
-  }
-  int64_t GetArchivedPlaceCount() override { return Unused(); }
-  int64_t GetPlaceCountDuringArchiving() override { return Unused(); }
-  int64_t GetArchivedByteCount() override { return Unused(); }
-  int64_t GetByteCountToArchive() override { return Unused(); }
-  std::optional<int64_t> GetRemainingSecondsQ() override { return Unused(); }
-  Core::Backuper::PlaceStatus GetPlaceStatus(int64_t) override {
-    return static_cast<Core::Backuper::PlaceStatus>(Unused());
-  }
-  int64_t GetPlaceCount() override { return Unused(); }
-  int64_t GetSucceededPlaceCount() override { return Unused(); }
-  int64_t GetSinglePlaceId() override { return Unused(); }
-  int64_t GetSingleFailedPlaceId() override { return Unused(); }
-  void EnumerateErrors(std::function<void(long long, Core::Backuper::Error const&)> const&) override { Unused(); }
-  void EnumeratePlaceIds(std::function<void(long long)> const&) override { Unused(); }
-
- private:
-  static int64_t Unused() {
-    CHECK(false);
-    return 0;
-  }
-  static Core::Place const& UnusedPlace() {
-    Unused();
-    static Core::Place const place{};
-    return place;
-  }
 };
 
 // Answers whether it extracts and for which item; the place id may be asked
@@ -89,13 +46,20 @@ class FakeExtractor final : public Core::Extractor::Cnode {
     ++const_cast<FakeExtractor*>(this)->placeIdQuestions;
     return placeId;
   }
+  // The navigator's strip reads a measuring extraction of one backup.
   FileSystem::Path const& GetBackupName() const override {
-    CHECK(false);
-    static FileSystem::Path const path = FileSystem::MakePath(std::string("/"));
+    CHECK(extracting);
+    static FileSystem::Path const path = FileSystem::MakePath(std::string("Backup.zip"));
     return path;
   }
-  Core::Extractor::Phase GetPhase() const override { return static_cast<Core::Extractor::Phase>(Unused()); }
-  int64_t GetMeasuredByteCount() const override { return Unused(); }
+  Core::Extractor::Phase GetPhase() const override {
+    CHECK(extracting);
+    return Core::Extractor::Phase::Measuring;
+  }
+  int64_t GetMeasuredByteCount() const override {
+    CHECK(extracting);
+    return 0;
+  }
   int64_t GetUnarchivedByteCount() const override { return Unused(); }
   int64_t GetTotalByteCount() const override { return Unused(); }
   std::optional<int64_t> GetRemainingSecondsQ() const override { return Unused(); }
@@ -114,33 +78,15 @@ class FakeExtractor final : public Core::Extractor::Cnode {
 };
 
 // A core of the two fake nodes; every other node is a test fault.
-class FakeCore final : public Core::Instance {
+class FakeCore final : public Main::Testing::FaultingInstance {
  public:
   std::shared_ptr<FakeBackuper> backuper = std::make_shared<FakeBackuper>();
   std::shared_ptr<FakeExtractor> extractor = std::make_shared<FakeExtractor>();
 
-  std::optional<Core::Error> StartUp() override { return Fail<std::optional<Core::Error>>(); }
-  void ShutDown() override { CHECK(false); }
-  FileSystem::Path const& GetDataFolderPath() override {
-    CHECK(false);
-    static FileSystem::Path const path = FileSystem::MakePath(std::string("/"));
-    return path;
-  }
-  std::shared_ptr<Core::KeyManager::Cnode> GetKeyManagerCnode() override { return Fail<decltype(GetKeyManagerCnode())>(); }
-  std::shared_ptr<Core::PlacesCnode> GetPlacesCnode() override { return Fail<decltype(GetPlacesCnode())>(); }
-  std::shared_ptr<Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override {
-    return Fail<decltype(GetSelectedPlacesCnode())>();
-  }
   bool HasBackuperCnode() override { return true; }
   std::shared_ptr<Core::Backuper::Cnode> GetBackuperCnode() override { return backuper; }
   bool HasExtractorCnode() override { return true; }
   std::shared_ptr<Core::Extractor::Cnode> GetExtractorCnode() override { return extractor; }
-  std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return Fail<decltype(GetMonitorCnode())>(); }
-  std::shared_ptr<Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
-    return Fail<decltype(GetServiceDetectorCnode())>();
-  }
-  std::shared_ptr<Core::History::Cnode> GetHistoryCnode() override { return Fail<decltype(GetHistoryCnode())>(); }
-  std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return Fail<decltype(GetSettingsCnode())>(); }
 
   Navigator::CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
@@ -164,16 +110,17 @@ class FakeCore final : public Core::Instance {
   // As the real extractor: it stops running before it reports the end.
   void ExtractionDidEnd() {
     extractor->extracting = false;
-    Signal(false, Core::Extractor::Cnode::Signal_ExtractionDidEnd());
+    std::optional<Core::Extractor::Error> const errorQ;
+    bool const canceled = true;
+    std::vector<FileSystem::Path> const paths;
+    Changeflow::SignalData const data{{Core::Extractor::Cnode::DataKey_ErrorQ(), &errorQ},
+                                      {Core::Extractor::Cnode::DataKey_Canceled(), &canceled},
+                                      {Core::Extractor::Cnode::DataKey_DestinationPaths(), &paths}};
+    extractor->Emit(*Changeflow::MakeContext(origin_), Core::Extractor::Cnode::Signal_ExtractionDidEnd(), data);
   }
 
  private:
   class Origin final : public Changeflow::NodeBase {};
-  template <class T>
-  static T Fail() {
-    CHECK(false);
-    return T{};
-  }
 
   std::shared_ptr<Changeflow::NodeBase> origin_ = std::make_shared<Origin>();
 };

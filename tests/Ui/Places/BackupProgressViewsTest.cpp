@@ -49,8 +49,7 @@ struct Strip {
   }
   std::string Title() const { return imp->GetTitleLabel()->GetText().GetStdString(); }
   std::optional<std::string> TitleToolTip() const {
-    std::optional<Main::String> const tip = imp->GetTitleLabel()->GetToolTipQ();
-    return tip ? std::optional<std::string>(tip->GetStdString()) : std::nullopt;
+    return PlacesTesting::StdStringQ(imp->GetTitleLabel()->GetToolTipQ());
   }
   std::string Subtitle() const { return imp->GetSubtitleLabel()->GetText().GetStdString(); }
   Style BarStyle() const { return imp->GetProgressBar()->GetStyle(); }
@@ -306,11 +305,7 @@ TEST(BackupProgressViews, IgnoresSignalsOfItsOwnChanges) {
 }
 
 TEST(BackupProgressViewsDeathTest, BrokenPreconditionsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = TestCore::Make();
@@ -319,18 +314,15 @@ TEST(BackupProgressViewsDeathTest, BrokenPreconditionsStopTheProgram) {
       {"signal from another node",
        [] {
          Strip strip;
-         auto const other = std::make_shared<PlacesTesting::OtherNode>();
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(other);
-         strip.imp->Changeflow_HandleSignal(*context, other, Core::Backuper::Cnode::Signal_PlaceArchivingProgress(),
-                                            Core::Backuper::Cnode::Signal_PlaceArchivingProgress(), {});
+         PlacesTesting::HandSignalFromOtherNode(*strip.imp, Core::Backuper::Cnode::Signal_PlaceArchivingProgress(),
+                                                Core::Backuper::Cnode::Signal_PlaceArchivingProgress());
        }},
       {"signal not subscribed",
        [] {
          Strip strip;
          SetArchiving(strip.Backuper(), 1, 0);
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
          Main::String const& signal = Core::Backuper::Cnode::Signal_PlaceArchivingDidEnd();
-         strip.imp->Changeflow_HandleSignal(*context, strip.core->backuper, signal, signal, {});
+         PlacesTesting::HandSignal(*strip.imp, strip.core->backuper, signal, signal);
        }},
       {"owner gone at an archiving subtitle",
        [] {
@@ -340,11 +332,7 @@ TEST(BackupProgressViewsDeathTest, BrokenPreconditionsStopTheProgram) {
          strip.delegate.reset();
          strip.Backuper().Emit(Core::Backuper::Cnode::Signal_PlaceArchivingProgress());
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

@@ -44,10 +44,7 @@ struct Button {
     imp = dynamic_cast<BigButtonCnodeImp*>(node.get());
   }
   BigButtonView::Instance& View() const { return *imp->GetButton(); }
-  std::optional<std::string> Title() const {
-    std::optional<Main::String> const text = View().GetTextQ();
-    return text ? std::optional<std::string>(text->GetStdString()) : std::nullopt;
-  }
+  std::optional<std::string> Title() const { return PlacesTesting::StdStringQ(View().GetTextQ()); }
 
   ToolbarTesting::BuiltResourcesScope resources;
   std::shared_ptr<TestCore> core = TestCore::Make();
@@ -145,11 +142,7 @@ TEST(BigButtonCnode, EveryPressRunsInAContextOfItsOwn) {
 }
 
 TEST(BigButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          ToolbarTesting::BuiltResourcesScope resources;
@@ -165,23 +158,16 @@ TEST(BigButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
       {"signal from another node",
        [] {
          Button button;
-         auto const other = std::make_shared<PlacesTesting::OtherNode>();
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(other);
-         button.imp->Changeflow_HandleSignal(*context, other, Changeflow::GenericSignalName(),
-                                             Changeflow::AnySignalName(), {});
+         PlacesTesting::HandSignalFromOtherNode(*button.imp, Changeflow::GenericSignalName(),
+                                                Changeflow::AnySignalName());
        }},
       {"selection signal not matched by .Any",
        [] {
          Button button;
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-         button.imp->Changeflow_HandleSignal(*context, button.core->selection, Changeflow::GenericSignalName(),
-                                             Changeflow::GenericSignalName(), {});
+         PlacesTesting::HandSignal(*button.imp, button.core->selection, Changeflow::GenericSignalName(),
+                                   Changeflow::GenericSignalName());
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

@@ -220,8 +220,7 @@ TEST(FilterButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
       imp = dynamic_cast<FilterButtonCnodeImp*>(node.get());
     }
     void Signal(std::shared_ptr<Changeflow::NodeBase> const& source, Main::String const& name) {
-      Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-      imp->Changeflow_HandleSignal(*context, source, name, name, {});
+      PlacesTesting::HandSignal(*imp, source, name, name);
     }
     ToolbarTesting::BuiltResourcesScope resources;
     std::shared_ptr<TestCore> core = TestCore::Make();
@@ -229,11 +228,7 @@ TEST(FilterButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
     std::shared_ptr<FilterButtonCnode> node;
     FilterButtonCnodeImp* imp = nullptr;
   };
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          ToolbarTesting::BuiltResourcesScope resources;
@@ -270,11 +265,7 @@ TEST(FilterButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
          f.node->Engage();
          f.Signal(f.screen->settings, Changeflow::GenericSignalName());
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

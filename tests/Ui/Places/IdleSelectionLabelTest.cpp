@@ -119,11 +119,7 @@ TEST(IdleSelectionLabel, IgnoresChangesItStartedItself) {
 }
 
 TEST(IdleSelectionLabelDeathTest, BrokenPreconditionsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = TestCore::Make();
@@ -138,30 +134,22 @@ TEST(IdleSelectionLabelDeathTest, BrokenPreconditionsStopTheProgram) {
       {"signal from another node",
        [] {
          Label label;
-         auto const other = std::make_shared<PlacesTesting::OtherNode>();
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(other);
-         label.imp->Changeflow_HandleSignal(*context, other, Changeflow::GenericSignalName(),
-                                            Changeflow::AnySignalName(), {});
+         PlacesTesting::HandSignalFromOtherNode(*label.imp, Changeflow::GenericSignalName(),
+                                                Changeflow::AnySignalName());
        }},
       {"selection signal other than .Generic",
        [] {
          Label label;
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
          Main::String const signal("Select");
-         label.imp->Changeflow_HandleSignal(*context, label.core->selection, signal, signal, {});
+         PlacesTesting::HandSignal(*label.imp, label.core->selection, signal, signal);
        }},
       {"items signal not matched by .Any",
        [] {
          Label label;
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
          Main::String const& signal = Core::PlacesCnode::Signal_Create();
-         label.imp->Changeflow_HandleSignal(*context, label.core->places, signal, signal, {});
+         PlacesTesting::HandSignal(*label.imp, label.core->places, signal, signal);
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

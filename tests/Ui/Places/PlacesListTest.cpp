@@ -309,9 +309,6 @@ TEST(PlacesListTest, DetailsAndDropsReachTheScreen) {
   EXPECT_EQ(list.imp->GetWindowQ(), nullptr);
 }
 
-// A node of the test's own, to send a signal from a node the list does not follow.
-class StrangerNode final : public Changeflow::NodeBase, public virtual Interface {};
-
 TEST(PlacesListDeathTest, BrokenPreconditionsStopTheProgram) {
   struct Case {
     char const* name;
@@ -320,22 +317,18 @@ TEST(PlacesListDeathTest, BrokenPreconditionsStopTheProgram) {
   Case const cases[] = {
       {"signal from another node",
        [](EngagedList& list) {
-         auto const other = std::make_shared<StrangerNode>();
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(other);
-         list.imp->Changeflow_HandleSignal(*context, other, Changeflow::GenericSignalName(),
-                                           Changeflow::AnySignalName(), {});
+         PlacesTesting::HandSignalFromOtherNode(*list.imp, Changeflow::GenericSignalName(),
+                                                Changeflow::AnySignalName());
        }},
       {"selection signal not matched by .Any",
        [](EngagedList& list) {
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-         list.imp->Changeflow_HandleSignal(*context, list.core->selection, Changeflow::GenericSignalName(),
-                                           Changeflow::GenericSignalName(), {});
+         PlacesTesting::HandSignal(*list.imp, list.core->selection, Changeflow::GenericSignalName(),
+                                   Changeflow::GenericSignalName());
        }},
       {"\"Setting\" without its data",
        [](EngagedList& list) {
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-         list.imp->Changeflow_HandleSignal(*context, list.core->settings, Core::Settings::Cnode::Signal_Setting(),
-                                           Core::Settings::Cnode::Signal_Setting(), {});
+         PlacesTesting::HandSignal(*list.imp, list.core->settings, Core::Settings::Cnode::Signal_Setting(),
+                                   Core::Settings::Cnode::Signal_Setting());
        }},
       {"delegate gone at a click",
        [](EngagedList& list) {

@@ -21,10 +21,11 @@
 #include "Core/Places/PlacesCnode.hpp"
 #include "Core/Places/SelectedPlacesCnode.hpp"
 #include "Core/Settings/Cnode.hpp"
-#include "Support/ScratchFolder.hpp"
+#include "Support/FaultingCore.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/Places/ListCnode.hpp"
+#include "Ui/Places/PlacesTestSupport.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -34,38 +35,15 @@ namespace Main::Ui::PlacesListTesting {
 using RunState = Core::Backuper::PlaceStatus;
 
 // The phase, the run's items (in the backuper's order) and their states come
-// from the public fields; the operations that change a run are test faults.
-class FakeBackuper final : public Core::Backuper::Cnode {
+// from the public fields; anything else, and the operations that change a
+// run, are test faults.
+class FakeBackuper final : public Main::Testing::FaultingBackuper {
  public:
   Core::Backuper::Phase phase = Core::Backuper::Phase::Idle;
   std::vector<long long> runPlaceIds;
   std::map<long long, RunState> runStates;
 
-  void Attach() override { CHECK(false); }
-  void Detach() override { CHECK(false); }
   Core::Backuper::Phase GetPhase() override { return phase; }
-  void BackUp(Changeflow::Context&) override { CHECK(false); }
-  void Cancel() override { CHECK(false); }
-  void Finalize(Changeflow::Context&) override { CHECK(false); }
-  int64_t GetPlaceCountToMeasure() override { return Unused(); }
-  bool IsMeasuringPlace() override { return Unused() != 0; }
-  Core::Place const& GetMeasuringPlace() override { return UnusedPlace(); }
-  int64_t GetMeasuredPlaceCount() override { return Unused(); }
-  int64_t GetPlaceCountDuringMeasurement() override { return Unused(); }
-  int64_t GetMeasuredByteCount() override { return Unused(); }
-  bool IsArchivingPlace() override { return Unused() != 0; }
-  int64_t GetArchivingPlaceId() override { return Unused(); }
-  Core::Place const& GetArchivingPlace() override { return UnusedPlace(); }
-  std::optional<FileSystem::Path> const& GetArchivingPlaceBackupFilePath() override {
-    Unused();
-    static std::optional<FileSystem::Path> const none;
-    return none;
-  }
-  int64_t GetArchivedPlaceCount() override { return Unused(); }
-  int64_t GetPlaceCountDuringArchiving() override { return Unused(); }
-  int64_t GetArchivedByteCount() override { return Unused(); }
-  int64_t GetByteCountToArchive() override { return Unused(); }
-  std::optional<int64_t> GetRemainingSecondsQ() override { return Unused(); }
   // Like the real node: 0 while idle, else the item's state (0 outside the run).
   RunState GetPlaceStatus(int64_t placeId) override {
     if (phase == Core::Backuper::Phase::Idle) {
@@ -78,10 +56,6 @@ class FakeBackuper final : public Core::Backuper::Cnode {
     CHECK(phase != Core::Backuper::Phase::Idle);
     return static_cast<int64_t>(runPlaceIds.size());
   }
-  int64_t GetSucceededPlaceCount() override { return Unused(); }
-  int64_t GetSinglePlaceId() override { return Unused(); }
-  int64_t GetSingleFailedPlaceId() override { return Unused(); }
-  void EnumerateErrors(std::function<void(long long, Core::Backuper::Error const&)> const&) override { Unused(); }
   void EnumeratePlaceIds(std::function<void(long long)> const& function) override {
     CHECK(phase != Core::Backuper::Phase::Idle);
     for (long long const id : runPlaceIds) {
@@ -102,17 +76,6 @@ class FakeBackuper final : public Core::Backuper::Cnode {
   void Emit(Main::String const& signal) {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     EmitWithoutData(*context, signal);
-  }
-
- private:
-  static int64_t Unused() {
-    CHECK(false);
-    return 0;
-  }
-  static Core::Place const& UnusedPlace() {
-    CHECK(false);
-    static Core::Place const place;
-    return place;
   }
 };
 
@@ -138,85 +101,28 @@ class FakeMonitor final : public Core::Monitor::Cnode {
   }
 };
 
-// Real items, selection and settings; the fakes above; every other node is a
-// test fault.
-class TestCore final : public Core::Instance,
-                       public Core::PlacesCnodeDelegate,
-                       public Core::SelectedPlacesCnodeDelegate,
-                       public Core::Settings::CnodeDelegate,
-                       public std::enable_shared_from_this<TestCore> {
+// Real items, selection and settings (PlacesTestSupport.hpp); the fakes above;
+// every other node is a test fault.
+class TestCore final : public PlacesTesting::ItemsCore, public Core::Settings::CnodeDelegate {
  public:
   static std::shared_ptr<TestCore> Make() {
     auto core = std::make_shared<TestCore>();
-    core->places = Core::MakePlacesCnode(core);
-    core->selection = Core::MakeSelectedPlacesCnode(core);
-    core->selection->Attach();
+    MakeItems(core);
     core->settings = Core::Settings::Create(core);
     core->settings->Load();
     return core;
   }
 
-  std::shared_ptr<Core::PlacesCnode> places;
-  std::shared_ptr<Core::SelectedPlacesCnode> selection;
   std::shared_ptr<Core::Settings::Cnode> settings;
   std::shared_ptr<FakeBackuper> backuper = std::make_shared<FakeBackuper>();
   std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
 
-  NodeCoreGetter Getter() {
-    return [this] { return static_cast<Core::Instance*>(this); };
-  }
-
-  // Changes made from outside the list node.
-  int64_t AddPlace(std::string const& title, Core::BackupKind kind = Core::BackupKind::Zip) {
-    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-    Core::Place place{Main::String(std::string(title)), FileSystem::MakePath(scratch_ / "source"),
-                      FileSystem::MakePath(scratch_ / "destination"), kind};
-    return places->Create(*context, std::move(place), places->GetPlaceCount());
-  }
-  void DeletePlace(int64_t id) {
-    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-    places->Delete(*context, id);
-  }
-  void Select(int64_t id) {
-    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-    selection->Select(*context, id);
-  }
-  void Deselect(int64_t id) {
-    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-    selection->Deselect(*context, id);
-  }
-  bool IsSelected(int64_t id) { return selection->GetSelectedPlaceIds().Contains(id); }
-
-  // Core delegates and Core::Instance
-  FileSystem::Path const& GetDataFolderPath() override { return dataFolder_; }
-  std::shared_ptr<Core::PlacesCnode> GetPlacesCnode() override { return places; }
-  std::shared_ptr<Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override { return selection; }
+  // Core::PlacesCnodeDelegate and Core::Settings::CnodeDelegate
+  FileSystem::Path const& GetDataFolderPath() override { return ItemsCore::GetDataFolderPath(); }
   std::shared_ptr<Core::Backuper::Cnode> GetBackuperCnode() override { return backuper; }
   bool HasBackuperCnode() override { return true; }
   std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return monitor; }
   std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return settings; }
-
-  std::optional<Core::Error> StartUp() override { return Fail<std::optional<Core::Error>>(); }
-  void ShutDown() override { CHECK(false); }
-  std::shared_ptr<Core::KeyManager::Cnode> GetKeyManagerCnode() override {
-    return Fail<decltype(GetKeyManagerCnode())>();
-  }
-  bool HasExtractorCnode() override { return false; }
-  std::shared_ptr<Core::Extractor::Cnode> GetExtractorCnode() override { return Fail<decltype(GetExtractorCnode())>(); }
-  std::shared_ptr<Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
-    return Fail<decltype(GetServiceDetectorCnode())>();
-  }
-  std::shared_ptr<Core::History::Cnode> GetHistoryCnode() override { return Fail<decltype(GetHistoryCnode())>(); }
-
- private:
-  template <class T>
-  static T Fail() {
-    CHECK(false);
-    return T{};
-  }
-
-  Main::Testing::ScratchFolder scratch_;
-  FileSystem::Path dataFolder_ = FileSystem::MakePath(scratch_.Get());
 };
 
 // The Refresh button's holder, reduced to its enabled flag.

@@ -213,8 +213,7 @@ TEST(PlacesRowTest, BackupInfoAndWarningsFollowTheMonitorStatus) {
       EXPECT_EQ(f.row->GetLastBackupSizeLabel()->GetText(), c.size) << c.name;
     }
     EXPECT_EQ(f.row->HasWarningFlag(), c.warning.has_value()) << c.name;
-    std::optional<Main::String> const tip = f.row->GetWarningImage()->GetToolTipQ();
-    EXPECT_EQ(tip ? std::optional<std::string>(tip->GetStdString()) : std::nullopt, c.warning) << c.name;
+    EXPECT_EQ(PlacesTesting::StdStringQ(f.row->GetWarningImage()->GetToolTipQ()), c.warning) << c.name;
   }
 }
 

@@ -43,10 +43,7 @@ struct Results {
     imp = dynamic_cast<ResultViewsCnodeImp*>(node.get());
   }
   std::string Text() const { return imp->GetLabel()->GetText().GetStdString(); }
-  std::optional<std::string> ToolTip() const {
-    std::optional<Main::String> const tip = imp->GetLabel()->GetToolTipQ();
-    return tip ? std::optional<std::string>(tip->GetStdString()) : std::nullopt;
-  }
+  std::optional<std::string> ToolTip() const { return PlacesTesting::StdStringQ(imp->GetLabel()->GetToolTipQ()); }
   // The backuper's end of a run of `total` items with one item "Documents".
   void EndRun(int64_t succeeded, int64_t total, bool itemGone = false) {
     int64_t const id = core->AddPlace("Documents");
@@ -185,11 +182,7 @@ TEST(ResultViews, IgnoresSignalsOfItsOwnChangesAndStopsListeningWhenDisengaged) 
 }
 
 TEST(ResultViewsDeathTest, BrokenPreconditionsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = TestCore::Make();
@@ -204,30 +197,22 @@ TEST(ResultViewsDeathTest, BrokenPreconditionsStopTheProgram) {
       {"end without the cancel flag",
        [] {
          Results results;
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
          Main::String const& signal = Core::Backuper::Cnode::Signal_BackingUpDidEnd();
-         results.imp->Changeflow_HandleSignal(*context, results.core->backuper, signal, signal, {});
+         PlacesTesting::HandSignal(*results.imp, results.core->backuper, signal, signal);
        }},
       {"signal from another node",
        [] {
          Results results;
-         auto const other = std::make_shared<PlacesTesting::OtherNode>();
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(other);
          Main::String const& signal = Core::Backuper::Cnode::Signal_BackingUpWillBegin();
-         results.imp->Changeflow_HandleSignal(*context, other, signal, signal, {});
+         PlacesTesting::HandSignalFromOtherNode(*results.imp, signal, signal);
        }},
       {"backuper signal not subscribed",
        [] {
          Results results;
-         Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
          Main::String const& signal = Core::Backuper::Cnode::Signal_BackingUpFinalized();
-         results.imp->Changeflow_HandleSignal(*context, results.core->backuper, signal, signal, {});
+         PlacesTesting::HandSignal(*results.imp, results.core->backuper, signal, signal);
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ using PlacesTesting::TestCore;
 
 // A backuper with a phase and a run of the test's choosing; the node may ask
 // for nothing else.
-class RunBackuper final : public Core::Backuper::Cnode {
+class RunBackuper final : public Main::Testing::FaultingBackuper {
  public:
   Phase phase = Phase::Idle;
   int64_t runTotal = 0;
@@ -50,54 +50,10 @@ class RunBackuper final : public Core::Backuper::Cnode {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     EmitWithoutData(*context, signal);
   }
-
-  void Attach() override { Fail(); }
-  void Detach() override { Fail(); }
-  void BackUp(Changeflow::Context&) override { Fail(); }
-  void Cancel() override { Fail(); }
-  void Finalize(Changeflow::Context&) override { Fail(); }
-  int64_t GetPlaceCountToMeasure() override { return Fail(); }
-  bool IsMeasuringPlace() override { return Fail(); }
-  Core::Place const& GetMeasuringPlace() override { return FailPlace(); }
-  int64_t GetMeasuredPlaceCount() override { return Fail(); }
-  int64_t GetPlaceCountDuringMeasurement() override { return Fail(); }
-  int64_t GetMeasuredByteCount() override { return Fail(); }
-  bool IsArchivingPlace() override { return Fail(); }
-  int64_t GetArchivingPlaceId() override { return Fail(); }
-  Core::Place const& GetArchivingPlace() override { return FailPlace(); }
-  std::optional<FileSystem::Path> const& GetArchivingPlaceBackupFilePath() override {
-    Fail();
-    static std::optional<FileSystem::Path> const none;
-    return none;
-  }
-  int64_t GetArchivedPlaceCount() override { return Fail(); }
-  int64_t GetPlaceCountDuringArchiving() override { return Fail(); }
-  int64_t GetArchivedByteCount() override { return Fail(); }
-  int64_t GetByteCountToArchive() override { return Fail(); }
-  std::optional<int64_t> GetRemainingSecondsQ() override { return Fail(); }
-  Core::Backuper::PlaceStatus GetPlaceStatus(int64_t) override {
-    return static_cast<Core::Backuper::PlaceStatus>(Fail());
-  }
-  int64_t GetSucceededPlaceCount() override { return Fail(); }
-  int64_t GetSinglePlaceId() override { return Fail(); }
-  int64_t GetSingleFailedPlaceId() override { return Fail(); }
-  void EnumerateErrors(std::function<void(long long, Core::Backuper::Error const&)> const&) override { Fail(); }
-  void EnumeratePlaceIds(std::function<void(long long)> const&) override { Fail(); }
-
- private:
-  static int64_t Fail() {
-    CHECK(false);
-    return 0;
-  }
-  static Core::Place const& FailPlace() {
-    Fail();
-    static Core::Place const none{};
-    return none;
-  }
 };
 
 // The items and the selection of a TestCore with the backuper above.
-class RunCore final : public Core::Instance {
+class RunCore final : public Main::Testing::FaultingInstance {
  public:
   std::shared_ptr<TestCore> base = TestCore::Make();
   std::shared_ptr<RunBackuper> backuper = std::make_shared<RunBackuper>();
@@ -110,19 +66,7 @@ class RunCore final : public Core::Instance {
   std::shared_ptr<Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override { return base->selection; }
   bool HasBackuperCnode() override { return true; }
   std::shared_ptr<Core::Backuper::Cnode> GetBackuperCnode() override { return backuper; }
-
-  std::optional<Core::Error> StartUp() override { return base->StartUp(); }
-  void ShutDown() override { base->ShutDown(); }
   FileSystem::Path const& GetDataFolderPath() override { return base->GetDataFolderPath(); }
-  std::shared_ptr<Core::KeyManager::Cnode> GetKeyManagerCnode() override { return base->GetKeyManagerCnode(); }
-  bool HasExtractorCnode() override { return false; }
-  std::shared_ptr<Core::Extractor::Cnode> GetExtractorCnode() override { return base->GetExtractorCnode(); }
-  std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return base->GetMonitorCnode(); }
-  std::shared_ptr<Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
-    return base->GetServiceDetectorCnode();
-  }
-  std::shared_ptr<Core::History::Cnode> GetHistoryCnode() override { return base->GetHistoryCnode(); }
-  std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return base->GetSettingsCnode(); }
 };
 
 // The screen's side of both toolbar nodes: their views go into a root view.
@@ -402,8 +346,7 @@ TEST(SelectButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
     }
     void Signal(std::shared_ptr<Changeflow::NodeBase> const& source, Main::String const& name,
                 Main::String const& matched) {
-      Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-      imp->Changeflow_HandleSignal(*context, source, name, matched, {});
+      PlacesTesting::HandSignal(*imp, source, name, matched);
     }
     ToolbarTesting::BuiltResourcesScope resources;
     std::shared_ptr<RunCore> core = std::make_shared<RunCore>();
@@ -411,11 +354,7 @@ TEST(SelectButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
     std::shared_ptr<SelectButtonCnode> node;
     SelectButtonCnodeImp* imp = nullptr;
   };
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  Case const cases[] = {
+  PlacesTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          ToolbarTesting::BuiltResourcesScope resources;
@@ -445,11 +384,7 @@ TEST(SelectButtonCnodeDeathTest, BrokenPreconditionsStopTheProgram) {
          f.imp->GetButton()->SetState(State::Mixed);
          f.imp->ToolbarCheckboxView_HandleStateChanged(f.imp->GetButton());
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 // Both toolbar nodes over the real core, engaged in the screen's order:
