@@ -80,13 +80,13 @@ std::optional<Main::String> FormatBackupFailureSummaryQ(Core::Instance& core) {
 // ---------------------------------------------------------------------------
 // Making and the base's operations
 
-std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<ControllerDelegate> const& delegate,
+std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<Places::ControllerDelegate> const& delegate,
                                                 NodeCoreGetter getCore) {
   CHECK(delegate != nullptr);
   return MakeShared<ControllerImp>(delegate, std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, NodeCoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -98,7 +98,9 @@ std::shared_ptr<ControllerImp> ControllerImp::GetSelf() {
   return self;
 }
 
-std::shared_ptr<ControllerDelegate> ControllerImp::LockDelegate() const { return LockWeakDelegateChecked(delegate_); }
+std::shared_ptr<Places::ControllerDelegate> ControllerImp::LockDelegate() const {
+  return LockWeakDelegateChecked(delegate_);
+}
 
 Core::Instance& ControllerImp::GetCore() const {
   Core::Instance* const core = getCore_();
@@ -216,11 +218,15 @@ ExistingPlace::Controller* ControllerImp::GetExistingPlaceController() {
 }
 
 bool ControllerImp::OpenInNewPlace(FileSystem::Path const& path) {
+  if (newPlaceController_ != nullptr && newPlaceController_->IsEngaged()) {
+    return false;
+  }
   if (keySetupDriver_ != nullptr && keySetupDriver_->IsKeySetupControllerShown()) {
     return false;
   }
   FinalizeBackingUpIfNeeded();
-  return ShowNewPlaceSheet(path);
+  ShowNewPlaceSheet(path);
+  return true;
 }
 
 void ControllerImp::AddNewPlace() {
@@ -236,7 +242,24 @@ void ControllerImp::AddNewPlace() {
                });
 }
 
-bool ControllerImp::ShowNewPlaceSheet(FileSystem::Path const& /*source*/) { return false; }
+void ControllerImp::ShowNewPlaceSheet(FileSystem::Path const& source) {
+  double const pixelsPerPoint = GetRootView()->GetPixelsPerPoint();
+  if (newPlaceController_ == nullptr) {
+    newPlaceController_ =
+        NewPlace::ControllerImp::Make(std::static_pointer_cast<NewPlace::ControllerDelegate>(GetSelf()), getCore_);
+  }
+  newPlaceController_->Engage(source);
+  Size const size = newPlaceController_->GetPreferredSize(pixelsPerPoint);
+  newPlaceController_->GetRootView()->SetFramePt(Rect{{0, 0}, size});
+  ShowModalSubcontroller(newPlaceController_.get(), kModalPresentationSheet);
+}
+
+void ControllerImp::NewPlaceController_Close() {
+  HideModalSubcontroller();
+  newPlaceController_->Disengage();
+}
+
+void ControllerImp::NewPlaceController_HandlePlaceAdded(long long placeId) { listCnode_->ScrollToPlace(placeId); }
 
 // ---------------------------------------------------------------------------
 // The machine's requests

@@ -8,9 +8,7 @@
 // its requests and hands it every user action that matters. The core is
 // reached through a getter, asked anew at each use. Main thread only.
 //
-// The "New Item" sheet and an item's screen land later: until then a new
-// item's source chosen in the open panel, dropped or handed over goes
-// nowhere, and no item screen is ever pushed.
+// An item's screen lands later: until then no item screen is ever pushed.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "Toolkit/Controller/StackController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Ui/KeySetup/Driver.hpp"
+#include "Ui/NewPlace/NewPlaceController.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Places/BigButtonCnode.hpp"
 #include "Ui/Places/ExistingPlaceController.hpp"
@@ -98,14 +97,15 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual ResultViewsCnodeDelegate,
                             public virtual SelectButtonCnodeDelegate,
                             public virtual ExtraListenerCnodeDelegate,
+                            public virtual NewPlace::ControllerDelegate,
                             public virtual KeySetup::DriverDelegate {
  public:
   // Made, its views and nodes made, its machine resting disengaged. A null
   // delegate or getter stops the program.
-  static std::shared_ptr<Controller> Make(std::shared_ptr<ControllerDelegate> const& delegate,
+  static std::shared_ptr<Controller> Make(std::shared_ptr<Places::ControllerDelegate> const& delegate,
                                           NodeCoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, NodeCoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -179,6 +179,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void ResultViewsCnode_ShowErrors() override;
   void SelectButtonCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
   void ExtraListenerCnode_HandleBackingUpDidEnd(bool canceled) override;
+  // NewPlace::ControllerDelegate: the sheet is hidden, then disengaged; an
+  // added item's row is scrolled into view.
+  void NewPlaceController_Close() override;
+  void NewPlaceController_HandlePlaceAdded(long long placeId) override;
 
   // KeySetup::DriverDelegate: the set-up before a backup, as a sheet on this
   // screen.
@@ -199,6 +203,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   ResultViewsCnode* GetResultViewsCnode() const { return resultViewsCnode_.get(); }
   SelectButtonCnode* GetSelectButtonCnode() const { return selectButtonCnode_.get(); }
   KeySetup::Driver* GetKeySetupDriverQ() const { return keySetupDriver_.get(); }
+  NewPlace::Controller* GetNewPlaceControllerQ() const { return newPlaceController_.get(); }
   // How often the screen was engaged, shown again (Refresh) and taken down
   // (HandleHidden); the primary window's checks count them.
   int64_t GetEngageCount() const { return engageCount_; }
@@ -207,16 +212,17 @@ class ControllerImp final : public Framer::PlainControllerImp,
 
  private:
   std::shared_ptr<ControllerImp> GetSelf();
-  std::shared_ptr<ControllerDelegate> LockDelegate() const;
+  std::shared_ptr<Places::ControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
   void AddNamedView(View* view, Main::String const& name);
   void InvalidateRootLayout();
   void RefreshItemStatuses();
-  // Until the "New Item" sheet lands: nothing shows, and false says so.
-  bool ShowNewPlaceSheet(FileSystem::Path const& source);
+  // The "New Item" sheet with the source, made on first use, sized to its
+  // content and shown as this screen's sheet.
+  void ShowNewPlaceSheet(FileSystem::Path const& source);
   void AddCentredLabelView(std::shared_ptr<View> const& view, Main::String const& name);
 
-  std::weak_ptr<ControllerDelegate> delegate_;
+  std::weak_ptr<Places::ControllerDelegate> delegate_;
   NodeCoreGetter getCore_;
   std::unique_ptr<ControllerHsm> machine_;
   std::shared_ptr<ToolbarView::Instance> topToolbar_;
@@ -232,6 +238,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<ResultViewsCnode> resultViewsCnode_;
   std::shared_ptr<SelectButtonCnode> selectButtonCnode_;
   std::shared_ptr<ExtraListenerCnode> extraListenerCnode_;
+  std::shared_ptr<NewPlace::Controller> newPlaceController_;
   std::shared_ptr<KeySetup::Driver> keySetupDriver_;
   int64_t engageCount_ = 0;
   int64_t refreshCount_ = 0;

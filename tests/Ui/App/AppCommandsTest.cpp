@@ -24,6 +24,7 @@
 #include "Ui/App/Updater.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
+#include "Ui/Places/PlacesController.hpp"
 #include "Ui/Primary/PrimaryController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 
@@ -93,6 +94,17 @@ bool CloseKeyImportSheet(Primary::ControllerImp* primary) {
   EXPECT_TRUE(import->IsEngaged());
   import->SystemButtonView_HandlePressed(import->GetCancelButton());
   EXPECT_EQ(primary->GetModalSubcontrollerQ(), nullptr);
+  return true;
+}
+
+// Closes the Files screen's New Item sheet when it is up; whether it was.
+bool CloseNewItemSheet(Primary::ControllerImp* primary) {
+  auto* places = dynamic_cast<Places::ControllerImp*>(primary->GetPlacesQ());
+  if (places == nullptr || places->GetModalSubcontrollerQ() == nullptr) {
+    return false;
+  }
+  places->NewPlaceController_Close();
+  EXPECT_EQ(places->GetModalSubcontrollerQ(), nullptr);
   return true;
 }
 
@@ -277,35 +289,40 @@ TEST(AppCommandsTest, AnOpenedFileIsRoutedByItsExactExtension) {
   PrivateHomeScope home;
   ItemStoreScope keyring;
   fs::create_directories(home.Scratch() / "Folder.encrypted-key.d");
+  // History asks whether to extract; the Files screen offers the file as a
+  // new item's source; a key file opens the key import.
   struct Case {
     std::string name;
     Navigator::DetailSelection screen;
     bool keyImport;
+    bool newItem;
   };
   std::string const dir = home.Scratch().Get();
   std::vector<Case> const cases = {
-      {"x.encrypted", Navigator::DetailSelection::History, false},
-      {"x.ENCRYPTED", Navigator::DetailSelection::Files, false},
-      {"x.encrypted-key", Navigator::DetailSelection::History, true},
-      {".encrypted-key", Navigator::DetailSelection::Files, false},
-      {"x", Navigator::DetailSelection::Files, false},
-      {"x.txt", Navigator::DetailSelection::Files, false},
-      {"Folder.encrypted-key.d", Navigator::DetailSelection::Files, false},
+      {"x.encrypted", Navigator::DetailSelection::History, false, false},
+      {"x.ENCRYPTED", Navigator::DetailSelection::Files, false, true},
+      {"x.encrypted-key", Navigator::DetailSelection::History, true, false},
+      {".encrypted-key", Navigator::DetailSelection::Files, false, true},
+      {"x", Navigator::DetailSelection::Files, false, true},
+      {"x.txt", Navigator::DetailSelection::Files, false, true},
+      {"Folder.encrypted-key.d", Navigator::DetailSelection::Files, false, true},
   };
   auto app = std::make_shared<CommandsInstance>();
   RunApplication(app, [&] {
     Primary::ControllerImp* primary = PrimaryOf(*app);
     ASSERT_NE(primary, nullptr);
+    // The extraction question is answered "Cancel".
+    AlertAnswerer alerts;
     for (Case const& c : cases) {
       SCOPED_TRACE(c.name);
       // Each case starts on History, so that a file for the Files screen shows.
       primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
-      bool const taken = app->HandleOpenFile(PathOf(dir + "/" + c.name));
+      size_t const alertsBefore = alerts.seen.size();
+      EXPECT_TRUE(app->HandleOpenFile(PathOf(dir + "/" + c.name)));
       EXPECT_EQ(primary->GetNavigator()->GetDetailSelection(), c.screen);
       EXPECT_EQ(CloseKeyImportSheet(primary), c.keyImport);
-      if (c.screen == Navigator::DetailSelection::History || c.keyImport) {
-        EXPECT_TRUE(taken);
-      }
+      EXPECT_EQ(CloseNewItemSheet(primary), c.newItem);
+      EXPECT_EQ(alerts.seen.size(), alertsBefore);
     }
     app->Terminate();
   });

@@ -379,10 +379,16 @@ TEST_F(PlacesControllerTest, AddingFinalisesAFinishedRunFirst) {
   Select(AddItem("B"));
   RunToTheEnd();
   FileSystem::Path const source = FileSystem::MakePath(SourceOf("B"));
-  // The "New Item" sheet has not landed: nothing shows.
-  EXPECT_FALSE(screen->OpenInNewPlace(source));
+  // The "New Item" sheet shows with the file; a second one is refused while it is up.
+  EXPECT_TRUE(screen->OpenInNewPlace(source));
   EXPECT_EQ(State(), "Idle");
   EXPECT_EQ(Backuper()->GetPhase(), Core::Backuper::Phase::Idle);
+  ASSERT_NE(Screen()->GetNewPlaceControllerQ(), nullptr);
+  EXPECT_EQ(screen->GetModalSubcontrollerQ(), Screen()->GetNewPlaceControllerQ());
+  EXPECT_FALSE(screen->OpenInNewPlace(source));
+  Screen()->NewPlaceController_Close();
+  EXPECT_EQ(screen->GetModalSubcontrollerQ(), nullptr);
+  EXPECT_FALSE(Screen()->GetNewPlaceControllerQ()->IsEngaged());
 }
 
 TEST_F(PlacesControllerTest, ABadSenderAndShowErrorsWhileDisengagedStopTheProgram) {

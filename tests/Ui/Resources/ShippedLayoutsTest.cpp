@@ -20,6 +20,7 @@
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
+#include "Ui/NewPlace/NewPlaceController.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Settings/SettingsLayoutTables.hpp"
@@ -74,6 +75,23 @@ LayoutTables PlacesRowLayoutTables() {
   return LayoutTables{row, imp->GetViews(), imp->GetFlags()};
 }
 
+// The New Item sheet as the Files screen makes it, before it is engaged.
+struct NoNewPlaceOwner : NewPlace::ControllerDelegate {
+  void NewPlaceController_Close() override {}
+  void NewPlaceController_HandlePlaceAdded(long long) override {}
+};
+
+LayoutTables NewPlaceLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoNewPlaceOwner> delegate = std::make_shared<NoNewPlaceOwner>();
+    std::shared_ptr<NewPlace::Controller> sheet;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->sheet = NewPlace::ControllerImp::Make(owner->delegate, [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<NewPlace::ControllerImp*>(owner->sheet.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
 // Every shipped layout and its owning class. Each screen, sheet or row that
 // lands with a layout adds its entry here: the layout's name, the views and
 // flags maps its class makes (or the class itself, engaged, handing out its
@@ -98,6 +116,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("Settings.layout"), Settings::Testing::SettingsLayoutTables, {}, {}, {}},
       {LayoutName("Places.layout"), PlacesLayoutTables, {"ShowErrorsButtonVisible"}, {}, {}},
       {LayoutName("Places-DefaultRow.layout"), PlacesRowLayoutTables, {"Warning"}, {}, {}},
+      {LayoutName("NewPlace.layout"), NewPlaceLayoutTables, {"SourceWarning", "DestinationWarning"}, {}, 500},
   };
 }
 
