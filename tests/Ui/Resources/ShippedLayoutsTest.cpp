@@ -17,6 +17,8 @@
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/About/AboutLayoutTables.hpp"
+#include "Ui/History/BackupRowView.hpp"
+#include "Ui/History/SectionHeaderView.hpp"
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
@@ -92,6 +94,27 @@ LayoutTables NewPlaceLayoutTables() {
   return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
 }
 
+// A row of the History list, before any backup is shown in it.
+LayoutTables HistoryRowLayoutTables() {
+  std::shared_ptr<View> row = History::DefaultRowViewImp::Make([] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<History::DefaultRowViewImp*>(row.get());
+  return LayoutTables{row, imp->GetViews(), imp->GetFlags()};
+}
+
+// A row of an item's backups list, before any backup is shown in it.
+LayoutTables BackupRowLayoutTables() {
+  std::shared_ptr<View> row = ExistingPlace::BackupRowViewImp::Make();
+  auto* imp = dynamic_cast<ExistingPlace::BackupRowViewImp*>(row.get());
+  return LayoutTables{row, imp->GetViews(), imp->GetFlags()};
+}
+
+// A day header of the History list, before any day is shown in it.
+LayoutTables HistorySectionHeaderLayoutTables() {
+  std::shared_ptr<View> header = History::DefaultSectionHeaderViewImp::Make();
+  auto* imp = dynamic_cast<History::DefaultSectionHeaderViewImp*>(header.get());
+  return LayoutTables{header, imp->GetViews(), imp->GetFlags()};
+}
+
 // Every shipped layout and its owning class. Each screen, sheet or row that
 // lands with a layout adds its entry here: the layout's name, the views and
 // flags maps its class makes (or the class itself, engaged, handing out its
@@ -117,6 +140,9 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("Places.layout"), PlacesLayoutTables, {"ShowErrorsButtonVisible"}, {}, {}},
       {LayoutName("Places-DefaultRow.layout"), PlacesRowLayoutTables, {"Warning"}, {}, {}},
       {LayoutName("NewPlace.layout"), NewPlaceLayoutTables, {"SourceWarning", "DestinationWarning"}, {}, 500},
+      {LayoutName("History-DefaultRow.layout"), HistoryRowLayoutTables, {}, {}, {}},
+      {LayoutName("ExistingPlace-BackupRowView.layout"), BackupRowLayoutTables, {}, {}, {}},
+      {LayoutName("History-DefaultSectionHeader.layout"), HistorySectionHeaderLayoutTables, {}, {}, {}},
   };
 }
 
