@@ -1,27 +1,374 @@
 #include "Ui/History/HistoryController.hpp"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "CommonCpp/Check.hpp"
-#include "Ui/Places/PlaceholderDetail.hpp"
+#include "CommonCpp/Format.hpp"
+#include "Core/Instance/Instance.hpp"
+#include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/Font.hpp"
+#include "Toolkit/Panels/Alert.hpp"
+#include "Toolkit/Panels/FilePanels.hpp"
+#include "Ui/App/Instance.hpp"
+#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/Settings/SettingsController.hpp"
 
 namespace Main::Ui::History {
-namespace {
 
-class PlaceholderControllerImp final : public PlaceholderDetailControllerImp, public virtual Controller {
- public:
-  PlaceholderControllerImp() : PlaceholderDetailControllerImp(Main::String("History")) {}
+// ---------------------------------------------------------------------------
+// Making and the base's operations
 
-  void Engage() override {
-    EngageBase([this] { CountEngage(); });
-  }
-  void Refresh() override { CountRefresh(); }
-  void TryToExtractBackup(Core::BackupKind /*kind*/, FileSystem::Path const& /*path*/) override {}
-};
+std::shared_ptr<Controller> Controller::Create(std::shared_ptr<ControllerDelegate> const& delegate,
+                                              NodeCoreGetter getCore) {
+  return ControllerImp::Make(delegate, std::move(getCore));
+}
 
-}  // namespace
-
-std::shared_ptr<Controller> Controller::Create(std::shared_ptr<ControllerDelegate> const& delegate) {
+std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<ControllerDelegate> const& delegate,
+                                                NodeCoreGetter getCore) {
   CHECK(delegate != nullptr);
-  return MakeShared<PlaceholderControllerImp>();
+  return MakeShared<ControllerImp>(delegate, std::move(getCore));
+}
+
+ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore)
+    : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
+  CHECK(!delegate_.expired());
+  CHECK(getCore_ != nullptr);
+}
+
+std::shared_ptr<ControllerImp> ControllerImp::GetSelf() {
+  auto self = std::dynamic_pointer_cast<ControllerImp>(GetSharedPtr());
+  CHECK(self != nullptr);
+  return self;
+}
+
+Core::Instance& ControllerImp::GetCore() const {
+  Core::Instance* const core = getCore_();
+  CHECK(core != nullptr);
+  return *core;
+}
+
+void ControllerImp::PostInit() {
+  Framer::PlainControllerImp::PostInit();
+  machine_ = MakeControllerHsm(this);
+  // The machine's top entry makes the toolbars and the nodes.
+  machine_->Start();
+}
+
+void ControllerImp::Deinit() {
+  machine_->Stop();
+  Framer::PlainControllerImp::Deinit();
+}
+
+void ControllerImp::Layout(double pixelsPerPoint) {
+  Framer::PlainControllerImp::Layout(pixelsPerPoint);
+  static Framer::LayoutResource resource(FileResource::LayoutName("History.layout"));
+  FrameViewsOnRootBounds(resource, pixelsPerPoint);
+}
+
+void ControllerImp::Engage() {
+  EngageBase([this] {
+    ++engageCount_;
+    machine_->HandleEngaged();
+  });
+}
+
+void ControllerImp::Disengage() {
+  machine_->HandleDisengaged();
+  Framer::PlainControllerImp::Disengage();
+}
+
+void ControllerImp::FlashListScrollers() {
+  ++flashCount_;
+  machine_->FlashListScrollers();
+}
+
+// ---------------------------------------------------------------------------
+// The main menu
+
+std::optional<bool> ControllerImp::ResolveMainMenuItemEnabledFlagQ(long long itemId, Menu* /*menu*/) {
+  switch (itemId) {
+    case MenuItemId::kPrune:
+      return IsFullyInteractive() && pruneHolder_->IsEnabled();
+    case MenuItemId::kRefresh:
+      return IsFullyInteractive() && refreshHolder_->IsEnabled();
+    default:
+      return std::nullopt;
+  }
+}
+
+bool ControllerImp::HandleMainMenuItemSelected(long long itemId) {
+  switch (itemId) {
+    case MenuItemId::kPrune:
+      ShowPruningSheet();
+      return true;
+    case MenuItemId::kRefresh:
+      RefreshItemStatuses();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The pruning sheet lands later.
+void ControllerImp::ShowPruningSheet() {}
+
+void ControllerImp::RefreshItemStatuses() { GetCore().GetMonitorCnode()->RefreshAllPlaceStatuses(); }
+
+// ---------------------------------------------------------------------------
+// Extracting
+
+void ControllerImp::TryToExtractBackup(Core::BackupKind kind, FileSystem::Path const& path) {
+  std::weak_ptr<ControllerImp> const weak = GetSelf();
+  ShowMessageBoxWithCancel(
+      GetRootView()->GetWindowQ(), kAlertStyleInformational,
+      Main::String("Would you like to extract the encrypted backup file?"),
+      Main::Format(Main::String("File: %*%"), path.GetString()), Main::String("Extract"),
+      [weak, kind, path] {
+        if (std::shared_ptr<ControllerImp> const self = weak.lock()) {
+          self->ExtractIfPossible(std::nullopt, kind, path);
+        }
+      },
+      Main::String("Cancel"), {});
+}
+
+void ControllerImp::ExtractIfPossible(std::optional<int64_t> placeId, Core::BackupKind kind,
+                                      FileSystem::Path const& backup) {
+  if (GetCore().GetExtractorCnode()->IsExtracting()) {
+    ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleWarning, Main::String("Extraction in progress."),
+                   Main::String("Please wait until the current extraction finishes."), Main::String("OK"), {});
+    return;
+  }
+  std::weak_ptr<ControllerImp> const weak = GetSelf();
+  RunOpenPanel(kPanelSheet, GetRootView()->GetWindowQ(), kOpenPanelChooseFolders | kOpenPanelCreateFolders,
+               std::nullopt, Main::String("Select destination folder"), Main::String("Select"), std::nullopt,
+               [weak, placeId, kind, backup](std::optional<FileSystem::Path> folder) {
+                 std::shared_ptr<ControllerImp> const self = weak.lock();
+                 if (self != nullptr && folder.has_value()) {
+                   self->machine_->Extract(placeId, kind, backup, std::move(folder));
+                 }
+               });
+}
+
+// ---------------------------------------------------------------------------
+// The machine's requests
+
+void ControllerImp::ControllerHsm_PrepareSecretKey() {
+  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
+  if (keyManager->IsKeyLoaded()) {
+    machine_->HandleSecretKeyReady();
+    return;
+  }
+  Core::Keychain::Result const result = keyManager->LoadKey();
+  switch (result.code) {
+    case Core::Keychain::Success:
+      machine_->HandleSecretKeyReady();
+      break;
+    case Core::Keychain::Error:
+      machine_->HandleSecretKeyPreparationFailed(1, result.detail);
+      break;
+    case Core::Keychain::NotFound:
+      machine_->HandleSecretKeyMissing();
+      break;
+    case Core::Keychain::Canceled:
+      // A dismissed unlock prompt: back to idle without a word.
+      machine_->HandleSecretKeyLoadCanceled();
+      break;
+    default:
+      break;
+  }
+}
+
+void ControllerImp::ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
+  CHECK(App::TheInstance != nullptr);
+  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
+}
+
+bool ControllerImp::ControllerHsm_NeedsSecretKey(Core::BackupKind kind) { return Core::BackupKindNeedsSecretKey(kind); }
+
+bool ControllerImp::ControllerHsm_IsExtracting() { return GetCore().GetExtractorCnode()->IsExtracting(); }
+
+void ControllerImp::ControllerHsm_SetExtractionRequest(std::optional<int64_t> placeId, Core::BackupKind kind,
+                                                       std::optional<FileSystem::Path> const& backup,
+                                                       std::optional<FileSystem::Path> const& destination) {
+  extractionRequest_ = ExtractionRequest{placeId, kind, backup, destination};
+}
+
+void ControllerImp::ControllerHsm_ClearExtractionRequest() { extractionRequest_ = ExtractionRequest{}; }
+
+void ControllerImp::ControllerHsm_StartExtraction() {
+  CHECK(extractionRequest_.backup.has_value() && extractionRequest_.destination.has_value());
+  GetCore().GetExtractorCnode()->Extract(extractionRequest_.placeId, extractionRequest_.kind,
+                                         *extractionRequest_.backup, *extractionRequest_.destination);
+}
+
+void ControllerImp::ControllerHsm_MakeToolbarViews() {
+  std::shared_ptr<ControllerImp> const self = GetSelf();
+  topToolbar_ = ToolbarView::InstanceImp::Make();
+  topToolbar_->SetKind(ToolbarView::Kind::Top);
+  AddNamedView(topToolbar_.get(), Main::String("TopToolbar"));
+
+  std::weak_ptr<ToolbarButtonView::HolderDelegate> const holderDelegate =
+      std::static_pointer_cast<ToolbarButtonView::HolderDelegate>(self);
+  std::shared_ptr<CustomButtonView::Delegate> const buttonDelegate =
+      std::static_pointer_cast<CustomButtonView::Delegate>(self);
+  pruneHolder_ =
+      ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("PruneButton"), Main::String("PruneButtonLabel"));
+  pruneHolder_->Configure(FileResource::ImageName("ToolbarRemove"), Main::String("Prune"), buttonDelegate, {});
+  refreshHolder_ = ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("RefreshButton"),
+                                                      Main::String("RefreshButtonLabel"));
+  refreshHolder_->Configure(FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"), buttonDelegate, {});
+  // The titles sit centred under their buttons.
+  pruneHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+  refreshHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+
+  bottomToolbar_ = ToolbarView::InstanceImp::Make();
+  bottomToolbar_->SetKind(ToolbarView::Kind::Bottom);
+  AddNamedView(bottomToolbar_.get(), Main::String("BottomToolbar"));
+
+  statusLabel_ = LabelView::Make();
+  statusLabel_->SetFont(Font::MakeMonospacedDigitSystem(Font::GetSystemFontSizePt()));
+  statusLabel_->SetHalignment(Halignment::Center);
+  AddNamedView(statusLabel_.get(), Main::String("StatusLabel"));
+}
+
+void ControllerImp::ControllerHsm_ClearStatusText() { statusLabel_->SetText(Main::String()); }
+
+void ControllerImp::ControllerHsm_UpdateStatusText() {
+  std::shared_ptr<Core::History::Cnode> const history = GetCore().GetHistoryCnode();
+  int64_t const count = history->GetBackupCount();
+  Main::String const countText = Core::FormatBackupCountText(count);
+  if (count < 1) {
+    statusLabel_->SetText(countText);
+  } else {
+    statusLabel_->SetText(Main::Format(Main::String("%$1$*%, %$2$*%"), countText,
+                                       Core::FormatByteSizeText(history->GetTotalByteCount())));
+  }
+  GetRootView()->InvalidateLayout();
+}
+
+void ControllerImp::ControllerHsm_SetStatusTextVisible(bool visible) { statusLabel_->SetVisible(visible); }
+
+void ControllerImp::ControllerHsm_MakeNodes() {
+  std::shared_ptr<ControllerImp> const self = GetSelf();
+  listCnode_ = ListCnode::Create(std::static_pointer_cast<ListCnodeDelegate>(self), getCore_);
+  extractionProgressViewsCnode_ = ExtractionProgressViewsCnode::Create(
+      std::static_pointer_cast<ExtractionProgressViewsCnodeDelegate>(self), getCore_);
+}
+
+void ControllerImp::ControllerHsm_EngageNodes() {
+  listCnode_->Engage();
+  extractionProgressViewsCnode_->Engage();
+}
+
+void ControllerImp::ControllerHsm_DisengageNodes() {
+  extractionProgressViewsCnode_->Disengage();
+  listCnode_->Disengage();
+}
+
+void ControllerImp::ControllerHsm_FlashListScrollers() { listCnode_->FlashScrollers(); }
+
+void ControllerImp::ControllerHsm_SetExtractionProgressVisible(bool visible) {
+  extractionProgressViewsCnode_->SetVisible(visible);
+}
+
+void ControllerImp::ControllerHsm_ShowKeySetup() {
+  if (keySetupDriver_ == nullptr) {
+    keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
+                                               Settings::MakeCoreAccessOfGetter(getCore_));
+  }
+  keySetupDriver_->ShowKeySetupController();
+}
+
+// Shown by the first screen that handles the failure, once.
+void ControllerImp::ControllerHsm_ShowExtractionError(Core::Extractor::Error const& error) {
+  std::shared_ptr<Core::Extractor::Cnode> const extractor = GetCore().GetExtractorCnode();
+  if (extractor->IsErrorReported()) {
+    return;
+  }
+  extractor->MarkErrorReported();
+  ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleCritical, Main::String("Could not extract backup."),
+                 Core::FormatExtractionErrorText(error), Main::String("OK"), {});
+}
+
+// ---------------------------------------------------------------------------
+// Views, buttons and nodes
+
+void ControllerImp::AddNamedView(View* view, Main::String const& name) {
+  CHECK(view != nullptr);
+  CHECK(!GetViews().contains(name));
+  for (auto const& [registered, registeredView] : GetViews()) {
+    CHECK(registeredView != view);
+  }
+  SetView(name, view);
+  GetRootView()->AddSubviewPtr(view);
+}
+
+void ControllerImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
+  if (button == pruneHolder_->GetButtonView()) {
+    ShowPruningSheet();
+  } else if (button == refreshHolder_->GetButtonView()) {
+    RefreshItemStatuses();
+  } else {
+    CHECK(false);
+  }
+}
+
+void ControllerImp::ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::ListCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) {
+  AddNamedView(view.get(), name);
+}
+
+void ControllerImp::ListCnode_HandleHistoryChanged() { machine_->HandleHistoryChanged(); }
+
+void ControllerImp::ListCnode_HandleScanningFlagChanged() { machine_->HandleScanningFlagChanged(); }
+
+void ControllerImp::ListCnode_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) {
+  CHECK(item.path.has_value());
+  ExtractIfPossible(placeId, item.kind, *item.path);
+}
+
+std::shared_ptr<ToolbarButtonView::Holder> ControllerImp::ListCnode_GetPruneButtonHolder() { return pruneHolder_; }
+
+std::shared_ptr<ToolbarButtonView::Holder> ControllerImp::ListCnode_GetRefreshButtonHolder() { return refreshHolder_; }
+
+ExtractionProgressPlacement ControllerImp::ExtractionProgressViewsCnode_GetPlacement() {
+  return kExtractionProgressInHistory;
+}
+
+void ControllerImp::ExtractionProgressViewsCnode_AddView(View* view, Main::String const& name) {
+  AddNamedView(view, name);
+}
+
+void ControllerImp::ExtractionProgressViewsCnode_HandleExtractionFinished(
+    std::optional<Core::Extractor::Error> const& errorQ, bool canceled) {
+  machine_->HandleExtractionFinished(errorQ, canceled);
+}
+
+KeySetup::Purpose ControllerImp::KeySetupDriver_GetPurpose() { return KeySetup::Purpose::BeforeExtraction; }
+
+Ui::Controller* ControllerImp::KeySetupDriver_GetPresentingController() { return this; }
+
+void ControllerImp::KeySetupDriver_HandleResult(KeySetup::Result result) {
+  switch (result) {
+    case KeySetup::Result::Succeeded:
+      machine_->HandleKeySetupSucceeded();
+      break;
+    case KeySetup::Result::Failed:
+      machine_->HandleKeySetupFailed();
+      break;
+    case KeySetup::Result::Cancelled:
+      machine_->HandleKeySetupCanceled();
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace Main::Ui::History

@@ -61,7 +61,7 @@ void ControllerImp::PostInit() {
 
   auto const self = std::dynamic_pointer_cast<ControllerImp>(GetSharedPtr());
   backupProgressViews_ = BackupProgressViewsCnodeImp::Make(self, getCore_);
-  extractionProgressViews_ = ExtractionProgressViewsCnode::Create(self);
+  extractionProgressViews_ = ExtractionProgressViewsCnode::Create(self, getCore_);
   extraListener_ = ExtraListenerCnodeImp::Make(self, getCore_);
 
   SetFlag(Main::String("BackingUp"), false);
@@ -141,7 +141,9 @@ void ControllerImp::BackupProgressViewsCnode_AddView(View* view, Main::String co
   AddNamedSubview(view, name);
 }
 
-uint32_t ControllerImp::ExtractionProgressViewsCnode_GetAppearance() { return 2; }
+ExtractionProgressPlacement ControllerImp::ExtractionProgressViewsCnode_GetPlacement() {
+  return kExtractionProgressInNavigator;
+}
 
 void ControllerImp::ExtractionProgressViewsCnode_AddView(View* view, Main::String const& name) {
   AddNamedSubview(view, name);

@@ -83,7 +83,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void BackupProgressViewsCnode_AddView(View* view, Main::String const& name) override;
 
   // ExtractionProgressViewsCnodeDelegate: the navigator's look (2).
-  uint32_t ExtractionProgressViewsCnode_GetAppearance() override;
+  ExtractionProgressPlacement ExtractionProgressViewsCnode_GetPlacement() override;
   void ExtractionProgressViewsCnode_AddView(View* view, Main::String const& name) override;
 
   // ExtraListenerCnodeDelegate

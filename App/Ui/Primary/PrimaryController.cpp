@@ -104,7 +104,8 @@ StackController* ControllerImp::GetOrMakeFilesStack() {
 
 History::Controller* ControllerImp::GetOrMakeHistory() {
   if (history_ == nullptr) {
-    history_ = History::Controller::Create(std::static_pointer_cast<History::ControllerDelegate>(GetSelf()));
+    history_ =
+        History::Controller::Create(std::static_pointer_cast<History::ControllerDelegate>(GetSelf()), getCore_);
   }
   return history_.get();
 }
@@ -136,7 +137,7 @@ void ControllerImp::InstallDetailController() {
       if (!history->IsEngaged()) {
         history->Engage();
       }
-      history->Refresh();
+      history->FlashListScrollers();
       detail = history;
       break;
     }

@@ -322,8 +322,10 @@ TEST(AppCommandsTest, AnOpenedFileIsRoutedByItsExactExtension) {
       EXPECT_EQ(primary->GetNavigator()->GetDetailSelection(), c.screen);
       EXPECT_EQ(CloseKeyImportSheet(primary), c.keyImport);
       EXPECT_EQ(CloseNewItemSheet(primary), c.newItem);
-      EXPECT_EQ(alerts.seen.size(), alertsBefore);
+      // Only the backup file asks its question.
+      EXPECT_EQ(alerts.seen.size(), alertsBefore + (c.name == "x.encrypted" ? 1 : 0));
     }
+    EXPECT_EQ(alerts.Texts(), std::vector<std::string>{"Would you like to extract the encrypted backup file?"});
     app->Terminate();
   });
 }

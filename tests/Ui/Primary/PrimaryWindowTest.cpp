@@ -27,7 +27,7 @@
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
-#include "Ui/Places/PlaceholderDetail.hpp"
+#include "Ui/History/HistoryController.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
@@ -67,10 +67,10 @@ class PrimaryWindowTest : public ::testing::Test {
   static ControllerImp* ControllerOf(Window* window) {
     return dynamic_cast<ControllerImp*>(window->GetPrimaryController().get());
   }
-  static PlaceholderDetailControllerImp* Counted(Ui::Controller* controller) {
-    auto* placeholder = dynamic_cast<PlaceholderDetailControllerImp*>(controller);
-    EXPECT_NE(placeholder, nullptr);
-    return placeholder;
+  static History::ControllerImp* Counted(Ui::Controller* controller) {
+    auto* history = dynamic_cast<History::ControllerImp*>(controller);
+    EXPECT_NE(history, nullptr);
+    return history;
   }
   // The Files screen counts the same three calls.
   static Places::ControllerImp* CountedFiles(Ui::Controller* controller) {
@@ -161,7 +161,7 @@ TEST_F(PrimaryWindowTest, RowClicksInstallEachDetailEngagedOnceAndRefreshedOnEac
 
   ClickRow(controller, 1);
   ASSERT_NE(controller->GetHistoryQ(), nullptr);
-  PlaceholderDetailControllerImp* history = Counted(controller->GetHistoryQ());
+  History::ControllerImp* history = Counted(controller->GetHistoryQ());
   EXPECT_EQ(controller->GetCurrentDetailQ(), controller->GetHistoryQ());
   EXPECT_EQ(files->GetHiddenCount(), 1);
   EXPECT_TRUE(files->IsEngaged()) << "a hidden detail stays engaged";
@@ -174,7 +174,7 @@ TEST_F(PrimaryWindowTest, RowClicksInstallEachDetailEngagedOnceAndRefreshedOnEac
   EXPECT_EQ(files->GetHiddenCount(), 1) << "only the Files detail hears it";
   ClickRow(controller, 1);
   EXPECT_EQ(history->GetEngageCount(), 1);
-  EXPECT_EQ(history->GetRefreshCount(), 2);
+  EXPECT_EQ(history->GetFlashCount(), 2);
   ClickRow(controller, 0);
   EXPECT_EQ(files->GetEngageCount(), 1);
   EXPECT_EQ(files->GetRefreshCount(), 2);
@@ -261,7 +261,12 @@ TEST_F(PrimaryWindowTest, CommandsAndFilesWaitUntilTheWindowIsFullyInteractive) 
   EXPECT_EQ(controller->GetFilesStackQ()->GetTopController(), screen.get());
 
   controller->GetFilesStackQ()->Pop();
-  EXPECT_TRUE(controller->TryToExtractBackup(Core::BackupKind::Encrypted, file));
+  {
+    // The History screen asks first; "Cancel" extracts nothing.
+    App::Testing::AlertAnswerer alerts({"Cancel"});
+    EXPECT_TRUE(controller->TryToExtractBackup(Core::BackupKind::Encrypted, file));
+    EXPECT_EQ(alerts.Texts(), std::vector<std::string>{"Would you like to extract the encrypted backup file?"});
+  }
   EXPECT_EQ(controller->GetNavigator()->GetDetailSelection(), Navigator::DetailSelection::History);
   // A key file opens the key import sheet; its Cancel closes it.
   ASSERT_TRUE(controller->ImportSecretKeyFile(file));

@@ -18,6 +18,7 @@
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/About/AboutLayoutTables.hpp"
 #include "Ui/History/BackupRowView.hpp"
+#include "Ui/History/HistoryController.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
 #include "Ui/KeySetup/KeySetupLayoutTables.hpp"
@@ -94,6 +95,21 @@ LayoutTables NewPlaceLayoutTables() {
   return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
 }
 
+// The History screen as the primary window makes it; nothing reaches the
+// core before the screen is engaged.
+struct NoHistoryOwner : History::ControllerDelegate {};
+
+LayoutTables HistoryLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoHistoryOwner> delegate = std::make_shared<NoHistoryOwner>();
+    std::shared_ptr<History::Controller> screen;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->screen = History::ControllerImp::Make(owner->delegate, [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<History::ControllerImp*>(owner->screen.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
 // A row of the History list, before any backup is shown in it.
 LayoutTables HistoryRowLayoutTables() {
   std::shared_ptr<View> row = History::DefaultRowViewImp::Make([] { return static_cast<Core::Instance*>(nullptr); });
@@ -140,6 +156,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("Places.layout"), PlacesLayoutTables, {"ShowErrorsButtonVisible"}, {}, {}},
       {LayoutName("Places-DefaultRow.layout"), PlacesRowLayoutTables, {"Warning"}, {}, {}},
       {LayoutName("NewPlace.layout"), NewPlaceLayoutTables, {"SourceWarning", "DestinationWarning"}, {}, 500},
+      {LayoutName("History.layout"), HistoryLayoutTables, {}, {}, {}},
       {LayoutName("History-DefaultRow.layout"), HistoryRowLayoutTables, {}, {}, {}},
       {LayoutName("ExistingPlace-BackupRowView.layout"), BackupRowLayoutTables, {}, {}, {}},
       {LayoutName("History-DefaultSectionHeader.layout"), HistorySectionHeaderLayoutTables, {}, {}, {}},
