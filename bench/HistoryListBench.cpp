@@ -22,6 +22,7 @@
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
+#include "ListBenchSupport.hpp"
 #include "HistoryListFixture.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
@@ -32,7 +33,7 @@ namespace {
 
 using namespace Main::Ui;
 using namespace HistoryListFixture;
-using Clock = std::chrono::steady_clock;
+using namespace ListBenchSupport;
 
 constexpr double kWidthPt = 640;
 constexpr double kHeightPt = 600;
@@ -41,8 +42,6 @@ constexpr double kScrollStepPt = 157;
 constexpr int kReloads = 200;
 constexpr int kRebuilds = 20;
 constexpr int64_t kBackupsPerItem = 20;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Figures {
   double openS = 0;
@@ -77,12 +76,7 @@ Figures MeasureOnce(int64_t itemCount) {
   core->LoadItems(itemCount);
   GiveBackups(*core);
   auto screen = std::make_shared<ListScreen>(Size{kWidthPt, kHeightPt});
-  std::shared_ptr<WindowImp> window = WindowImp::Make();
-  screen->root->SetFramePt({{0, 0}, {kWidthPt, kHeightPt}});
-  window->SetContentSizePt({kWidthPt, kHeightPt});
-  window->SetRootViewQ(screen->root);
-  window->GetNativeWindow()->show();
-  QApplication::processEvents();
+  std::shared_ptr<WindowImp> const window = ShowInWindow(screen->root, Size{kWidthPt, kHeightPt});
 
   Figures figures;
   Clock::time_point start = Clock::now();
@@ -105,39 +99,18 @@ Figures MeasureOnce(int64_t itemCount) {
   figures.rebuildS = rebuiltS / kRebuilds;
 
   // "History" over an unchanged history: the list's own reload.
-  double reloadedS = 0;
-  for (int i = 0; i < kReloads; ++i) {
-    start = Clock::now();
+  figures.reloadS = MeasureReloads(imp->GetListView(), kReloads, [&node, &core] {
     Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
     node->Changeflow_HandleSignal(*context, core->history, Core::History::Cnode::Signal_History(),
                                   Core::History::Cnode::Signal_History(), {});
-    imp->GetListView()->LayoutSubtreeIfNeeded();
-    reloadedS += SecondsSince(start);
-    if (i % 64 == 0) {
-      QApplication::processEvents();
-    }
-  }
-  figures.reloadS = reloadedS / kReloads;
+  });
 
-  auto* const scroll = dynamic_cast<ScrollView::Core*>(ViewCoreImp::FromView(imp->GetListView()));
-  CHECK(scroll != nullptr);
-  double const end = std::max(0.0, *scroll->GetDocumentHeightQ() - kHeightPt);
-  double scrolledS = 0;
-  for (double y = kScrollStepPt; y < end + kScrollStepPt; y += kScrollStepPt) {
-    start = Clock::now();
-    scroll->SetContentOffsetPt(0, std::min(y, end));
-    imp->GetListView()->LayoutSubtreeIfNeeded();
-    scrolledS += SecondsSince(start);
-    ++figures.steps;
-    if (figures.steps % 64 == 0) {
-      QApplication::processEvents();
-    }
-  }
-  figures.stepS = figures.steps > 0 ? scrolledS / static_cast<double>(figures.steps) : 0;
+  ScrollFigures const scrolled = MeasureScroll(imp->GetListView(), kHeightPt, kScrollStepPt);
+  figures.stepS = scrolled.stepS;
+  figures.steps = scrolled.steps;
 
   node->Disengage();
-  window->GetNativeWindow()->hide();
-  window->SetRootViewQ(nullptr);
+  CloseWindow(*window);
   return figures;
 }
 
@@ -169,15 +142,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
-  std::unique_ptr<Animator::Instance> animator = Animator::MakeInstance();
-  Animator::SetProcessInstance(animator.get());
-  // The program's images and the rows' layouts, from the Resources folder beside the benchmark.
-  std::string const resources = QCoreApplication::applicationDirPath().toStdString() + "/Resources";
-  auto const bundle = std::make_shared<Main::FileSystem::Bundle const>(Main::FileSystem::MakePath(resources));
-  FileResource::BundleRegistryDelegate registryDelegate(bundle);
-  Main::UniquePtr<FileResource::Registry> registry = FileResource::Registry::Make(&registryDelegate);
-  registry->LoadImageCatalogue();
-  FileResource::SetApplicationRegistry(registry.get());
+  ProgramResources const resources;
 
   std::printf("History list, %g x %g points, rows of 36, headers of 20, best of %d rounds:\n", kWidthPt, kHeightPt,
               rounds);
@@ -190,8 +155,6 @@ int main(int argc, char** argv) {
   std::printf("  10,000 / 100: reload %.2fx, scroll step %.2fx (limit 2x); rebuild %.2fx (the core's, not limited)\n",
               reloadRatio, stepRatio, large.rebuildS / small.rebuildS);
 
-  FileResource::SetApplicationRegistry(nullptr);
-  Animator::SetProcessInstance(nullptr);
   if (reloadRatio > 2 || stepRatio > 2) {
     std::printf("FAILED: the cost grows with the number of backups\n");
     return 1;

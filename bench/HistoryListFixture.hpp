@@ -4,11 +4,8 @@
 // a root view.
 #pragma once
 
-#include <QTemporaryDir>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "../tests/Support/FaultingCore.hpp"
+#include "../tests/Support/ListFixtureParts.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "Core/History/Cnode.hpp"
@@ -30,27 +28,8 @@ namespace HistoryListFixture {
 namespace Core = Main::Core;
 namespace Ui = Main::Ui;
 
-// Statuses set by hand; an item without one stays without. "Statuses" goes
-// out only when asked.
-class FixedMonitor final : public Core::Monitor::Cnode {
- public:
-  std::map<int64_t, Core::Monitor::PlaceStatus> statuses;
-
-  void Attach() override {}
-  void Detach() override {}
-  bool HasPlaceStatus(int64_t placeId) override { return statuses.contains(placeId); }
-  void RequestPlaceStatus(int64_t) override {}
-  Core::Monitor::PlaceStatus const& GetPlaceStatus(int64_t placeId) override { return statuses.at(placeId); }
-  void RefreshAllPlaceStatuses() override {}
-  void RefreshPlaceStatus(int64_t) override {}
-  void HandleApplicationDidBecomeActive() override {}
-  void HandleApplicationDidResignActive() override {}
-
-  void EmitStatuses() {
-    Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-    EmitWithoutData(*context, Signal_Statuses());
-  }
-};
+using Main::Testing::FixedMonitor;
+using Main::Testing::NoButton;
 
 inline Core::Monitor::BackupItem Backup(Core::BackupKind kind, long long year, long long month, long long day,
                                         long long hour, long long minute, long long size, std::string const& path,
@@ -73,6 +52,7 @@ inline Core::Monitor::BackupItem Backup(Core::BackupKind kind, long long year, l
 // Real items and history; the monitor above; every other node stops the
 // program.
 class HistoryCore final : public Main::Testing::FaultingInstance,
+                          public Main::Testing::ItemsFolder,
                           public Core::PlacesCnodeDelegate,
                           public Core::History::CnodeDelegate,
                           public std::enable_shared_from_this<HistoryCore> {
@@ -82,33 +62,6 @@ class HistoryCore final : public Main::Testing::FaultingInstance,
     places = Core::MakePlacesCnode(shared_from_this());
     history = Core::History::MakeCnode(shared_from_this());
     history->Attach();
-  }
-
-  // Items titled out of id order, written as one file and loaded at once
-  // (creating them one by one would write the file each time).
-  void LoadItems(int64_t itemCount) {
-    std::string const folder = folder_.path().toStdString();
-    {
-      std::ofstream file(folder + "/Places.json");
-      file << "{\"Version\": 1, \"Places\": [";
-      for (int64_t i = 0; i < itemCount; ++i) {
-        int64_t const key = (i * 7919) % itemCount;
-        file << (i == 0 ? "" : ",") << "{\"Title\": \"Item " << key << "\", \"SourcePath\": \"" << folder << "/s" << i
-             << "\", \"DestinationPath\": \"" << folder << "/d\", \"BackupKind\": \"Zip\"}";
-      }
-      file << "]}";
-    }
-    Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-    CHECK(!places->Load(*context).has_value());
-    CHECK(places->GetPlaceCount() == itemCount);
-  }
-
-  int64_t Add(char const* title, Core::BackupKind kind) {
-    Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-    std::string const home = folder_.path().toStdString();
-    Core::Place place{Main::String(title), Main::FileSystem::MakePath(home + "/" + title),
-                      Main::FileSystem::MakePath(home + "/Backups"), kind};
-    return places->Create(*context, std::move(place), places->GetPlaceCount());
   }
 
   void SetBackups(int64_t id, std::vector<Core::Monitor::BackupItem> items,
@@ -123,32 +76,13 @@ class HistoryCore final : public Main::Testing::FaultingInstance,
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
-  std::shared_ptr<Core::PlacesCnode> places;
   std::shared_ptr<FixedMonitor> monitor = std::make_shared<FixedMonitor>();
   std::shared_ptr<Core::History::Cnode> history;
 
-  Main::FileSystem::Path const& GetDataFolderPath() override { return dataFolder_; }
+  Main::FileSystem::Path const& GetDataFolderPath() override { return DataFolder(); }
   std::shared_ptr<Core::PlacesCnode> GetPlacesCnode() override { return places; }
   std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return monitor; }
   std::shared_ptr<Core::History::Cnode> GetHistoryCnode() override { return history; }
-
- private:
-  QTemporaryDir folder_;
-  Main::FileSystem::Path dataFolder_ = Main::FileSystem::MakePath(folder_.path().toStdString());
-};
-
-// A toolbar button's place, with no button in it.
-class NoButton final : public Ui::ToolbarButtonView::Holder {
- public:
-  Ui::CustomButtonView::Instance* GetButtonView() override { return nullptr; }
-  std::shared_ptr<Ui::LabelView::Instance> GetLabelView() override { return nullptr; }
-  void Configure(Ui::FileResource::ImageName, Main::String const&,
-                 std::shared_ptr<Ui::CustomButtonView::Delegate> const&,
-                 Ui::ToolbarButtonView::ButtonConfigurer const&) override {}
-  bool IsEnabled() override { return true; }
-  void SetEnabled(bool) override {}
-  bool IsVisible() override { return true; }
-  void SetVisible(bool) override {}
 };
 
 // The screen's part: each view goes into the root view at the frame frameOf

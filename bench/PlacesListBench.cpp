@@ -20,6 +20,7 @@
 #include "../tools/shots/PlacesListFixture.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
+#include "ListBenchSupport.hpp"
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
@@ -30,15 +31,13 @@ namespace {
 
 using namespace Main::Ui;
 using namespace PlacesListFixture;
-using Clock = std::chrono::steady_clock;
+using namespace ListBenchSupport;
 
 constexpr double kWidthPt = 640;
 constexpr double kHeightPt = 600;
 // Not a multiple of the row pitch, so that most steps change the range.
 constexpr double kScrollStepPt = 157;
 constexpr int kReloads = 200;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Figures {
   double openS = 0;
@@ -56,12 +55,7 @@ Figures MeasureOnce(int64_t itemCount) {
   core->monitor->everyItem = Backups(6, 1, 9, 123456789);
   auto screen = std::make_shared<ListScreen>(Size{kWidthPt, kHeightPt});
   screen->settings->Engage();
-  std::shared_ptr<WindowImp> window = WindowImp::Make();
-  screen->root->SetFramePt({{0, 0}, {kWidthPt, kHeightPt}});
-  window->SetContentSizePt({kWidthPt, kHeightPt});
-  window->SetRootViewQ(screen->root);
-  window->GetNativeWindow()->show();
-  QApplication::processEvents();
+  std::shared_ptr<WindowImp> const window = ShowInWindow(screen->root, Size{kWidthPt, kHeightPt});
 
   Figures figures;
   Clock::time_point start = Clock::now();
@@ -82,38 +76,16 @@ Figures MeasureOnce(int64_t itemCount) {
 
   // A click on the top row, again and again: one selection change and one
   // reload each.
-  double reloadedS = 0;
-  for (int i = 0; i < kReloads; ++i) {
-    start = Clock::now();
-    imp->GetSource()->HandleRowClicked(false, List::RowPosition{0, 0});
-    imp->GetListView()->LayoutSubtreeIfNeeded();
-    reloadedS += SecondsSince(start);
-    if (i % 64 == 0) {
-      QApplication::processEvents();
-    }
-  }
-  figures.reloadS = reloadedS / kReloads;
+  figures.reloadS = MeasureReloads(imp->GetListView(), kReloads,
+                                   [imp] { imp->GetSource()->HandleRowClicked(false, List::RowPosition{0, 0}); });
 
-  auto* const scroll = dynamic_cast<ScrollView::Core*>(ViewCoreImp::FromView(imp->GetListView()));
-  CHECK(scroll != nullptr);
-  double const end = std::max(0.0, *scroll->GetDocumentHeightQ() - kHeightPt);
-  double scrolledS = 0;
-  for (double y = kScrollStepPt; y < end + kScrollStepPt; y += kScrollStepPt) {
-    start = Clock::now();
-    scroll->SetContentOffsetPt(0, std::min(y, end));
-    imp->GetListView()->LayoutSubtreeIfNeeded();
-    scrolledS += SecondsSince(start);
-    ++figures.steps;
-    if (figures.steps % 64 == 0) {
-      QApplication::processEvents();
-    }
-  }
-  figures.stepS = figures.steps > 0 ? scrolledS / static_cast<double>(figures.steps) : 0;
+  ScrollFigures const scrolled = MeasureScroll(imp->GetListView(), kHeightPt, kScrollStepPt);
+  figures.stepS = scrolled.stepS;
+  figures.steps = scrolled.steps;
 
   node->Disengage();
   screen->settings->Disengage();
-  window->GetNativeWindow()->hide();
-  window->SetRootViewQ(nullptr);
+  CloseWindow(*window);
   return figures;
 }
 
@@ -142,15 +114,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
-  std::unique_ptr<Animator::Instance> animator = Animator::MakeInstance();
-  Animator::SetProcessInstance(animator.get());
-  // The program's images and the row's layout, from the Resources folder beside the benchmark.
-  std::string const resources = QCoreApplication::applicationDirPath().toStdString() + "/Resources";
-  auto const bundle = std::make_shared<Main::FileSystem::Bundle const>(Main::FileSystem::MakePath(resources));
-  FileResource::BundleRegistryDelegate registryDelegate(bundle);
-  Main::UniquePtr<FileResource::Registry> registry = FileResource::Registry::Make(&registryDelegate);
-  registry->LoadImageCatalogue();
-  FileResource::SetApplicationRegistry(registry.get());
+  ProgramResources const resources;
 
   std::printf("Files list, %g x %g points, rows of 40, best of %d rounds:\n", kWidthPt, kHeightPt, rounds);
   Figures const small = MeasureBest(50, rounds);
@@ -161,8 +125,6 @@ int main(int argc, char** argv) {
   double const stepRatio = small.stepS > 0 ? large.stepS / small.stepS : 1;
   std::printf("  5,000 / 50: reload %.2fx, scroll step %.2fx (limit 2x)\n", reloadRatio, stepRatio);
 
-  FileResource::SetApplicationRegistry(nullptr);
-  Animator::SetProcessInstance(nullptr);
   if (reloadRatio > 2 || stepRatio > 2) {
     std::printf("FAILED: the cost grows with the number of items\n");
     return 1;

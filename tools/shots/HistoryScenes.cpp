@@ -27,6 +27,7 @@
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "SceneFixtures.hpp"
+#include "SceneRun.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
 #include "Ui/History/HistoryController.hpp"
@@ -74,68 +75,9 @@ class SceneExtractor final : public Extractor::Cnode {
   Main::FileSystem::Path const name_ = Main::FileSystem::MakePath(std::string("Photos-20250611-0941.zip"));
 };
 
-// The scene core with the scene's extractor in place of its own.
-class HistorySceneInstance final : public Main::Core::Instance {
- public:
-  HistorySceneInstance(Main::Core::InstanceImp* core, std::shared_ptr<Extractor::Cnode> extractor)
-      : core_(core), extractor_(std::move(extractor)) {}
-
-  std::optional<Main::Core::Error> StartUp() override {
-    CHECK(false);
-    return std::nullopt;
-  }
-  void ShutDown() override { CHECK(false); }
-  Main::FileSystem::Path const& GetDataFolderPath() override { return core_->GetDataFolderPath(); }
-  std::shared_ptr<Main::Core::KeyManager::Cnode> GetKeyManagerCnode() override { return core_->GetKeyManagerCnode(); }
-  std::shared_ptr<Main::Core::PlacesCnode> GetPlacesCnode() override { return core_->GetPlacesCnode(); }
-  std::shared_ptr<Main::Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override {
-    return core_->GetSelectedPlacesCnode();
-  }
-  bool HasBackuperCnode() override { return core_->HasBackuperCnode(); }
-  std::shared_ptr<Main::Core::Backuper::Cnode> GetBackuperCnode() override { return core_->GetBackuperCnode(); }
-  bool HasExtractorCnode() override { return true; }
-  std::shared_ptr<Extractor::Cnode> GetExtractorCnode() override { return extractor_; }
-  std::shared_ptr<Main::Core::Monitor::Cnode> GetMonitorCnode() override { return core_->GetMonitorCnode(); }
-  std::shared_ptr<Main::Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
-    return core_->GetServiceDetectorCnode();
-  }
-  std::shared_ptr<Main::Core::History::Cnode> GetHistoryCnode() override { return core_->GetHistoryCnode(); }
-  std::shared_ptr<Main::Core::Settings::Cnode> GetSettingsCnode() override { return core_->GetSettingsCnode(); }
-
- private:
-  Main::Core::InstanceImp* core_;
-  std::shared_ptr<Extractor::Cnode> extractor_;
-};
-
 class SceneOwner final : public History::ControllerDelegate {};
 
-class SceneWindow final : public SimpleWindowImp {
- public:
-  explicit SceneWindow(std::shared_ptr<Controller> screen) : screen_(std::move(screen)) {}
-
- protected:
-  // The detail area of the primary window at its first size.
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{750, 550}; }
-  std::shared_ptr<Controller> MakeRootController() override { return screen_; }
-
- private:
-  std::shared_ptr<Controller> screen_;
-};
-
-struct HistoryScene {
-  ~HistoryScene() {
-    if (window) {
-      window->Close();
-    }
-    if (screen && screen->IsEngaged()) {
-      screen->Disengage();
-    }
-  }
-  std::shared_ptr<HistorySceneInstance> core;
-  std::shared_ptr<SceneOwner> owner = std::make_shared<SceneOwner>();
-  std::shared_ptr<History::Controller> screen;
-  std::shared_ptr<SceneWindow> window;
-};
+using HistoryScene = ScreenScene<History::Controller, SceneOwner>;
 
 // The items' folders and their backups, made once for the run.
 std::string const& SceneFolder() {
@@ -213,12 +155,12 @@ Built BuildHistory(bool withItems, Extraction extraction) {
     WaitForBackups(core, 5);
   }
   auto scene = std::make_shared<HistoryScene>();
-  scene->core = std::make_shared<HistorySceneInstance>(core, std::make_shared<SceneExtractor>(extraction));
-  std::shared_ptr<HistorySceneInstance> const sceneCore = scene->core;
+  scene->core = std::make_shared<SceneInstance>(core, nullptr, std::make_shared<SceneExtractor>(extraction));
+  std::shared_ptr<SceneInstance> const sceneCore = scene->core;
   scene->screen = History::ControllerImp::Make(
       scene->owner, [sceneCore] { return static_cast<Main::Core::Instance*>(sceneCore.get()); });
   scene->screen->Engage();
-  scene->window = MakeShared<SceneWindow>(scene->screen);
+  scene->window = MakeShared<ScreenSceneWindow>(scene->screen);
   scene->window->SetTitleQ(Main::String("Quorvane"));
   QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
   return Built{std::move(scene), widget};

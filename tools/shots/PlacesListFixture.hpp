@@ -4,11 +4,8 @@
 // screen's part, which puts the node's views in a root view.
 #pragma once
 
-#include <QTemporaryDir>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "../../tests/Support/FaultingCore.hpp"
+#include "../../tests/Support/ListFixtureParts.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
@@ -56,26 +54,8 @@ class FixedBackuper final : public Main::Testing::FaultingBackuper {
   }
 };
 
-// Statuses that never change: an item's own, else everyItem's; an item with
-// neither stays without.
-class FixedMonitor final : public Core::Monitor::Cnode {
- public:
-  std::map<int64_t, Core::Monitor::PlaceStatus> statuses;
-  std::optional<Core::Monitor::PlaceStatus> everyItem;
-
-  void Attach() override {}
-  void Detach() override {}
-  bool HasPlaceStatus(int64_t placeId) override { return everyItem.has_value() || statuses.contains(placeId); }
-  void RequestPlaceStatus(int64_t) override {}
-  Core::Monitor::PlaceStatus const& GetPlaceStatus(int64_t placeId) override {
-    auto const found = statuses.find(placeId);
-    return found != statuses.end() ? found->second : everyItem.value();
-  }
-  void RefreshAllPlaceStatuses() override {}
-  void RefreshPlaceStatus(int64_t) override {}
-  void HandleApplicationDidBecomeActive() override {}
-  void HandleApplicationDidResignActive() override {}
-};
+using Main::Testing::FixedMonitor;
+using Main::Testing::NoButton;
 
 // One backup of the given day, time and size.
 inline Core::Monitor::PlaceStatus Backups(long long month, long long day, long long hour, long long size) {
@@ -95,6 +75,7 @@ inline Core::Monitor::PlaceStatus Backups(long long month, long long day, long l
 // Real items, selection and settings; the fakes above; every other node
 // stops the program.
 class ListCore final : public Main::Testing::FaultingInstance,
+                       public Main::Testing::ItemsFolder,
                        public Core::PlacesCnodeDelegate,
                        public Core::SelectedPlacesCnodeDelegate,
                        public Core::Settings::CnodeDelegate,
@@ -108,31 +89,8 @@ class ListCore final : public Main::Testing::FaultingInstance,
     settings->Load();
   }
 
-  // Items named out of title order, written as one file and loaded at once
-  // (creating them one by one would write the file each time).
-  void LoadItems(int64_t itemCount) {
-    std::string const folder = folder_.path().toStdString();
-    {
-      std::ofstream file(folder + "/Places.json");
-      file << "{\"Version\": 1, \"Places\": [";
-      for (int64_t i = 0; i < itemCount; ++i) {
-        int64_t const key = (i * 7919) % itemCount;
-        file << (i == 0 ? "" : ",") << "{\"Title\": \"Item " << key << "\", \"SourcePath\": \"" << folder << "/s" << i
-             << "\", \"DestinationPath\": \"" << folder << "/d\", \"BackupKind\": \"Zip\"}";
-      }
-      file << "]}";
-    }
-    Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-    CHECK(!places->Load(*context).has_value());
-    CHECK(places->GetPlaceCount() == itemCount);
-  }
-
   int64_t Add(char const* title, Core::BackupKind kind, std::optional<Core::Monitor::PlaceStatus> status) {
-    Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-    std::string const home = folder_.path().toStdString();
-    Core::Place place{Main::String(title), Main::FileSystem::MakePath(home + "/" + title),
-                      Main::FileSystem::MakePath(home + "/Backups"), kind};
-    int64_t const id = places->Create(*context, std::move(place), places->GetPlaceCount());
+    int64_t const id = ItemsFolder::Add(title, kind);
     if (status) {
       monitor->statuses[id] = *status;
     }
@@ -147,37 +105,18 @@ class ListCore final : public Main::Testing::FaultingInstance,
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
-  std::shared_ptr<Core::PlacesCnode> places;
   std::shared_ptr<Core::SelectedPlacesCnode> selection;
   std::shared_ptr<Core::Settings::Cnode> settings;
   std::shared_ptr<FixedBackuper> backuper = std::make_shared<FixedBackuper>();
   std::shared_ptr<FixedMonitor> monitor = std::make_shared<FixedMonitor>();
 
-  Main::FileSystem::Path const& GetDataFolderPath() override { return dataFolder_; }
+  Main::FileSystem::Path const& GetDataFolderPath() override { return DataFolder(); }
   std::shared_ptr<Core::PlacesCnode> GetPlacesCnode() override { return places; }
   std::shared_ptr<Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override { return selection; }
   bool HasBackuperCnode() override { return true; }
   std::shared_ptr<Core::Backuper::Cnode> GetBackuperCnode() override { return backuper; }
   std::shared_ptr<Core::Monitor::Cnode> GetMonitorCnode() override { return monitor; }
   std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return settings; }
-
- private:
-  QTemporaryDir folder_;
-  Main::FileSystem::Path dataFolder_ = Main::FileSystem::MakePath(folder_.path().toStdString());
-};
-
-// The Refresh button's place, with no button in it.
-class NoRefresh final : public Ui::ToolbarButtonView::Holder {
- public:
-  Ui::CustomButtonView::Instance* GetButtonView() override { return nullptr; }
-  std::shared_ptr<Ui::LabelView::Instance> GetLabelView() override { return nullptr; }
-  void Configure(Ui::FileResource::ImageName, Main::String const&,
-                 std::shared_ptr<Ui::CustomButtonView::Delegate> const&,
-                 Ui::ToolbarButtonView::ButtonConfigurer const&) override {}
-  bool IsEnabled() override { return true; }
-  void SetEnabled(bool) override {}
-  bool IsVisible() override { return true; }
-  void SetVisible(bool) override {}
 };
 
 // The screen's part: each view goes into the root view at the frame frameOf
@@ -205,7 +144,7 @@ class ListScreen final : public Ui::Places::ListCnodeDelegate {
   std::shared_ptr<Ui::ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return refresh_; }
 
  private:
-  std::shared_ptr<NoRefresh> refresh_ = std::make_shared<NoRefresh>();
+  std::shared_ptr<NoButton> refresh_ = std::make_shared<NoButton>();
 };
 
 }  // namespace PlacesListFixture

@@ -42,33 +42,7 @@ class SceneOwner final : public Places::ControllerDelegate {
   void PlacesController_UpdateNavigator() override {}
 };
 
-class SceneWindow final : public SimpleWindowImp {
- public:
-  explicit SceneWindow(std::shared_ptr<Controller> screen) : screen_(std::move(screen)) {}
-
- protected:
-  // The detail area of the primary window at its first size.
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{750, 550}; }
-  std::shared_ptr<Controller> MakeRootController() override { return screen_; }
-
- private:
-  std::shared_ptr<Controller> screen_;
-};
-
-struct PlacesScene {
-  ~PlacesScene() {
-    if (window) {
-      window->Close();
-    }
-    if (screen && screen->IsEngaged()) {
-      screen->Disengage();
-    }
-  }
-  std::shared_ptr<SceneInstance> core;
-  std::shared_ptr<SceneOwner> owner = std::make_shared<SceneOwner>();
-  std::shared_ptr<Places::Controller> screen;
-  std::shared_ptr<SceneWindow> window;
-};
+using PlacesScene = ScreenScene<Places::Controller, SceneOwner>;
 
 // The folders the scenes' items back up, made once for the run: items over
 // folders that exist show no warning.
@@ -126,7 +100,7 @@ std::shared_ptr<PlacesScene> MakePlacesScene(RunOf const& runOf, bool withItems 
   scene->screen = Places::ControllerImp::Make(
       scene->owner, [sceneCore] { return static_cast<Main::Core::Instance*>(sceneCore.get()); });
   scene->screen->Engage();
-  scene->window = MakeShared<SceneWindow>(scene->screen);
+  scene->window = MakeShared<ScreenSceneWindow>(scene->screen);
   scene->window->SetTitleQ(Main::String("Quorvane"));
   return scene;
 }

@@ -1,6 +1,8 @@
 // A backup run for scenes: a backuper that answers a fixed run, and the scene
-// core with that backuper in place of its own. Scenes of the Files screen and
-// of the navigator's strip show runs without running one.
+// core with that backuper (or a scene's extractor) in place of its own. Scenes
+// of the Files screen and of the navigator's strip show runs without running
+// one, the History screen's extractions without extracting. Also what a
+// screen's scene holds: its core, its owner, the screen and its window.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Backuper/Cnode.hpp"
+#include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/InstanceImp.hpp"
+#include "Toolkit/Window/SimpleWindow.hpp"
 
 namespace Qvshots {
 
@@ -90,11 +94,13 @@ class SceneBackuper final : public Backuper::Cnode {
   Main::Core::Place place_;
 };
 
-// The scene core with the scene's backuper in place of its own.
+// The scene core with the scene's backuper and extractor in place of its own;
+// a null one leaves the core's.
 class SceneInstance final : public Main::Core::Instance {
  public:
-  SceneInstance(Main::Core::InstanceImp* core, std::shared_ptr<Backuper::Cnode> backuper)
-      : core_(core), backuper_(std::move(backuper)) {}
+  SceneInstance(Main::Core::InstanceImp* core, std::shared_ptr<Backuper::Cnode> backuper,
+                std::shared_ptr<Main::Core::Extractor::Cnode> extractor = nullptr)
+      : core_(core), backuper_(std::move(backuper)), extractor_(std::move(extractor)) {}
 
   std::optional<Main::Core::Error> StartUp() override {
     CHECK(false);
@@ -107,10 +113,14 @@ class SceneInstance final : public Main::Core::Instance {
   std::shared_ptr<Main::Core::SelectedPlacesCnode> GetSelectedPlacesCnode() override {
     return core_->GetSelectedPlacesCnode();
   }
-  bool HasBackuperCnode() override { return true; }
-  std::shared_ptr<Backuper::Cnode> GetBackuperCnode() override { return backuper_; }
-  bool HasExtractorCnode() override { return core_->HasExtractorCnode(); }
-  std::shared_ptr<Main::Core::Extractor::Cnode> GetExtractorCnode() override { return core_->GetExtractorCnode(); }
+  bool HasBackuperCnode() override { return backuper_ != nullptr || core_->HasBackuperCnode(); }
+  std::shared_ptr<Backuper::Cnode> GetBackuperCnode() override {
+    return backuper_ != nullptr ? backuper_ : core_->GetBackuperCnode();
+  }
+  bool HasExtractorCnode() override { return extractor_ != nullptr || core_->HasExtractorCnode(); }
+  std::shared_ptr<Main::Core::Extractor::Cnode> GetExtractorCnode() override {
+    return extractor_ != nullptr ? extractor_ : core_->GetExtractorCnode();
+  }
   std::shared_ptr<Main::Core::Monitor::Cnode> GetMonitorCnode() override { return core_->GetMonitorCnode(); }
   std::shared_ptr<Main::Core::ServiceDetector::Cnode> GetServiceDetectorCnode() override {
     return core_->GetServiceDetectorCnode();
@@ -121,6 +131,38 @@ class SceneInstance final : public Main::Core::Instance {
  private:
   Main::Core::InstanceImp* core_;
   std::shared_ptr<Backuper::Cnode> backuper_;
+  std::shared_ptr<Main::Core::Extractor::Cnode> extractor_;
+};
+
+// The window of a screen's scene: the detail area of the primary window at its
+// first size.
+class ScreenSceneWindow final : public Main::Ui::SimpleWindowImp {
+ public:
+  explicit ScreenSceneWindow(std::shared_ptr<Main::Ui::Controller> screen) : screen_(std::move(screen)) {}
+
+ protected:
+  std::optional<Main::Ui::Size> GetInitialContentSizeQ() override { return Main::Ui::Size{750, 550}; }
+  std::shared_ptr<Main::Ui::Controller> MakeRootController() override { return screen_; }
+
+ private:
+  std::shared_ptr<Main::Ui::Controller> screen_;
+};
+
+// A screen's scene; the window closes and the screen disengages when it goes.
+template <class Screen, class Owner>
+struct ScreenScene {
+  ~ScreenScene() {
+    if (window) {
+      window->Close();
+    }
+    if (screen && screen->IsEngaged()) {
+      screen->Disengage();
+    }
+  }
+  std::shared_ptr<SceneInstance> core;
+  std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+  std::shared_ptr<Screen> screen;
+  std::shared_ptr<ScreenSceneWindow> window;
 };
 
 }  // namespace Qvshots

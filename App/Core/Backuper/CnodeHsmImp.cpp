@@ -3,6 +3,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Hsm/Machine.hpp"
+#include "CommonCpp/Hsm/Record.hpp"
 #include "Core/Backuper/CnodeHsm.hpp"
 
 namespace Main::Core::Backuper {
@@ -38,14 +39,8 @@ enum Event : Hsm::EventId {
   E_SelectedPlacesChanged = 15,
 };
 
-struct D_BackUp final : Hsm::Data {
-  explicit D_BackUp(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
-struct D_FinalizeBackingUp final : Hsm::Data {
-  explicit D_FinalizeBackingUp(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
+using D_BackUp = Hsm::ContextRecord<E_BackUp>;
+using D_FinalizeBackingUp = Hsm::ContextRecord<E_FinalizeBackingUp>;
 struct D_MeasurePlaceProgress final : Hsm::Data {
   D_MeasurePlaceProgress(int64_t id, int64_t bytes) : placeId(id), measuredBytes(bytes) {}
   int64_t placeId;
@@ -84,22 +79,10 @@ struct D_ArchivePlaceDiscarded final : Hsm::Data {
   explicit D_ArchivePlaceDiscarded(int64_t id) : placeId(id) {}
   int64_t placeId;
 };
-struct D_PlacesTotallyChanged final : Hsm::Data {
-  explicit D_PlacesTotallyChanged(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
-struct D_SelectedPlacesChanged final : Hsm::Data {
-  explicit D_SelectedPlacesChanged(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
+using D_PlacesTotallyChanged = Hsm::ContextRecord<E_PlacesTotallyChanged>;
+using D_SelectedPlacesChanged = Hsm::ContextRecord<E_SelectedPlacesChanged>;
 
-// The record of an event that must carry one of type T.
-template <class T>
-T const& Read(Hsm::DataPtr const& data) {
-  auto const* record = dynamic_cast<T const*>(data.get());
-  CHECK(record != nullptr);
-  return *record;
-}
+using Hsm::Read;
 
 class CnodeHsmImp final : public Hsm::Machine, public CnodeHsm {
  public:

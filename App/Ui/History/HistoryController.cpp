@@ -16,6 +16,7 @@
 #include "Ui/App/Instance.hpp"
 #include "Ui/App/MenuItemIds.hpp"
 #include "Ui/Settings/SettingsController.hpp"
+#include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::History {
 
@@ -156,7 +157,7 @@ void ControllerImp::ExtractIfPossible(std::optional<int64_t> placeId, Core::Back
 // ---------------------------------------------------------------------------
 // The machine's requests
 
-void ControllerImp::ControllerHsm_PrepareSecretKey() {
+void ControllerImp::ExtractionHsm_PrepareSecretKey() {
   std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
   if (keyManager->IsKeyLoaded()) {
     machine_->HandleSecretKeyReady();
@@ -182,7 +183,7 @@ void ControllerImp::ControllerHsm_PrepareSecretKey() {
   }
 }
 
-void ControllerImp::ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
+void ControllerImp::ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
   CHECK(App::TheInstance != nullptr);
   App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
 }
@@ -197,9 +198,9 @@ void ControllerImp::ControllerHsm_SetExtractionRequest(std::optional<int64_t> pl
   extractionRequest_ = ExtractionRequest{placeId, kind, backup, destination};
 }
 
-void ControllerImp::ControllerHsm_ClearExtractionRequest() { extractionRequest_ = ExtractionRequest{}; }
+void ControllerImp::ExtractionHsm_ClearExtractionRequest() { extractionRequest_ = ExtractionRequest{}; }
 
-void ControllerImp::ControllerHsm_StartExtraction() {
+void ControllerImp::ExtractionHsm_StartExtraction() {
   CHECK(extractionRequest_.backup.has_value() && extractionRequest_.destination.has_value());
   GetCore().GetExtractorCnode()->Extract(extractionRequest_.placeId, extractionRequest_.kind,
                                          *extractionRequest_.backup, *extractionRequest_.destination);
@@ -207,27 +208,21 @@ void ControllerImp::ControllerHsm_StartExtraction() {
 
 void ControllerImp::ControllerHsm_MakeToolbarViews() {
   std::shared_ptr<ControllerImp> const self = GetSelf();
-  topToolbar_ = ToolbarView::InstanceImp::Make();
-  topToolbar_->SetKind(ToolbarView::Kind::Top);
-  AddNamedView(topToolbar_.get(), Main::String("TopToolbar"));
+  AddNamedViewFunction const addNamedView = [this](View* view, Main::String const& name) { AddNamedView(view, name); };
+  topToolbar_ = MakeScreenToolbar(ToolbarView::Kind::Top, addNamedView);
 
   std::weak_ptr<ToolbarButtonView::HolderDelegate> const holderDelegate =
       std::static_pointer_cast<ToolbarButtonView::HolderDelegate>(self);
   std::shared_ptr<CustomButtonView::Delegate> const buttonDelegate =
       std::static_pointer_cast<CustomButtonView::Delegate>(self);
-  pruneHolder_ =
-      ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("PruneButton"), Main::String("PruneButtonLabel"));
-  pruneHolder_->Configure(FileResource::ImageName("ToolbarRemove"), Main::String("Prune"), buttonDelegate, {});
-  refreshHolder_ = ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("RefreshButton"),
-                                                      Main::String("RefreshButtonLabel"));
-  refreshHolder_->Configure(FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"), buttonDelegate, {});
-  // The titles sit centred under their buttons.
-  pruneHolder_->GetLabelView()->SetHalignment(Halignment::Center);
-  refreshHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+  pruneHolder_ = MakeTitledToolbarButton(holderDelegate, buttonDelegate, Main::String("PruneButton"),
+                                         Main::String("PruneButtonLabel"), FileResource::ImageName("ToolbarRemove"),
+                                         Main::String("Prune"));
+  refreshHolder_ = MakeTitledToolbarButton(holderDelegate, buttonDelegate, Main::String("RefreshButton"),
+                                           Main::String("RefreshButtonLabel"),
+                                           FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"));
 
-  bottomToolbar_ = ToolbarView::InstanceImp::Make();
-  bottomToolbar_->SetKind(ToolbarView::Kind::Bottom);
-  AddNamedView(bottomToolbar_.get(), Main::String("BottomToolbar"));
+  bottomToolbar_ = MakeScreenToolbar(ToolbarView::Kind::Bottom, addNamedView);
 
   statusLabel_ = LabelView::Make();
   statusLabel_->SetFont(Font::MakeMonospacedDigitSystem(Font::GetSystemFontSizePt()));
@@ -250,7 +245,7 @@ void ControllerImp::ControllerHsm_UpdateStatusText() {
   GetRootView()->InvalidateLayout();
 }
 
-void ControllerImp::ControllerHsm_SetStatusTextVisible(bool visible) { statusLabel_->SetVisible(visible); }
+void ControllerImp::ExtractionHsm_SetStatusTextVisible(bool visible) { statusLabel_->SetVisible(visible); }
 
 void ControllerImp::ControllerHsm_MakeNodes() {
   std::shared_ptr<ControllerImp> const self = GetSelf();
@@ -271,11 +266,11 @@ void ControllerImp::ControllerHsm_DisengageNodes() {
 
 void ControllerImp::ControllerHsm_FlashListScrollers() { listCnode_->FlashScrollers(); }
 
-void ControllerImp::ControllerHsm_SetExtractionProgressVisible(bool visible) {
+void ControllerImp::ExtractionHsm_SetExtractionProgressVisible(bool visible) {
   extractionProgressViewsCnode_->SetVisible(visible);
 }
 
-void ControllerImp::ControllerHsm_ShowKeySetup() {
+void ControllerImp::ExtractionHsm_ShowKeySetup() {
   if (keySetupDriver_ == nullptr) {
     keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
                                                Settings::MakeCoreAccessOfGetter(getCore_));
@@ -284,7 +279,7 @@ void ControllerImp::ControllerHsm_ShowKeySetup() {
 }
 
 // Shown by the first screen that handles the failure, once.
-void ControllerImp::ControllerHsm_ShowExtractionError(Core::Extractor::Error const& error) {
+void ControllerImp::ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) {
   std::shared_ptr<Core::Extractor::Cnode> const extractor = GetCore().GetExtractorCnode();
   if (extractor->IsErrorReported()) {
     return;

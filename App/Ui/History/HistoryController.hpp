@@ -85,26 +85,26 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void ExtractIfPossible(std::optional<int64_t> placeId, Core::BackupKind kind, FileSystem::Path const& backup);
 
   // ControllerHsmDelegate
-  void ControllerHsm_PrepareSecretKey() override;
-  void ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override;
+  void ExtractionHsm_PrepareSecretKey() override;
+  void ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override;
   bool ControllerHsm_NeedsSecretKey(Core::BackupKind kind) override;
   bool ControllerHsm_IsExtracting() override;
   void ControllerHsm_SetExtractionRequest(std::optional<int64_t> placeId, Core::BackupKind kind,
                                           std::optional<FileSystem::Path> const& backup,
                                           std::optional<FileSystem::Path> const& destination) override;
-  void ControllerHsm_ClearExtractionRequest() override;
-  void ControllerHsm_StartExtraction() override;
+  void ExtractionHsm_ClearExtractionRequest() override;
+  void ExtractionHsm_StartExtraction() override;
   void ControllerHsm_MakeToolbarViews() override;
   void ControllerHsm_ClearStatusText() override;
   void ControllerHsm_UpdateStatusText() override;
-  void ControllerHsm_SetStatusTextVisible(bool visible) override;
+  void ExtractionHsm_SetStatusTextVisible(bool visible) override;
   void ControllerHsm_MakeNodes() override;
   void ControllerHsm_EngageNodes() override;
   void ControllerHsm_DisengageNodes() override;
   void ControllerHsm_FlashListScrollers() override;
-  void ControllerHsm_SetExtractionProgressVisible(bool visible) override;
-  void ControllerHsm_ShowKeySetup() override;
-  void ControllerHsm_ShowExtractionError(Core::Extractor::Error const& error) override;
+  void ExtractionHsm_SetExtractionProgressVisible(bool visible) override;
+  void ExtractionHsm_ShowKeySetup() override;
+  void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override;
 
   // CustomButtonView::Delegate: the two toolbar buttons; any other sender
   // stops the program.

@@ -5,6 +5,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
+#include "Toolkit/List/FlatSource.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -17,14 +18,6 @@ SectionId const* CastSectionId(List::SectionLogicalId const* id) {
   CHECK(section != nullptr);
   CHECK(!section->IsEmpty());
   return section;
-}
-
-RowId const* CastRowId(List::RowLogicalId const* id) {
-  CHECK(id != nullptr);
-  auto const* row = dynamic_cast<RowId const*>(id);
-  CHECK(row != nullptr);
-  CHECK(!row->IsEmpty());
-  return row;
 }
 
 }  // namespace
@@ -146,7 +139,7 @@ void ListSourceImp::FillRowLogicalId(List::RowLogicalId* id, int64_t section, in
 }
 
 bool ListSourceImp::IsRowLogicalIdValid(List::RowLogicalId const* id) {
-  RowId const* const rowId = CastRowId(id);
+  RowId const* const rowId = List::CastFilledRowId<RowLogicalIdValue>(id);
   RowLogicalIdValue const& value = *rowId->GetValueQ();
   auto const& itemsByDate = *GetLists().itemsByDate;
   auto const found = itemsByDate.find(value.date);
@@ -154,7 +147,7 @@ bool ListSourceImp::IsRowLogicalIdValid(List::RowLogicalId const* id) {
 }
 
 List::RowPosition ListSourceImp::FindRowPosition(List::RowLogicalId const* id) {
-  RowId const* const rowId = CastRowId(id);
+  RowId const* const rowId = List::CastFilledRowId<RowLogicalIdValue>(id);
   RowLogicalIdValue const& value = *rowId->GetValueQ();
   return List::RowPosition{IndexOfDate(value.date), value.row};
 }

@@ -16,6 +16,7 @@
 #include "Ui/App/Instance.hpp"
 #include "Ui/App/MenuItemIds.hpp"
 #include "Ui/Settings/SettingsController.hpp"
+#include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::Places {
 namespace {
@@ -328,27 +329,21 @@ void ControllerImp::ControllerHsm_FinalizeBackingUp(Changeflow::Context& context
 
 void ControllerImp::ControllerHsm_MakeToolbarViews() {
   std::shared_ptr<ControllerImp> const self = GetSelf();
-  topToolbar_ = ToolbarView::InstanceImp::Make();
-  topToolbar_->SetKind(ToolbarView::Kind::Top);
-  AddNamedView(topToolbar_.get(), Main::String("TopToolbar"));
+  AddNamedViewFunction const addNamedView = [this](View* view, Main::String const& name) { AddNamedView(view, name); };
+  topToolbar_ = MakeScreenToolbar(ToolbarView::Kind::Top, addNamedView);
 
   std::weak_ptr<ToolbarButtonView::HolderDelegate> const holderDelegate =
       std::static_pointer_cast<ToolbarButtonView::HolderDelegate>(self);
   std::shared_ptr<CustomButtonView::Delegate> const buttonDelegate =
       std::static_pointer_cast<CustomButtonView::Delegate>(self);
-  refreshHolder_ = ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("RefreshButton"),
-                                                      Main::String("RefreshButtonLabel"));
-  refreshHolder_->Configure(FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"), buttonDelegate, {});
-  addHolder_ =
-      ToolbarButtonView::HolderImp::Make(holderDelegate, Main::String("AddButton"), Main::String("AddButtonLabel"));
-  addHolder_->Configure(FileResource::ImageName("ToolbarAdd"), Main::String("Add"), buttonDelegate, {});
-  // The titles sit centred under their buttons.
-  refreshHolder_->GetLabelView()->SetHalignment(Halignment::Center);
-  addHolder_->GetLabelView()->SetHalignment(Halignment::Center);
+  refreshHolder_ = MakeTitledToolbarButton(holderDelegate, buttonDelegate, Main::String("RefreshButton"),
+                                           Main::String("RefreshButtonLabel"),
+                                           FileResource::ImageName("ToolbarRefresh"), Main::String("Refresh"));
+  addHolder_ = MakeTitledToolbarButton(holderDelegate, buttonDelegate, Main::String("AddButton"),
+                                       Main::String("AddButtonLabel"), FileResource::ImageName("ToolbarAdd"),
+                                       Main::String("Add"));
 
-  bottomToolbar_ = ToolbarView::InstanceImp::Make();
-  bottomToolbar_->SetKind(ToolbarView::Kind::Bottom);
-  AddNamedView(bottomToolbar_.get(), Main::String("BottomToolbar"));
+  bottomToolbar_ = MakeScreenToolbar(ToolbarView::Kind::Bottom, addNamedView);
 }
 
 void ControllerImp::ControllerHsm_HideShowErrorsButton() { SetFlag(ShowErrorsButtonVisibleFlag(), false); }

@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Hsm/Machine.hpp"
+#include "CommonCpp/Hsm/Record.hpp"
 
 namespace Main::Ui::Places {
 namespace {
@@ -40,26 +41,15 @@ enum Event : Hsm::EventId {
 
 // The contexts are the posters'; each lives until its posting call returns,
 // and the machine handles the event before that.
-struct D_BigButtonPressed final : Hsm::Data {
-  explicit D_BigButtonPressed(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
+using D_BigButtonPressed = Hsm::ContextRecord<E_BigButtonPressed>;
 struct D_SecretKeyPreparationFailedLIFO final : Hsm::Data {
   D_SecretKeyPreparationFailedLIFO(uint32_t k, int64_t c) : kind(k), code(c) {}
   uint32_t kind;
   int64_t code;
 };
-struct D_FinalizeBackingUp final : Hsm::Data {
-  explicit D_FinalizeBackingUp(Changeflow::Context* c) : context(c) {}
-  Changeflow::Context* context;
-};
+using D_FinalizeBackingUp = Hsm::ContextRecord<E_FinalizeBackingUp>;
 
-template <class T>
-T const& Read(Hsm::DataPtr const& data) {
-  auto const* record = dynamic_cast<T const*>(data.get());
-  CHECK(record != nullptr);
-  return *record;
-}
+using Hsm::Read;
 
 class ControllerHsmImp final : public Hsm::Machine, public ControllerHsm {
  public:

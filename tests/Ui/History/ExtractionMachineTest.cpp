@@ -77,13 +77,13 @@ class HistoryDelegate final : public History::ControllerHsmDelegate {
  public:
   explicit HistoryDelegate(Script& s) : s(s) {}
 
-  void ControllerHsm_PrepareSecretKey() override {
+  void ExtractionHsm_PrepareSecretKey() override {
     s.Say("key");
     // Queued before the answer, yet handled after it: the answer goes first.
     machine->HandleHistoryChanged();
     PostKeyAnswer(*machine, s.NextKey());
   }
-  void ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override {
+  void ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override {
     s.Say("keyError(" + std::to_string(kind) + "," + std::to_string(code) + ")");
   }
   bool ControllerHsm_NeedsSecretKey(BackupKind kind) override {
@@ -100,19 +100,19 @@ class HistoryDelegate final : public History::ControllerHsmDelegate {
     s.Say("request(" + (placeId ? std::to_string(*placeId) : std::string("-")) + "," + KindText(kind) + "," +
           (backup ? backup->GetStdString() : "-") + "," + (destination ? destination->GetStdString() : "-") + ")");
   }
-  void ControllerHsm_ClearExtractionRequest() override { s.Say("clear"); }
-  void ControllerHsm_StartExtraction() override { s.Say("start"); }
+  void ExtractionHsm_ClearExtractionRequest() override { s.Say("clear"); }
+  void ExtractionHsm_StartExtraction() override { s.Say("start"); }
   void ControllerHsm_MakeToolbarViews() override { s.Say("toolbars"); }
   void ControllerHsm_ClearStatusText() override { s.Say("status=''"); }
   void ControllerHsm_UpdateStatusText() override { s.Say("status"); }
-  void ControllerHsm_SetStatusTextVisible(bool visible) override { s.Say("statusShown=" + Bool(visible)); }
+  void ExtractionHsm_SetStatusTextVisible(bool visible) override { s.Say("statusShown=" + Bool(visible)); }
   void ControllerHsm_MakeNodes() override { s.Say("nodes"); }
   void ControllerHsm_EngageNodes() override { s.Say("engageNodes"); }
   void ControllerHsm_DisengageNodes() override { s.Say("disengageNodes"); }
   void ControllerHsm_FlashListScrollers() override { s.Say("flash"); }
-  void ControllerHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
-  void ControllerHsm_ShowKeySetup() override { s.Say("keySetup"); }
-  void ControllerHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
+  void ExtractionHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
+  void ExtractionHsm_ShowKeySetup() override { s.Say("keySetup"); }
+  void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
     s.Say("extractionError(" + std::to_string(error.kind) + ")");
   }
 
@@ -124,12 +124,12 @@ class BackupsDelegate final : public ExistingPlace::BackupsControllerHsmDelegate
  public:
   explicit BackupsDelegate(Script& s) : s(s) {}
 
-  void BackupsControllerHsm_PrepareSecretKey() override {
+  void ExtractionHsm_PrepareSecretKey() override {
     s.Say("key");
     machine->HandleBackupsChanged();
     PostKeyAnswer(*machine, s.NextKey());
   }
-  void BackupsControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override {
+  void ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override {
     s.Say("keyError(" + std::to_string(kind) + "," + std::to_string(code) + ")");
   }
   bool BackupsControllerHsm_NeedsSecretKey(BackupKind kind) override {
@@ -145,19 +145,19 @@ class BackupsDelegate final : public ExistingPlace::BackupsControllerHsmDelegate
     s.Say("request(" + KindText(kind) + "," + (backup ? backup->GetStdString() : "-") + "," +
           (destination ? destination->GetStdString() : "-") + ")");
   }
-  void BackupsControllerHsm_ClearExtractionRequest() override { s.Say("clear"); }
-  void BackupsControllerHsm_StartExtraction() override { s.Say("start"); }
+  void ExtractionHsm_ClearExtractionRequest() override { s.Say("clear"); }
+  void ExtractionHsm_StartExtraction() override { s.Say("start"); }
   void BackupsControllerHsm_RequestPlaceStatus() override { s.Say("rescan"); }
   void BackupsControllerHsm_MakeToolbarViews() override { s.Say("toolbars"); }
   void BackupsControllerHsm_ClearStatusText() override { s.Say("status=''"); }
   void BackupsControllerHsm_UpdateStatusText() override { s.Say("status"); }
-  void BackupsControllerHsm_SetStatusTextVisible(bool visible) override { s.Say("statusShown=" + Bool(visible)); }
+  void ExtractionHsm_SetStatusTextVisible(bool visible) override { s.Say("statusShown=" + Bool(visible)); }
   void BackupsControllerHsm_MakeNodes() override { s.Say("nodes"); }
   void BackupsControllerHsm_EngageNodes() override { s.Say("engageNodes"); }
   void BackupsControllerHsm_DisengageNodes() override { s.Say("disengageNodes"); }
-  void BackupsControllerHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
-  void BackupsControllerHsm_ShowKeySetup() override { s.Say("keySetup"); }
-  void BackupsControllerHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
+  void ExtractionHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
+  void ExtractionHsm_ShowKeySetup() override { s.Say("keySetup"); }
+  void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
     s.Say("extractionError(" + std::to_string(error.kind) + ")");
   }
 

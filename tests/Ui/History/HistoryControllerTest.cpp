@@ -22,6 +22,7 @@
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/NamedSubviewOrder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
@@ -138,14 +139,7 @@ class HistoryControllerTest : public ::testing::Test {
 // The root view holds the views in the order they were made: the bars,
 // their buttons and the status line, then the list's, then the strip's.
 TEST_F(HistoryControllerTest, TheViewsLieInTheOrderTheirMakersAreMade) {
-  std::map<View*, std::string> names;
-  for (auto const& [name, view] : Screen()->GetViews()) {
-    names[view] = name.GetStdString();
-  }
-  std::vector<std::string> order;
-  for (std::shared_ptr<View> const& view : screen->GetRootView()->GetSubviews()) {
-    order.push_back(names.contains(view.get()) ? names[view.get()] : "?");
-  }
+  std::vector<std::string> const order = Main::Testing::NamedSubviewOrder(*Screen());
   EXPECT_EQ(order, (std::vector<std::string>{"TopToolbar", "PruneButton", "PruneButtonLabel", "RefreshButton",
                                              "RefreshButtonLabel", "BottomToolbar", "StatusLabel", "EmptyBg",
                                              "EmptyImage", "EmptyTitle", "EmptySubtitle", "List",

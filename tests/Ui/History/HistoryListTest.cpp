@@ -24,6 +24,7 @@
 #include "Core/Texts/CoreTexts.hpp"
 #include "Support/FakeClock.hpp"
 #include "Support/FaultingCore.hpp"
+#include "Support/ListFixtureParts.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
@@ -133,21 +134,7 @@ BackupItem Backup(long long year, long long month, long long day, long long hour
   return item;
 }
 
-// A toolbar button's holder, reduced to its enabled flag.
-class FakeHolder final : public ToolbarButtonView::Holder {
- public:
-  bool enabled = true;
-  CustomButtonView::Instance* GetButtonView() override { return nullptr; }
-  std::shared_ptr<LabelView::Instance> GetLabelView() override { return nullptr; }
-  void Configure(FileResource::ImageName, Main::String const&, std::shared_ptr<CustomButtonView::Delegate> const&,
-                 ToolbarButtonView::ButtonConfigurer const&) override {
-    CHECK(false);
-  }
-  bool IsEnabled() override { return enabled; }
-  void SetEnabled(bool value) override { enabled = value; }
-  bool IsVisible() override { return true; }
-  void SetVisible(bool) override { CHECK(false); }
-};
+using FakeHolder = Main::Testing::FlagOnlyButton;
 
 // The screen as the list node sees it: the views go into a root view, every
 // other call is recorded (the history notice with what the node had shown by

@@ -19,6 +19,7 @@
 #include "Core/Cryptor/InMemoryItemStore.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/NamedSubviewOrder.hpp"
 #include "Support/FileLocks.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
@@ -132,14 +133,7 @@ class PlacesControllerTest : public ::testing::Test {
 // The root view holds the views in the order they were made: the bars and
 // their buttons, then each node's views in the order the nodes are made.
 TEST_F(PlacesControllerTest, TheViewsLieInTheOrderTheirMakersAreMade) {
-  std::map<View*, std::string> names;
-  for (auto const& [name, view] : Screen()->GetViews()) {
-    names[view] = name.GetStdString();
-  }
-  std::vector<std::string> order;
-  for (std::shared_ptr<View> const& view : screen->GetRootView()->GetSubviews()) {
-    order.push_back(names.contains(view.get()) ? names[view.get()] : "?");
-  }
+  std::vector<std::string> const order = Main::Testing::NamedSubviewOrder(*Screen());
   EXPECT_EQ(order, (std::vector<std::string>{"TopToolbar",
                                              "RefreshButton",
                                              "RefreshButtonLabel",

@@ -22,6 +22,7 @@
 #include "Core/Places/SelectedPlacesCnode.hpp"
 #include "Core/Settings/Cnode.hpp"
 #include "Support/FaultingCore.hpp"
+#include "Support/ListFixtureParts.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/Places/ListCnode.hpp"
@@ -125,21 +126,7 @@ class TestCore final : public PlacesTesting::ItemsCore, public Core::Settings::C
   std::shared_ptr<Core::Settings::Cnode> GetSettingsCnode() override { return settings; }
 };
 
-// The Refresh button's holder, reduced to its enabled flag.
-class FakeRefreshHolder final : public ToolbarButtonView::Holder {
- public:
-  bool enabled = true;
-  CustomButtonView::Instance* GetButtonView() override { return nullptr; }
-  std::shared_ptr<LabelView::Instance> GetLabelView() override { return nullptr; }
-  void Configure(FileResource::ImageName, Main::String const&, std::shared_ptr<CustomButtonView::Delegate> const&,
-                 ToolbarButtonView::ButtonConfigurer const&) override {
-    CHECK(false);
-  }
-  bool IsEnabled() override { return enabled; }
-  void SetEnabled(bool value) override { enabled = value; }
-  bool IsVisible() override { return true; }
-  void SetVisible(bool) override { CHECK(false); }
-};
+using FakeRefreshHolder = Main::Testing::FlagOnlyButton;
 
 // The screen as the list node sees it: the views go into a root view in the
 // order given, every other call is recorded. A finalising leaves the fake
