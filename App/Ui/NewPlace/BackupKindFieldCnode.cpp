@@ -5,7 +5,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
-#include "Core/Instance/Instance.hpp"
+#include "Ui/NewPlace/PlaceFieldParts.hpp"
 
 namespace Main::Ui {
 
@@ -48,30 +48,19 @@ void PlaceBackupKindCnodeImp::PostInit() {
 }
 
 void PlaceBackupKindCnodeImp::Engage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->AddListener(shared_from_this(), Changeflow::AnySignalName());
+  ListenToPlacesCnode(getCore_, shared_from_this());
   Refresh();
 }
 
-void PlaceBackupKindCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->RemoveListener(shared_from_this());
-}
+void PlaceBackupKindCnodeImp::Disengage() { StopListeningToPlacesCnode(getCore_, shared_from_this()); }
 
 void PlaceBackupKindCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
                                                       std::shared_ptr<Changeflow::NodeBase> const& source,
                                                       Main::String const&, Main::String const& matchedKey,
                                                       Changeflow::SignalData const&) {
-  if (context.GetOrigin() == shared_from_this()) {
-    return;
+  if (IsPlacesCnodeChangeToShow(getCore_, shared_from_this(), context, source, matchedKey)) {
+    Refresh();
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  CHECK(source == std::static_pointer_cast<Changeflow::NodeBase>(core->GetPlacesCnode()));
-  CHECK(matchedKey == Changeflow::AnySignalName());
-  Refresh();
 }
 
 void PlaceBackupKindCnodeImp::HandleDropdownSelectionChanged(DropdownView::Instance* sender) {

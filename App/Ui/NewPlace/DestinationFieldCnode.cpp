@@ -6,8 +6,6 @@
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
-#include "CommonCpp/StringOps.hpp"
-#include "Core/Instance/Instance.hpp"
 #include "Core/Model/Place.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -106,52 +104,24 @@ void PlaceDestinationCnodeImp::PostInit() {
   Initable::PostInit();
   std::shared_ptr<PlaceDestinationCnodeDelegate> const delegate = LockDelegate();
   auto const self = shared_from_this();
-
-  label_ = LabelView::Make();
-  label_->SetText(AppendColon(Main::String("Destination")));
-  delegate->PlaceDestinationCnode_AddView(label_, Main::String("DestinationLabel"));
-
-  textField_ = TextFieldView::Make();
-  textField_->SetDelegate(std::dynamic_pointer_cast<TextFieldView::Delegate>(self));
-  // Return belongs to the window (the sheet's "Add").
-  textField_->SetHandlesEnter(false);
-  delegate->PlaceDestinationCnode_AddView(textField_, Main::String("DestinationTextField"));
-
   // Each check chooses the warning or the info image.
-  warningImage_ = ImageView::Make();
-  delegate->PlaceDestinationCnode_AddView(warningImage_, Main::String("DestinationWarningImage"));
-
-  warningLabel_ = LabelView::Make();
-  warningLabel_->SetMaxLineCountQ(std::nullopt);
-  delegate->PlaceDestinationCnode_AddView(warningLabel_, Main::String("DestinationWarningLabel"));
-
-  changeButton_ = SystemButtonView::Make();
-  changeButton_->SetDelegate(std::dynamic_pointer_cast<SystemButtonView::Delegate>(self));
-  changeButton_->SetTitle(AppendEllipsis(Main::String("Change")));
-  delegate->PlaceDestinationCnode_AddView(changeButton_, Main::String("DestinationChangeButton"));
-
-  showButton_ = SystemButtonView::Make();
-  showButton_->SetDelegate(std::dynamic_pointer_cast<SystemButtonView::Delegate>(self));
-  showButton_->SetTitle(Main::String("Show in File Manager"));
-  delegate->PlaceDestinationCnode_AddView(showButton_, Main::String("DestinationShowButton"));
+  views_.Make(Main::String("Destination"), std::dynamic_pointer_cast<TextFieldView::Delegate>(self),
+              std::dynamic_pointer_cast<SystemButtonView::Delegate>(self),
+              [&delegate](std::shared_ptr<View> const& view, Main::String const& name) {
+                delegate->PlaceDestinationCnode_AddView(view, name);
+              });
 }
 
 void PlaceDestinationCnodeImp::Engage() {
   Refresh();
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->AddListener(shared_from_this(), Changeflow::AnySignalName());
+  ListenToPlacesCnode(getCore_, shared_from_this());
 }
 
-void PlaceDestinationCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->RemoveListener(shared_from_this());
-}
+void PlaceDestinationCnodeImp::Disengage() { StopListeningToPlacesCnode(getCore_, shared_from_this()); }
 
 std::optional<PlaceDestinationWarning> PlaceDestinationCnodeImp::GetWarningQ() { return warning_; }
 
-void PlaceDestinationCnodeImp::FocusTextField() { textField_->FocusIfPossible(); }
+void PlaceDestinationCnodeImp::FocusTextField() { views_.textField->FocusIfPossible(); }
 
 void PlaceDestinationCnodeImp::HandleSourceChanged(std::optional<FileSystem::Path> const& oldSource,
                                                    std::optional<FileSystem::Path> const& newSource) {
@@ -172,7 +142,7 @@ void PlaceDestinationCnodeImp::HandleSourceChanged(std::optional<FileSystem::Pat
   if (*destinationName == *oldName) {
     if (std::optional<FileSystem::Path> const parent = FileSystem::GetParentPathQ(*destination)) {
       FileSystem::Path const renamed = FileSystem::AppendPathComponent(*parent, *newName);
-      ShowPath(renamed);
+      views_.ShowPath(renamed);
       Apply(renamed);
     }
   }
@@ -182,49 +152,34 @@ void PlaceDestinationCnodeImp::Changeflow_HandleSignal(Changeflow::Context& cont
                                                        std::shared_ptr<Changeflow::NodeBase> const& source,
                                                        Main::String const&, Main::String const& matchedKey,
                                                        Changeflow::SignalData const&) {
-  if (context.GetOrigin() == shared_from_this()) {
-    return;
+  if (IsPlacesCnodeChangeToShow(getCore_, shared_from_this(), context, source, matchedKey)) {
+    Refresh();
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  CHECK(source == std::static_pointer_cast<Changeflow::NodeBase>(core->GetPlacesCnode()));
-  CHECK(matchedKey == Changeflow::AnySignalName());
-  Refresh();
 }
 
 void PlaceDestinationCnodeImp::TextFieldView_HandleTextChanged(TextFieldView::Instance* field) {
-  CHECK(field == textField_.get());
+  CHECK(field == views_.textField.get());
   ChangeText(false);
 }
 
 void PlaceDestinationCnodeImp::TextFieldView_HandleUnfocused(TextFieldView::Instance* field) {
-  CHECK(field == textField_.get());
+  CHECK(field == views_.textField.get());
   ChangeText(true);
 }
 
 void PlaceDestinationCnodeImp::SystemButtonView_HandlePressed(SystemButtonView::Instance* sender) {
-  if (sender == changeButton_.get()) {
+  if (sender == views_.changeButton.get()) {
     RunChangePanel();
   } else {
-    CHECK(sender == showButton_.get());
+    CHECK(sender == views_.showButton.get());
     RevealDestination();
   }
-}
-
-void PlaceDestinationCnodeImp::ShowPath(std::optional<FileSystem::Path> const& path) {
-  // An existing item stores each keystroke and hears it back as a change of
-  // the items node: a text that already gives the stored path stays as typed,
-  // so the cursor stays and a just-typed trailing "/" survives.
-  if (MakePathQFromTextField(textField_->GetText()) == path) {
-    return;
-  }
-  textField_->SetText(path ? path->GetString() : Main::String());
 }
 
 void PlaceDestinationCnodeImp::Refresh() {
   std::shared_ptr<PlaceDestinationCnodeDelegate> const delegate = LockDelegate();
   std::optional<FileSystem::Path> const destination = delegate->PlaceDestinationCnode_GetDestinationPathQ();
-  ShowPath(destination);
+  views_.ShowPath(destination);
   Check(*delegate);
   UpdateShowButton(*delegate);
 }
@@ -233,22 +188,22 @@ void PlaceDestinationCnodeImp::Check(PlaceDestinationCnodeDelegate& delegate) {
   warning_ = ComputePlaceDestinationWarningQ(delegate.PlaceDestinationCnode_GetDestinationPathQ(),
                                              delegate.PlaceDestinationCnode_GetSourcePathQ());
   if (warning_) {
-    warningImage_->SetImageQ(IsPlaceDestinationNotice(*warning_) ? Theme::RegularInfoImage()
-                                                                 : Theme::RegularWarningImage());
-    warningLabel_->SetText(GetPlaceDestinationWarningText(*warning_));
+    views_.warningImage->SetImageQ(IsPlaceDestinationNotice(*warning_) ? Theme::RegularInfoImage()
+                                                                       : Theme::RegularWarningImage());
+    views_.warningLabel->SetText(GetPlaceDestinationWarningText(*warning_));
   } else {
-    warningLabel_->SetText(Main::String());
+    views_.warningLabel->SetText(Main::String());
   }
   delegate.PlaceDestinationCnode_SetWarningFlag(warning_.has_value());
 }
 
 void PlaceDestinationCnodeImp::UpdateShowButton(PlaceDestinationCnodeDelegate& delegate) {
-  showButton_->SetEnabled(delegate.PlaceDestinationCnode_GetDestinationPathQ().has_value());
+  views_.showButton->SetEnabled(delegate.PlaceDestinationCnode_GetDestinationPathQ().has_value());
 }
 
 void PlaceDestinationCnodeImp::ChangeText(bool editingEnded) {
   std::shared_ptr<PlaceDestinationCnodeDelegate> const delegate = LockDelegate();
-  std::optional<FileSystem::Path> const path = MakePathQFromTextField(textField_->GetText());
+  std::optional<FileSystem::Path> const path = views_.GetTextPathQ();
   if (path) {
     Apply(path);
   } else if (!delegate->PlaceDestinationCnode_IsEditingExistingPlace()) {
@@ -258,12 +213,11 @@ void PlaceDestinationCnodeImp::ChangeText(bool editingEnded) {
     // back.
     std::optional<FileSystem::Path> const stored = delegate->PlaceDestinationCnode_GetDestinationPathQ();
     CHECK(stored.has_value());
-    textField_->SetText(stored->GetString());
+    views_.ShowStoredPath(stored);
     Apply(stored);
   }
   if (editingEnded) {
-    std::optional<FileSystem::Path> const stored = delegate->PlaceDestinationCnode_GetDestinationPathQ();
-    textField_->SetText(stored ? stored->GetString() : Main::String());
+    views_.ShowStoredPath(delegate->PlaceDestinationCnode_GetDestinationPathQ());
   }
 }
 
@@ -276,21 +230,10 @@ void PlaceDestinationCnodeImp::Apply(std::optional<FileSystem::Path> const& path
 
 void PlaceDestinationCnodeImp::RunChangePanel() {
   std::shared_ptr<PlaceDestinationCnodeDelegate> const delegate = LockDelegate();
-  std::optional<FileSystem::Path> const start = MakePlaceDestinationPanelPathQ(
-      delegate->PlaceDestinationCnode_GetDestinationPathQ(), delegate->PlaceDestinationCnode_GetSourcePathQ());
-  std::weak_ptr<PlaceDestinationCnodeImp> const weakSelf =
-      std::dynamic_pointer_cast<PlaceDestinationCnodeImp>(shared_from_this());
-  hooks_.runOpenPanel(changeButton_->GetWindowQ(), kOpenPanelChooseFolders | kOpenPanelCreateFolders,
-                      start ? std::optional<Main::String>(start->GetString()) : std::nullopt,
-                      [weakSelf](std::optional<FileSystem::Path> chosen) {
-                        std::shared_ptr<PlaceDestinationCnodeImp> const self = weakSelf.lock();
-                        // Cancelled, or the screen went away meanwhile.
-                        if (!chosen || !self) {
-                          return;
-                        }
-                        self->textField_->SetText(chosen->GetString());
-                        self->Apply(chosen);
-                      });
+  views_.RunChangePanel(hooks_, kOpenPanelChooseFolders | kOpenPanelCreateFolders,
+                        MakePlaceDestinationPanelPathQ(delegate->PlaceDestinationCnode_GetDestinationPathQ(),
+                                                       delegate->PlaceDestinationCnode_GetSourcePathQ()),
+                        shared_from_this(), [this](FileSystem::Path const& chosen) { Apply(chosen); });
 }
 
 void PlaceDestinationCnodeImp::RevealDestination() {

@@ -15,12 +15,10 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
-#include "Toolkit/Controls/ImageView.hpp"
-#include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"        // MakePathQFromTextField, PlacePathFieldHooks
+#include "Ui/NewPlace/PlaceFieldParts.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
 
 namespace Main::Ui {
@@ -126,20 +124,13 @@ class PlaceDestinationCnodeImp final : public Initable,
   void UpdateShowButton(PlaceDestinationCnodeDelegate& delegate);
   void ChangeText(bool editingEnded);
   void Apply(std::optional<FileSystem::Path> const& path);
-  // Sets the text unless it already gives the path.
-  void ShowPath(std::optional<FileSystem::Path> const& path);
   void RunChangePanel();
   void RevealDestination();
 
   std::weak_ptr<PlaceDestinationCnodeDelegate> delegate_;
   NodeCoreGetter getCore_;
   PlacePathFieldHooks hooks_;
-  std::shared_ptr<LabelView::Instance> label_;
-  std::shared_ptr<TextFieldView::Instance> textField_;
-  std::shared_ptr<ImageView::Instance> warningImage_;
-  std::shared_ptr<LabelView::Instance> warningLabel_;
-  std::shared_ptr<SystemButtonView::Instance> changeButton_;
-  std::shared_ptr<SystemButtonView::Instance> showButton_;
+  PlacePathFieldViews views_;
   std::optional<PlaceDestinationWarning> warning_;
 };
 

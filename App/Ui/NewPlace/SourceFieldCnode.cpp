@@ -4,44 +4,11 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
-#include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
-#include "CommonCpp/StringOps.hpp"
-#include "Core/Instance/Instance.hpp"
 #include "Core/Model/Place.hpp"
-#include "Toolkit/Panels/Reveal.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {
-
-std::optional<FileSystem::Path> MakePathQFromTextField(Main::String const& text) {
-  std::optional<FileSystem::Path> path = FileSystem::MakePathQ(Trim(text, true, true));
-  if (!path) {
-    return std::nullopt;
-  }
-  return FileSystem::MakePathWithoutTrailingSeparator(*path);
-}
-
-PlacePathFieldHooks MakeDefaultPlacePathFieldHooks() {
-  PlacePathFieldHooks hooks;
-  hooks.runOpenPanel = [](Window* window, OpenPanelOptions options, std::optional<Main::String> const& initialDirectory,
-                          PanelCompletion completion) {
-    // The dialog opens folders only: a start that is a file (or nothing yet)
-    // opens the folder that holds it.
-    std::optional<Main::String> directory = initialDirectory;
-    if (std::optional<FileSystem::Path> const start = directory ? FileSystem::MakePathQ(*directory) : std::nullopt) {
-      std::optional<FileSystem::StatusRecord> const status = FileSystem::StatQ(*start);
-      if (!status || FileSystem::GetFileKindQ(*start, *status) != FileSystem::FileKind::Directory) {
-        std::optional<FileSystem::Path> const parent = FileSystem::GetParentPathQ(*start);
-        directory = parent ? std::optional<Main::String>(parent->GetString()) : std::nullopt;
-      }
-    }
-    RunOpenPanel(window != nullptr ? kPanelSheet : kPanelApplicationModal, window, options, std::nullopt, std::nullopt,
-                 Main::String("Select"), directory, std::move(completion));
-  };
-  hooks.reveal = [](FileSystem::Path const& path) { RevealPathInFinder(path); };
-  return hooks;
-}
 
 Main::String GetPlaceSourceWarningText(PlaceSourceWarning warning) {
   switch (warning) {
@@ -117,49 +84,21 @@ void PlaceSourceCnodeImp::PostInit() {
   Initable::PostInit();
   std::shared_ptr<PlaceSourceCnodeDelegate> const delegate = LockDelegate();
   auto const self = shared_from_this();
-
-  label_ = LabelView::Make();
-  label_->SetText(AppendColon(Main::String("Source")));
-  delegate->PlaceSourceCnode_AddView(label_, Main::String("SourceLabel"));
-
-  textField_ = TextFieldView::Make();
-  textField_->SetDelegate(std::dynamic_pointer_cast<TextFieldView::Delegate>(self));
-  // Return belongs to the window (the sheet's "Add").
-  textField_->SetHandlesEnter(false);
-  delegate->PlaceSourceCnode_AddView(textField_, Main::String("SourceTextField"));
-
-  warningImage_ = ImageView::Make();
-  warningImage_->SetImageQ(Theme::RegularWarningImage());
-  delegate->PlaceSourceCnode_AddView(warningImage_, Main::String("SourceWarningImage"));
-
-  warningLabel_ = LabelView::Make();
-  warningLabel_->SetMaxLineCountQ(std::nullopt);
-  delegate->PlaceSourceCnode_AddView(warningLabel_, Main::String("SourceWarningLabel"));
-
-  changeButton_ = SystemButtonView::Make();
-  changeButton_->SetDelegate(std::dynamic_pointer_cast<SystemButtonView::Delegate>(self));
-  changeButton_->SetTitle(AppendEllipsis(Main::String("Change")));
-  delegate->PlaceSourceCnode_AddView(changeButton_, Main::String("SourceChangeButton"));
-
-  showButton_ = SystemButtonView::Make();
-  showButton_->SetDelegate(std::dynamic_pointer_cast<SystemButtonView::Delegate>(self));
-  showButton_->SetTitle(Main::String("Show in File Manager"));
-  delegate->PlaceSourceCnode_AddView(showButton_, Main::String("SourceShowButton"));
+  views_.Make(Main::String("Source"), std::dynamic_pointer_cast<TextFieldView::Delegate>(self),
+              std::dynamic_pointer_cast<SystemButtonView::Delegate>(self),
+              [&delegate](std::shared_ptr<View> const& view, Main::String const& name) {
+                delegate->PlaceSourceCnode_AddView(view, name);
+              });
+  views_.warningImage->SetImageQ(Theme::RegularWarningImage());
   // Nothing is checked before the first Refresh.
 }
 
 void PlaceSourceCnodeImp::Engage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->AddListener(shared_from_this(), Changeflow::AnySignalName());
+  ListenToPlacesCnode(getCore_, shared_from_this());
   Refresh();
 }
 
-void PlaceSourceCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  core->GetPlacesCnode()->RemoveListener(shared_from_this());
-}
+void PlaceSourceCnodeImp::Disengage() { StopListeningToPlacesCnode(getCore_, shared_from_this()); }
 
 std::optional<PlaceSourceWarning> PlaceSourceCnodeImp::GetWarningQ() { return warning_; }
 
@@ -167,18 +106,13 @@ void PlaceSourceCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
                                                   std::shared_ptr<Changeflow::NodeBase> const& source,
                                                   Main::String const&, Main::String const& matchedKey,
                                                   Changeflow::SignalData const&) {
-  if (context.GetOrigin() == shared_from_this()) {
-    return;
+  if (IsPlacesCnodeChangeToShow(getCore_, shared_from_this(), context, source, matchedKey)) {
+    Refresh();
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  CHECK(source == std::static_pointer_cast<Changeflow::NodeBase>(core->GetPlacesCnode()));
-  CHECK(matchedKey == Changeflow::AnySignalName());
-  Refresh();
 }
 
 void PlaceSourceCnodeImp::TextFieldView_HandleTextChanged(TextFieldView::Instance* field) {
-  CHECK(field == textField_.get());
+  CHECK(field == views_.textField.get());
   // An existing item keeps its source until the user is done with the text.
   if (!LockDelegate()->PlaceSourceCnode_IsEditingExistingPlace()) {
     ChangeText(false);
@@ -186,61 +120,50 @@ void PlaceSourceCnodeImp::TextFieldView_HandleTextChanged(TextFieldView::Instanc
 }
 
 void PlaceSourceCnodeImp::TextFieldView_HandleUnfocused(TextFieldView::Instance* field) {
-  CHECK(field == textField_.get());
+  CHECK(field == views_.textField.get());
   ChangeText(true);
 }
 
 void PlaceSourceCnodeImp::SystemButtonView_HandlePressed(SystemButtonView::Instance* sender) {
-  if (sender == changeButton_.get()) {
+  if (sender == views_.changeButton.get()) {
     RunChangePanel();
   } else {
-    CHECK(sender == showButton_.get());
+    CHECK(sender == views_.showButton.get());
     RevealSource();
   }
-}
-
-void PlaceSourceCnodeImp::ShowPath(std::optional<FileSystem::Path> const& path) {
-  // A text that already gives this path stays as the user typed it (spaces, a
-  // trailing "/"): setting it again would move the cursor to the end and drop
-  // what the stored path cannot hold.
-  if (MakePathQFromTextField(textField_->GetText()) == path) {
-    return;
-  }
-  textField_->SetText(path ? path->GetString() : Main::String());
 }
 
 void PlaceSourceCnodeImp::Refresh() {
   std::shared_ptr<PlaceSourceCnodeDelegate> const delegate = LockDelegate();
   std::optional<FileSystem::Path> const source = delegate->PlaceSourceCnode_GetSourcePathQ();
-  ShowPath(source);
+  views_.ShowPath(source);
   Check(*delegate);
   UpdateShowButton(*delegate);
 }
 
 void PlaceSourceCnodeImp::Check(PlaceSourceCnodeDelegate& delegate) {
   warning_ = ComputePlaceSourceWarningQ(delegate.PlaceSourceCnode_GetSourcePathQ());
-  warningLabel_->SetText(warning_ ? GetPlaceSourceWarningText(*warning_) : Main::String());
+  views_.warningLabel->SetText(warning_ ? GetPlaceSourceWarningText(*warning_) : Main::String());
   delegate.PlaceSourceCnode_SetWarningFlag(warning_.has_value());
 }
 
 void PlaceSourceCnodeImp::UpdateShowButton(PlaceSourceCnodeDelegate& delegate) {
-  showButton_->SetEnabled(delegate.PlaceSourceCnode_GetSourcePathQ().has_value());
+  views_.showButton->SetEnabled(delegate.PlaceSourceCnode_GetSourcePathQ().has_value());
 }
 
 void PlaceSourceCnodeImp::ChangeText(bool editingEnded) {
   std::shared_ptr<PlaceSourceCnodeDelegate> const delegate = LockDelegate();
-  std::optional<FileSystem::Path> path = MakePathQFromTextField(textField_->GetText());
+  std::optional<FileSystem::Path> path = views_.GetTextPathQ();
   if (!path && editingEnded && delegate->PlaceSourceCnode_IsEditingExistingPlace()) {
     // An existing item's source cannot be cleared: the stored one comes back.
     path = delegate->PlaceSourceCnode_GetSourcePathQ();
     CHECK(path.has_value());
-    textField_->SetText(path->GetString());
+    views_.ShowStoredPath(path);
   }
   Apply(path);
   if (editingEnded) {
     // The tidied path (trimmed, without a trailing separator).
-    std::optional<FileSystem::Path> const stored = delegate->PlaceSourceCnode_GetSourcePathQ();
-    textField_->SetText(stored ? stored->GetString() : Main::String());
+    views_.ShowStoredPath(delegate->PlaceSourceCnode_GetSourcePathQ());
   }
 }
 
@@ -268,21 +191,9 @@ void PlaceSourceCnodeImp::Apply(std::optional<FileSystem::Path> const& path) {
 }
 
 void PlaceSourceCnodeImp::RunChangePanel() {
-  std::optional<FileSystem::Path> const start =
-      MakePlaceSourcePanelPathQ(LockDelegate()->PlaceSourceCnode_GetSourcePathQ());
-  std::weak_ptr<PlaceSourceCnodeImp> const weakSelf =
-      std::dynamic_pointer_cast<PlaceSourceCnodeImp>(shared_from_this());
-  hooks_.runOpenPanel(changeButton_->GetWindowQ(), kOpenPanelChooseFiles | kOpenPanelChooseFolders,
-                      start ? std::optional<Main::String>(start->GetString()) : std::nullopt,
-                      [weakSelf](std::optional<FileSystem::Path> chosen) {
-                        std::shared_ptr<PlaceSourceCnodeImp> const self = weakSelf.lock();
-                        // Cancelled, or the screen went away meanwhile.
-                        if (!chosen || !self) {
-                          return;
-                        }
-                        self->textField_->SetText(chosen->GetString());
-                        self->Apply(chosen);
-                      });
+  views_.RunChangePanel(hooks_, kOpenPanelChooseFiles | kOpenPanelChooseFolders,
+                        MakePlaceSourcePanelPathQ(LockDelegate()->PlaceSourceCnode_GetSourcePathQ()),
+                        shared_from_this(), [this](FileSystem::Path const& chosen) { Apply(chosen); });
 }
 
 void PlaceSourceCnodeImp::RevealSource() {

@@ -17,38 +17,14 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
-#include "Toolkit/Controls/ImageView.hpp"
-#include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Ui/NewPlace/PlaceFieldParts.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
 
 namespace Main::Ui {
-
-class Window;
-
-// The path a text field holds: the text without leading and trailing white
-// space (space, tab, line feed, carriage return), then without its trailing
-// separators. None for an empty text or one holding a NUL byte. Nothing else
-// is tidied: "~", "." and ".." stay as typed.
-std::optional<FileSystem::Path> MakePathQFromTextField(Main::String const& text);
-
-// What the two path fields reach outside themselves. The defaults run the
-// real panel (a sheet on the window) and the file manager; tests give their
-// own.
-struct PlacePathFieldHooks {
-  // An open panel as a sheet on the window with the prompt "Select", no
-  // message and no file-type filter; the completion gets the chosen path or
-  // none.
-  std::function<void(Window* window, OpenPanelOptions options, std::optional<Main::String> const& initialDirectory,
-                     PanelCompletion completion)>
-      runOpenPanel;
-  // Shows the path in the file manager.
-  std::function<void(FileSystem::Path const& path)> reveal;
-};
-PlacePathFieldHooks MakeDefaultPlacePathFieldHooks();
 
 enum class PlaceSourceWarning : uint32_t {
   MissingPath = 0,           // "Please specify source path"
@@ -136,20 +112,13 @@ class PlaceSourceCnodeImp final : public Initable,
   void UpdateShowButton(PlaceSourceCnodeDelegate& delegate);
   void ChangeText(bool editingEnded);
   void Apply(std::optional<FileSystem::Path> const& path);
-  // Sets the text unless it already gives the path.
-  void ShowPath(std::optional<FileSystem::Path> const& path);
   void RunChangePanel();
   void RevealSource();
 
   std::weak_ptr<PlaceSourceCnodeDelegate> delegate_;
   NodeCoreGetter getCore_;
   PlacePathFieldHooks hooks_;
-  std::shared_ptr<LabelView::Instance> label_;
-  std::shared_ptr<TextFieldView::Instance> textField_;
-  std::shared_ptr<ImageView::Instance> warningImage_;
-  std::shared_ptr<LabelView::Instance> warningLabel_;
-  std::shared_ptr<SystemButtonView::Instance> changeButton_;
-  std::shared_ptr<SystemButtonView::Instance> showButton_;
+  PlacePathFieldViews views_;
   std::optional<PlaceSourceWarning> warning_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommonCpp/Changeflow/Context.hpp"
+#include "PlaceFieldsTestSupport.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/NewPlace/BackupKindFieldCnode.hpp"
 #include "Ui/Places/PlacesViewNodesTestSupport.hpp"
@@ -99,11 +100,7 @@ TEST(PlaceBackupKindCnodeTest, EachChoiceOfTheUserReachesTheDelegate) {
 }
 
 TEST(PlaceBackupKindCnodeDeathTest, ProgramErrorsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  std::vector<Case> const cases = {
+  PlaceFieldsTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = PlacesTesting::TestCore::Make();
@@ -137,11 +134,7 @@ TEST(PlaceBackupKindCnodeDeathTest, ProgramErrorsStopTheProgram) {
          native->setCurrentIndex(0);
          Q_EMIT native->activated(0);
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

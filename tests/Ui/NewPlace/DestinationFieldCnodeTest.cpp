@@ -32,13 +32,16 @@ using Paths = std::vector<std::optional<FileSystem::Path>>;
 
 // Source and destination fields on one fake screen of either mode, not
 // engaged; the screen tells the destination of each new source.
-struct Fields {
+struct Fields : PlaceFieldsTesting::PathFieldActions<Fields> {
   explicit Fields(bool existing, View* root = nullptr) : screen(std::make_shared<FakeScreen>(core, existing)) {
     screen->root = root;
     source = PlaceSourceCnodeImp::Make(screen, core->Getter(), hooks.Hooks());
     destination = PlaceDestinationCnodeImp::Make(screen, core->Getter(), hooks.Hooks());
     screen->destinationNode = destination;
   }
+
+  // The user's actions go to the destination field.
+  std::shared_ptr<PlaceDestinationCnode> const& Node() const { return destination; }
 
   TextFieldView::Instance* Text(std::string const& name = "DestinationTextField") const {
     return screen->ViewNamed<TextFieldView::Instance>(name);
@@ -47,18 +50,6 @@ struct Fields {
   LabelView::Instance* Warning() const { return screen->ViewNamed<LabelView::Instance>("DestinationWarningLabel"); }
   ImageView::Instance* WarningImage() const {
     return screen->ViewNamed<ImageView::Instance>("DestinationWarningImage");
-  }
-  SystemButtonView::Instance* Button(std::string const& name) const {
-    return screen->ViewNamed<SystemButtonView::Instance>(name);
-  }
-  TextFieldView::Delegate* AsFieldDelegate() const { return dynamic_cast<TextFieldView::Delegate*>(destination.get()); }
-  void Type(std::string const& text) const {
-    Text()->SetText(Main::String(std::string(text)));
-    AsFieldDelegate()->TextFieldView_HandleTextChanged(Text());
-  }
-  void EndEditing() const { AsFieldDelegate()->TextFieldView_HandleUnfocused(Text()); }
-  void Press(std::string const& name) const {
-    dynamic_cast<SystemButtonView::Delegate*>(destination.get())->SystemButtonView_HandlePressed(Button(name));
   }
   void Engage() const {
     source->Engage();
@@ -289,11 +280,7 @@ TEST(PlaceDestinationCnodeTest, TheButtonsOpenThePanelAndTheFileManagerAtTheExpa
 }
 
 TEST(PlaceDestinationCnodeDeathTest, ProgramErrorsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  std::vector<Case> const cases = {
+  PlaceFieldsTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = PlacesTesting::TestCore::Make();
@@ -333,11 +320,7 @@ TEST(PlaceDestinationCnodeDeathTest, ProgramErrorsStopTheProgram) {
          fields.destination->Changeflow_HandleSignal(*context, other, Changeflow::GenericSignalName(),
                                                      Changeflow::AnySignalName(), {});
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,18 @@ class NewPlaceRoadTest : public ::testing::Test {
   Places::ControllerImp* Screen(TestInstance* app) {
     auto* primary = dynamic_cast<Primary::ControllerImp*>(app->GetPrimaryWindowQ()->GetPrimaryController().get());
     return dynamic_cast<Places::ControllerImp*>(primary->GetPlacesQ());
+  }
+  // Runs the app with the Files screen up and body on it; the window closes
+  // when body returns.
+  void RunOnScreen(std::function<void(Places::ControllerImp* screen, Window* window)> const& body) {
+    auto app = std::make_shared<TestInstance>();
+    RunApplication(app, [&] {
+      Places::ControllerImp* const screen = Screen(app.get());
+      ASSERT_NE(screen, nullptr);
+      Window* const window = app->GetPrimaryWindowQ().get();
+      QuitAtEnd const quit{window};
+      body(screen, window);
+    });
   }
   static ControllerImp* Sheet(Places::ControllerImp* screen) {
     return dynamic_cast<ControllerImp*>(screen->GetNewPlaceControllerQ());
@@ -150,12 +163,7 @@ TEST_F(NewPlaceRoadTest, ADroppedFolderBecomesTheLastItemThroughTheSheet) {
   std::string const backups = home.Scratch() / "backups";
   fs::create_directories(photos);
   Main::Testing::WriteWholeFile(photos + "/one.jpg", "one");
-  auto app = std::make_shared<TestInstance>();
-  RunApplication(app, [&] {
-    Places::ControllerImp* const screen = Screen(app.get());
-    ASSERT_NE(screen, nullptr);
-    Window* const window = app->GetPrimaryWindowQ().get();
-    QuitAtEnd const quit{window};
+  RunOnScreen([&](Places::ControllerImp* const screen, Window* const window) {
     // Enough items for the list to scroll, and the values of a last addition.
     {
       Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
@@ -249,12 +257,7 @@ TEST_F(NewPlaceRoadTest, TheToolbarAddGoesThroughThePanelABlankNameIsATitleAndBa
   std::string const blank = home.Scratch() / " ";
   std::string const backups = home.Scratch() / "backups";
   fs::create_directories(blank);
-  auto app = std::make_shared<TestInstance>();
-  RunApplication(app, [&] {
-    Places::ControllerImp* const screen = Screen(app.get());
-    ASSERT_NE(screen, nullptr);
-    Window* const window = app->GetPrimaryWindowQ().get();
-    QuitAtEnd const quit{window};
+  RunOnScreen([&](Places::ControllerImp* const screen, Window* const window) {
     // A dropped name that is not UTF-8 is refused: no sheet.
     QMimeData notUtf8;
     notUtf8.setData(QStringLiteral("text/uri-list"),

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,5 +208,45 @@ class FieldWindow {
   std::shared_ptr<WindowImp> window_ = WindowImp::Make();
   std::shared_ptr<View> root_;
 };
+
+// What the user does to one path field of the fake screen. Field holds the
+// screen as `screen` and gives its node through Node() and its text field
+// through Text(); the screen is looked up at each call, so a test can drop it.
+template <class Field>
+class PathFieldActions {
+ public:
+  SystemButtonView::Instance* Button(std::string const& name) const {
+    return Self().screen->template ViewNamed<SystemButtonView::Instance>(name);
+  }
+  TextFieldView::Delegate* AsFieldDelegate() const {
+    return dynamic_cast<TextFieldView::Delegate*>(Self().Node().get());
+  }
+  // A change of the text as the user makes it, and the end of editing.
+  void Type(std::string const& text) const {
+    Self().Text()->SetText(Main::String(std::string(text)));
+    AsFieldDelegate()->TextFieldView_HandleTextChanged(Self().Text());
+  }
+  void EndEditing() const { AsFieldDelegate()->TextFieldView_HandleUnfocused(Self().Text()); }
+  void Press(std::string const& name) const {
+    dynamic_cast<SystemButtonView::Delegate*>(Self().Node().get())->SystemButtonView_HandlePressed(Button(name));
+  }
+
+ private:
+  Field const& Self() const { return static_cast<Field const&>(*this); }
+};
+
+// A program error of a field and how to provoke it.
+struct DeathCase {
+  char const* name;
+  std::function<void()> run;
+};
+
+// Each case stops the program with a failed check.
+inline void ExpectEachStopsTheProgram(std::vector<DeathCase> const& cases) {
+  for (DeathCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.run(), "Check failed");
+  }
+}
 
 }  // namespace Main::Ui::PlaceFieldsTesting

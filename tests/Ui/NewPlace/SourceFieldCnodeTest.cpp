@@ -25,26 +25,14 @@ using PlaceFieldsTesting::PathFixture;
 using PlaceFieldsTesting::PathQ;
 
 // A source field on a fake screen of either mode, not engaged.
-struct SourceField {
+struct SourceField : PlaceFieldsTesting::PathFieldActions<SourceField> {
   explicit SourceField(bool existing)
       : screen(std::make_shared<FakeScreen>(core, existing)),
         node(PlaceSourceCnodeImp::Make(screen, core->Getter(), hooks.Hooks())) {}
 
+  std::shared_ptr<PlaceSourceCnode> const& Node() const { return node; }
   TextFieldView::Instance* Text() const { return screen->ViewNamed<TextFieldView::Instance>("SourceTextField"); }
   LabelView::Instance* Warning() const { return screen->ViewNamed<LabelView::Instance>("SourceWarningLabel"); }
-  SystemButtonView::Instance* Button(std::string const& name) const {
-    return screen->ViewNamed<SystemButtonView::Instance>(name);
-  }
-  TextFieldView::Delegate* AsFieldDelegate() const { return dynamic_cast<TextFieldView::Delegate*>(node.get()); }
-  // A change of the text as the user makes it, and the end of editing.
-  void Type(std::string const& text) const {
-    Text()->SetText(Main::String(std::string(text)));
-    AsFieldDelegate()->TextFieldView_HandleTextChanged(Text());
-  }
-  void EndEditing() const { AsFieldDelegate()->TextFieldView_HandleUnfocused(Text()); }
-  void Press(std::string const& name) const {
-    dynamic_cast<SystemButtonView::Delegate*>(node.get())->SystemButtonView_HandlePressed(Button(name));
-  }
 
   // The warning image comes from the built image catalogue.
   ToolbarTesting::BuiltResourcesScope resources;
@@ -250,11 +238,7 @@ TEST(PlaceSourceCnodeTest, ItShowsTheStoredSourceAfterChangesMadeElsewhereOnlyWh
 }
 
 TEST(PlaceSourceCnodeDeathTest, ProgramErrorsStopTheProgram) {
-  struct Case {
-    char const* name;
-    std::function<void()> run;
-  };
-  std::vector<Case> const cases = {
+  PlaceFieldsTesting::ExpectEachStopsTheProgram({
       {"empty delegate",
        [] {
          auto core = PlacesTesting::TestCore::Make();
@@ -302,11 +286,7 @@ TEST(PlaceSourceCnodeDeathTest, ProgramErrorsStopTheProgram) {
          field.node->Changeflow_HandleSignal(*context, field.core->places, Main::String("Update"),
                                              Main::String("Update"), {});
        }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(c.run(), "Check failed");
-  }
+  });
 }
 
 }  // namespace
