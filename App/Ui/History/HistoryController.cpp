@@ -28,13 +28,13 @@ std::shared_ptr<Controller> Controller::Create(std::shared_ptr<ControllerDelegat
   return ControllerImp::Make(delegate, std::move(getCore));
 }
 
-std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<ControllerDelegate> const& delegate,
+std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<History::ControllerDelegate> const& delegate,
                                                 NodeCoreGetter getCore) {
   CHECK(delegate != nullptr);
   return MakeShared<ControllerImp>(delegate, std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, NodeCoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -114,8 +114,25 @@ bool ControllerImp::HandleMainMenuItemSelected(long long itemId) {
   }
 }
 
-// The pruning sheet lands later.
-void ControllerImp::ShowPruningSheet() {}
+void ControllerImp::ShowPruningSheet() {
+  if (pruningController_ == nullptr) {
+    pruningController_ =
+        Pruning::ControllerImp::Make(std::static_pointer_cast<Pruning::ControllerDelegate>(GetSelf()), getCore_);
+  }
+  if (pruningController_->IsEngaged()) {
+    return;
+  }
+  double const pixelsPerPoint = GetRootView()->GetPixelsPerPoint();
+  pruningController_->Engage(Pruning::Mode::AllPlaces, std::nullopt);
+  Size const size = pruningController_->GetPreferredSize(pixelsPerPoint);
+  pruningController_->GetRootView()->SetFramePt(Rect{{0, 0}, size});
+  ShowModalSubcontroller(pruningController_.get(), kModalPresentationSheet);
+}
+
+void ControllerImp::PruningController_HandleFinished() {
+  HideModalSubcontroller();
+  pruningController_->Disengage();
+}
 
 void ControllerImp::RefreshItemStatuses() { GetCore().GetMonitorCnode()->RefreshAllPlaceStatuses(); }
 

@@ -8,8 +8,7 @@
 // told each time it is shown again. The core is reached through a getter,
 // asked anew at each use. Main thread only.
 //
-// The pruning sheet lands later: until then "Prune" keeps its enabled rule
-// and its press does nothing.
+// "Prune" shows the pruning sheet for every item over the screen.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +27,7 @@
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
 
@@ -59,14 +59,15 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual ToolbarButtonView::HolderDelegate,
                             public virtual ListCnodeDelegate,
                             public virtual ExtractionProgressViewsCnodeDelegate,
-                            public virtual KeySetup::DriverDelegate {
+                            public virtual KeySetup::DriverDelegate,
+                            public virtual Pruning::ControllerDelegate {
  public:
   // Made, its views and nodes made, its machine resting disengaged. A null
   // delegate or getter stops the program.
-  static std::shared_ptr<Controller> Make(std::shared_ptr<ControllerDelegate> const& delegate,
+  static std::shared_ptr<Controller> Make(std::shared_ptr<History::ControllerDelegate> const& delegate,
                                           NodeCoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, NodeCoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -134,6 +135,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
   Ui::Controller* KeySetupDriver_GetPresentingController() override;
   void KeySetupDriver_HandleResult(KeySetup::Result result) override;
 
+  // Pruning::ControllerDelegate: hides the sheet, then disengages it.
+  void PruningController_HandleFinished() override;
+
   // For tests and pictures.
   ControllerHsm* GetMachine() const { return machine_.get(); }
   ToolbarButtonView::Holder* GetPruneHolder() const { return pruneHolder_.get(); }
@@ -142,6 +146,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   ListCnode* GetListCnode() const { return listCnode_.get(); }
   ExtractionProgressViewsCnode* GetExtractionProgressViewsCnode() const { return extractionProgressViewsCnode_.get(); }
   KeySetup::Driver* GetKeySetupDriverQ() const { return keySetupDriver_.get(); }
+  // Made on the first "Prune".
+  Pruning::Controller* GetPruningControllerQ() const { return pruningController_.get(); }
   // How often the screen was engaged and shown again; the primary window's
   // checks count them.
   int64_t GetEngageCount() const { return engageCount_; }
@@ -161,7 +167,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void ShowPruningSheet();
   void RefreshItemStatuses();
 
-  std::weak_ptr<ControllerDelegate> delegate_;
+  std::weak_ptr<History::ControllerDelegate> delegate_;
   NodeCoreGetter getCore_;
   std::unique_ptr<ControllerHsm> machine_;
   std::shared_ptr<ToolbarView::Instance> topToolbar_;
@@ -173,6 +179,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<ExtractionProgressViewsCnode> extractionProgressViewsCnode_;
   ExtractionRequest extractionRequest_;
   std::shared_ptr<KeySetup::Driver> keySetupDriver_;
+  std::shared_ptr<Pruning::Controller> pruningController_;
   int64_t engageCount_ = 0;
   int64_t flashCount_ = 0;
 };

@@ -31,6 +31,7 @@
 #include "Ui/App/MenuItemIds.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
+#include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::History {
@@ -201,10 +202,17 @@ TEST_F(HistoryControllerTest, StatusLineAndMenuFollowTheBackups) {
   sheet->Disengage();
   EXPECT_EQ(MenuAnswers(), "11");
 
-  // "Prune" has no sheet yet: handled, nothing shows.
+  // "Prune" shows the pruning sheet over the screen; pressed again while it
+  // shows, nothing more; "Cancel" takes it away.
   EXPECT_TRUE(Screen()->HandleMainMenuItemSelected(MenuItemId::kPrune));
+  auto* pruning = dynamic_cast<Pruning::ControllerImp*>(Screen()->GetPruningControllerQ());
+  ASSERT_NE(pruning, nullptr);
+  EXPECT_EQ(screen->GetModalSubcontrollerQ(), pruning);
   Screen()->HandleCustomButtonViewPress(Screen()->GetPruneHolder()->GetButtonView());
+  EXPECT_EQ(screen->GetModalSubcontrollerQ(), pruning);
+  pruning->SystemButtonView_HandlePressed(pruning->GetCancelButton());
   EXPECT_EQ(screen->GetModalSubcontrollerQ(), nullptr);
+  EXPECT_FALSE(pruning->IsEngaged());
   EXPECT_FALSE(Screen()->ResolveMainMenuItemEnabledFlagQ(MenuItemId::kBackUp, nullptr).has_value());
   EXPECT_FALSE(Screen()->HandleMainMenuItemSelected(MenuItemId::kBackUp));
 

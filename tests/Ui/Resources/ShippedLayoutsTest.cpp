@@ -25,6 +25,7 @@
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
 #include "Ui/Places/PlacesController.hpp"
+#include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Settings/SettingsLayoutTables.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
@@ -95,6 +96,22 @@ LayoutTables NewPlaceLayoutTables() {
   return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
 }
 
+// The pruning sheet as the History screen makes it, before it is engaged.
+struct NoPruningOwner : Pruning::ControllerDelegate {
+  void PruningController_HandleFinished() override {}
+};
+
+LayoutTables PruningLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoPruningOwner> delegate = std::make_shared<NoPruningOwner>();
+    std::shared_ptr<Pruning::Controller> sheet;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->sheet = Pruning::ControllerImp::Make(owner->delegate, [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<Pruning::ControllerImp*>(owner->sheet.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
 // The History screen as the primary window makes it; nothing reaches the
 // core before the screen is engaged.
 struct NoHistoryOwner : History::ControllerDelegate {};
@@ -156,6 +173,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("Places.layout"), PlacesLayoutTables, {"ShowErrorsButtonVisible"}, {}, {}},
       {LayoutName("Places-DefaultRow.layout"), PlacesRowLayoutTables, {"Warning"}, {}, {}},
       {LayoutName("NewPlace.layout"), NewPlaceLayoutTables, {"SourceWarning", "DestinationWarning"}, {}, 500},
+      {LayoutName("Pruning.layout"), PruningLayoutTables, {}, {}, 500},
       {LayoutName("History.layout"), HistoryLayoutTables, {}, {}, {}},
       {LayoutName("History-DefaultRow.layout"), HistoryRowLayoutTables, {}, {}, {}},
       {LayoutName("ExistingPlace-BackupRowView.layout"), BackupRowLayoutTables, {}, {}, {}},

@@ -1,0 +1,326 @@
+// The pruning sheet over the real core on a private home: its texts in both
+// modes, the summary and the button as the choice changes, the choice kept
+// after "Cancel", the sheet opened from the History screen's "Prune", and the
+// three oldest of five backups moved to the freedesktop Trash of the private
+// data folder while the two newest stay.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CommonCpp/Changeflow/Context.hpp"
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "Core/History/Cnode.hpp"
+#include "Core/Instance/Instance.hpp"
+#include "Core/Settings/Cnode.hpp"
+#include "Core/Texts/CoreTexts.hpp"
+#include "Support/EventLoop.hpp"
+#include "Support/TreeSnapshot.hpp"
+#include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/Window.hpp"
+#include "Ui/App/AppTestSupport.hpp"
+#include "Ui/History/HistoryController.hpp"
+#include "Ui/Navigator/NavigatorController.hpp"
+#include "Ui/Primary/PrimaryController.hpp"
+#include "Ui/Primary/PrimaryWindow.hpp"
+#include "Ui/Pruning/PruningController.hpp"
+
+namespace Main::Ui::Pruning {
+namespace {
+
+namespace fs = std::filesystem;
+using App::Testing::PrivateHomeScope;
+using App::Testing::RunApplication;
+using App::Testing::TestInstance;
+using Core::History::PruningMode;
+
+TEST(PruningModeTitleTest, ShortForOneItemAndForEachItemForAll) {
+  struct Case {
+    PruningMode pruningMode;
+    char const* oneItem;
+  };
+  for (Case const& c : {Case{PruningMode::Keep1MostRecentBackup, "1 most recent backup"},
+                        Case{PruningMode::Keep2MostRecentBackups, "2 most recent backups"},
+                        Case{PruningMode::Keep3MostRecentBackups, "3 most recent backups"},
+                        Case{PruningMode::Keep5MostRecentBackups, "5 most recent backups"},
+                        Case{PruningMode::Keep10MostRecentBackups, "10 most recent backups"}}) {
+    EXPECT_EQ(MakePruningModeTitle(c.pruningMode, Mode::OnePlace).GetStdString(), c.oneItem);
+    EXPECT_EQ(MakePruningModeTitle(c.pruningMode, Mode::AllPlaces).GetStdString(),
+              std::string(c.oneItem) + " for each item");
+  }
+}
+
+class RecordingOwner final : public ControllerDelegate {
+ public:
+  void PruningController_HandleFinished() override { ++finished; }
+  int finished = 0;
+};
+
+std::vector<std::string> Titles(ControllerImp const& sheet) {
+  std::vector<std::string> titles;
+  for (String const& title : sheet.GetPopUp()->GetTitles()) {
+    titles.push_back(title.GetStdString());
+  }
+  return titles;
+}
+
+std::set<std::string> FileNames(fs::path const& folder) {
+  std::set<std::string> names;
+  if (fs::exists(folder)) {
+    for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+  }
+  return names;
+}
+
+// Program errors stop the program before the core is reached.
+TEST(PruningSheetDeathTest, BrokenPreconditionsStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto const noCore = [] { return static_cast<Core::Instance*>(nullptr); };
+  struct Made {
+    std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>();
+    std::shared_ptr<Controller> made;
+    ControllerImp* sheet = nullptr;
+  };
+  auto const make = [noCore] {
+    Made m;
+    m.made = ControllerImp::Make(m.owner, noCore);
+    m.sheet = dynamic_cast<ControllerImp*>(m.made.get());
+    return m;
+  };
+  struct DeathCase {
+    char const* name;
+    std::function<void()> run;
+  };
+  std::vector<DeathCase> const cases = {
+      {"an empty delegate", [noCore] { ControllerImp::Make(std::weak_ptr<ControllerDelegate>(), noCore); }},
+      {"an empty listener delegate", [noCore] { ListenerCnode::Create(std::weak_ptr<ListenerCnodeDelegate>(), noCore); }},
+      {"the size while not engaged", [make] { make().sheet->GetPreferredSize(1.0); }},
+      {"all items with a place id", [make] { make().sheet->Engage(Mode::AllPlaces, 7); }},
+      {"one item without a place id", [make] { make().sheet->Engage(Mode::OnePlace, std::nullopt); }},
+      {"another button",
+       [make] {
+         std::shared_ptr<SystemButtonView::Instance> const stranger = SystemButtonView::Make();
+         make().sheet->SystemButtonView_HandlePressed(stranger.get());
+       }},
+      {"another pop-up",
+       [make] {
+         std::shared_ptr<DropdownView::Instance> const stranger = DropdownView::Make();
+         make().sheet->HandleDropdownSelectionChanged(stranger.get());
+       }},
+      {"the pop-up with nothing selected",
+       [make] {
+         Made m = make();
+         m.sheet->GetPopUp()->SetSelectedIndexQ(std::nullopt);
+         m.sheet->HandleDropdownSelectionChanged(m.sheet->GetPopUp());
+       }},
+  };
+  for (DeathCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.run(), "Check failed");
+  }
+}
+
+class PruningSheetTest : public ::testing::Test {
+ protected:
+  Core::Instance* Core() { return App::TheInstance->GetCore(); }
+  std::shared_ptr<Core::History::Cnode> History() { return Core()->GetHistoryCnode(); }
+  PruningMode SavedMode() { return Core()->GetSettingsCnode()->GetPruningMode(); }
+
+  // An item whose five backups were written at distinct minutes, oldest
+  // first, each a hundred bytes larger than the one before.
+  int64_t AddItemWithBackups(std::string const& title, std::vector<std::string> const& minutes) {
+    std::string const source = home.Scratch() / title;
+    fs::create_directories(source);
+    Main::Testing::WriteWholeFile(source + "/a.txt", "a");
+    std::string const out = home.Scratch() / ("out-" + title);
+    fs::create_directories(out);
+    for (size_t index = 0; index < minutes.size(); ++index) {
+      Main::Testing::WriteWholeFile(out + "/" + BackupName(title, minutes[index]),
+                                    std::string((index + 1) * 100, 'z'));
+    }
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    std::shared_ptr<Core::PlacesCnode> const places = Core()->GetPlacesCnode();
+    return places->Create(*context,
+                          Core::Place{String(std::string(title)), FileSystem::MakePath(source),
+                                      FileSystem::MakePath(out), Core::BackupKind::Zip},
+                          places->GetPlaceCount());
+  }
+  static std::string BackupName(std::string const& title, std::string const& minute) {
+    return title + "-20261201-10" + minute + ".zip";
+  }
+  bool WaitForBackupCount(int64_t count) {
+    return TestSupport::PumpEventsUntil([&] { return History()->GetBackupCount() == count; },
+                                        std::chrono::seconds(20));
+  }
+  // As the user picks an item of the pop-up.
+  static void Choose(ControllerImp* sheet, int64_t index) {
+    sheet->GetPopUp()->SetSelectedIndexQ(index);
+    sheet->HandleDropdownSelectionChanged(sheet->GetPopUp());
+  }
+  static double EndBottom(ControllerImp* sheet) {
+    Rect const end = sheet->GetEndBox()->GetFramePt();
+    return end.origin.y + end.size.height;
+  }
+
+  PrivateHomeScope home;
+};
+
+TEST_F(PruningSheetTest, OneItemShortTextsSummaryByChoiceAndTheChoiceSavedAtOnce) {
+  auto app = std::make_shared<TestInstance>();
+  RunApplication(app, [&] {
+    int64_t const photos = AddItemWithBackups("Photos", {"01", "02", "03", "04", "05"});
+    // Another item's backups never count for this one.
+    AddItemWithBackups("Letters", {"01", "02", "03", "04", "05", "06", "07"});
+    ASSERT_TRUE(WaitForBackupCount(12));
+
+    auto owner = std::make_shared<RecordingOwner>();
+    std::shared_ptr<Controller> const made = ControllerImp::Make(owner, [] { return App::TheInstance->GetCore(); });
+    auto* sheet = dynamic_cast<ControllerImp*>(made.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetTitle().GetStdString(), "Prune Backups");
+    EXPECT_EQ(sheet->GetFirstLabel()->GetText().GetStdString(), "Keep");
+    EXPECT_EQ(sheet->GetSecondLabel()->GetText().GetStdString(), "and move older backups to the Trash.");
+    EXPECT_EQ(sheet->GetCancelButton()->GetTitle().GetStdString(), "Cancel");
+    EXPECT_EQ(sheet->GetRemoveButton()->GetTitle().GetStdString(), "Remove Old Backups");
+    // Escape is "Cancel"; Return belongs to no button.
+    EXPECT_EQ(sheet->GetCancelButton()->GetKeyboardInputQ(),
+              std::optional<KeyboardInput>(KeyboardInput::MakeNoncharKey(kNoncharKeyEscape, {})));
+    EXPECT_EQ(sheet->GetRemoveButton()->GetKeyboardInputQ(), std::nullopt);
+
+    sheet->Engage(Mode::OnePlace, photos);
+    EXPECT_EQ(Titles(*sheet), (std::vector<std::string>{"1 most recent backup", "2 most recent backups",
+                                                         "3 most recent backups", "5 most recent backups",
+                                                         "10 most recent backups"}));
+    EXPECT_EQ(sheet->GetPopUp()->GetSelectedIndexQ(), std::optional<int64_t>(2)) << "the default keeps 3";
+    double const pixelsPerPoint = sheet->GetRootView()->GetPixelsPerPoint();
+    Size const size = sheet->GetPreferredSize(pixelsPerPoint);
+    EXPECT_EQ(size.width, RoundPtToPixels(kSheetWidthPt, pixelsPerPoint));
+    EXPECT_EQ(size.height, EndBottom(sheet));
+    EXPECT_GT(size.height, 100.0);
+
+    // The summary and the button by choice; each new choice is saved at once.
+    struct Case {
+      int64_t index;
+      PruningMode saved;
+      Core::History::PruningInfo info;
+      std::string text;
+    };
+    for (Case const& c : {
+             Case{1, PruningMode::Keep2MostRecentBackups, {3, 600}, "3 backups with a combined size of "},
+             Case{4, PruningMode::Keep10MostRecentBackups, {0, 0}, "No matching old backups."},
+             Case{2, PruningMode::Keep3MostRecentBackups, {2, 300}, "2 backups with a combined size of "},
+             Case{3, PruningMode::Keep5MostRecentBackups, {0, 0}, "No matching old backups."},
+             Case{0, PruningMode::Keep1MostRecentBackup, {4, 1000}, "4 backups with a combined size of "},
+         }) {
+      SCOPED_TRACE(c.index);
+      Choose(sheet, c.index);
+      EXPECT_EQ(SavedMode(), c.saved);
+      std::string const text = sheet->GetResultLabel()->GetText().GetStdString();
+      EXPECT_EQ(text, Core::FormatPruningSummaryText(c.info).GetStdString());
+      EXPECT_EQ(text.rfind(c.text, 0), 0u);
+      EXPECT_EQ(sheet->GetRemoveButton()->IsEnabled(), c.info.backupCount >= 1);
+      EXPECT_EQ(sheet->GetRootView()->GetFramePt().size.height, EndBottom(sheet));
+    }
+    EXPECT_EQ(owner->finished, 0);
+
+    // "Cancel" only tells the owner; the choice stays saved.
+    sheet->SystemButtonView_HandlePressed(sheet->GetCancelButton());
+    EXPECT_EQ(owner->finished, 1);
+    sheet->Disengage();
+    EXPECT_EQ(SavedMode(), PruningMode::Keep1MostRecentBackup);
+    sheet->Engage(Mode::OnePlace, photos);
+    EXPECT_EQ(sheet->GetPopUp()->GetSelectedIndexQ(), std::optional<int64_t>(0));
+
+    // A backup written while the sheet is up shows in the summary.
+    std::string const out = home.Scratch() / "out-Photos";
+    Main::Testing::WriteWholeFile(out + "/" + BackupName("Photos", "06"), std::string(600, 'z'));
+    Core()->GetMonitorCnode()->RefreshAllPlaceStatuses();
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] {
+      return sheet->GetResultLabel()->GetText() ==
+             Core::FormatPruningSummaryText(Core::History::PruningInfo{5, 1500});
+    }));
+    EXPECT_EQ(sheet->GetRootView()->GetFramePt().size.height, EndBottom(sheet));
+    sheet->Disengage();
+    NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
+  });
+  EXPECT_TRUE(app->HasAcceptedQuit());
+}
+
+TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTheTwoNewest) {
+  auto app = std::make_shared<TestInstance>();
+  RunApplication(app, [&] {
+    AddItemWithBackups("Photos", {"01", "02", "03", "04", "05"});
+    ASSERT_TRUE(WaitForBackupCount(5));
+    auto* primary = dynamic_cast<Primary::ControllerImp*>(app->GetPrimaryWindowQ()->GetPrimaryController().get());
+    ASSERT_NE(primary, nullptr);
+    primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
+    auto* screen = dynamic_cast<History::ControllerImp*>(primary->GetHistoryQ());
+    ASSERT_NE(screen, nullptr);
+    QApplication::processEvents();
+    CustomButtonView::Instance* prune = screen->GetPruneHolder()->GetButtonView();
+    ASSERT_TRUE(screen->GetPruneHolder()->IsEnabled());
+    auto const pressPrune = [&] {
+      prune->GetDelegate()->HandleCustomButtonViewPress(prune);
+      return dynamic_cast<ControllerImp*>(screen->GetPruningControllerQ());
+    };
+
+    ControllerImp* sheet = pressPrune();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsEngaged());
+    EXPECT_EQ(Titles(*sheet),
+              (std::vector<std::string>{"1 most recent backup for each item", "2 most recent backups for each item",
+                                        "3 most recent backups for each item", "5 most recent backups for each item",
+                                        "10 most recent backups for each item"}));
+    Choose(sheet, 1);
+    EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString(),
+              Core::FormatPruningSummaryText(Core::History::PruningInfo{3, 600}).GetStdString());
+    EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString().rfind("3 backups with a combined size of ", 0), 0u);
+    sheet->SystemButtonView_HandlePressed(sheet->GetCancelButton());
+    EXPECT_FALSE(sheet->IsEngaged());
+    EXPECT_EQ(SavedMode(), PruningMode::Keep2MostRecentBackups);
+
+    // Opened again: the same sheet, on the saved choice.
+    EXPECT_EQ(pressPrune(), sheet);
+    EXPECT_EQ(sheet->GetPopUp()->GetSelectedIndexQ(), std::optional<int64_t>(1));
+    ASSERT_TRUE(sheet->GetRemoveButton()->IsEnabled());
+    sheet->SystemButtonView_HandlePressed(sheet->GetRemoveButton());
+    EXPECT_FALSE(sheet->IsEngaged()) << "the sheet does not wait for the move";
+    ASSERT_TRUE(WaitForBackupCount(2));
+
+    std::string const out = home.Scratch() / "out-Photos";
+    fs::path const trash = fs::path(home.Scratch() / "data") / "Trash";
+    std::set<std::string> const oldest{"Photos-20261201-1001.zip", "Photos-20261201-1002.zip",
+                                       "Photos-20261201-1003.zip"};
+    EXPECT_EQ(FileNames(out), (std::set<std::string>{"Photos-20261201-1004.zip", "Photos-20261201-1005.zip"}));
+    EXPECT_EQ(FileNames(trash / "files"), oldest);
+    std::set<std::string> infos;
+    for (std::string const& name : oldest) {
+      infos.insert(name + ".trashinfo");
+    }
+    EXPECT_EQ(FileNames(trash / "info"), infos);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil(
+        [&] { return screen->GetStatusLabel()->GetText().GetStdString().rfind("2 backups, ", 0) == 0; }));
+
+    // Nothing left to prune.
+    EXPECT_EQ(pressPrune(), sheet);
+    EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString(), "No matching old backups.");
+    EXPECT_FALSE(sheet->GetRemoveButton()->IsEnabled());
+    sheet->HandleCloseRequest();
+    EXPECT_FALSE(sheet->IsEngaged());
+    NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
+  });
+  EXPECT_TRUE(app->HasAcceptedQuit());
+}
+
+}  // namespace
+}  // namespace Main::Ui::Pruning
