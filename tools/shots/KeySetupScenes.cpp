@@ -3,6 +3,7 @@
 // after a refused one, and the import page as a page of the flow and as a
 // sheet of its own. The keyring item lives in memory: no scene touches the
 // user's keyring.
+#include "SceneFixtures.hpp"
 #include "Scenes.hpp"
 
 #include <QWidget>
@@ -54,25 +55,6 @@ class SceneCore final : public CoreAccess {
   bool encryptedBackups_;
 };
 
-class HostController : public Framer::PlainControllerImp {
- public:
-  void Engage() {
-    EngageBase([] {});
-  }
-};
-
-class HostWindow : public SimpleWindowImp {
- public:
-  explicit HostWindow(std::shared_ptr<Controller> controller) : controller_(std::move(controller)) {}
-
- protected:
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{700, 520}; }
-  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
-
- private:
-  std::shared_ptr<Controller> controller_;
-};
-
 class Opener : public DriverDelegate {
  public:
   Opener(Controller* presenting, Purpose purpose) : presenting_(presenting), purpose_(purpose) {}
@@ -95,8 +77,8 @@ struct Holder {
     Main::Core::Keychain::SetItemStore(nullptr);
   }
   std::shared_ptr<SceneCore> core;
-  std::shared_ptr<HostController> host;
-  std::shared_ptr<HostWindow> window;
+  std::shared_ptr<SheetHostController> host;
+  std::shared_ptr<SheetHostWindow> window;
   std::shared_ptr<Opener> opener;
   std::shared_ptr<Driver> driver;
 };
@@ -110,10 +92,10 @@ Built BuildFlow(Purpose purpose, bool encryptedBackups, Step step,
   Main::Core::Keychain::SetItemStore(std::make_shared<MemoryItemStore>(failure));
   auto holder = std::make_shared<Holder>();
   holder->core = std::make_shared<SceneCore>(encryptedBackups);
-  holder->host = Main::MakeShared<HostController>();
+  holder->host = Main::MakeShared<SheetHostController>();
   holder->host->Engage();
   holder->host->GetRootView()->SetBgColorQ(Theme::WindowBgColor());
-  holder->window = Main::MakeShared<HostWindow>(holder->host);
+  holder->window = Main::MakeShared<SheetHostWindow>(holder->host, Size{700, 520});
   holder->window->SetTitleQ(Main::String("Quorvane"));
   holder->window->Show();
   holder->opener = std::make_shared<Opener>(holder->host.get(), purpose);

@@ -28,25 +28,6 @@ namespace {
 
 using namespace Main::Ui;
 
-class HostController : public Framer::PlainControllerImp {
- public:
-  void Engage() {
-    EngageBase([] {});
-  }
-};
-
-class HostWindow : public SimpleWindowImp {
- public:
-  explicit HostWindow(std::shared_ptr<Controller> controller) : controller_(std::move(controller)) {}
-
- protected:
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{700, 520}; }
-  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
-
- private:
-  std::shared_ptr<Controller> controller_;
-};
-
 class Holder final : public NewPlace::ControllerDelegate {
  public:
   ~Holder() override {
@@ -61,8 +42,8 @@ class Holder final : public NewPlace::ControllerDelegate {
   void NewPlaceController_Close() override {}
   void NewPlaceController_HandlePlaceAdded(long long /*placeId*/) override {}
 
-  std::shared_ptr<HostController> host;
-  std::shared_ptr<HostWindow> window;
+  std::shared_ptr<SheetHostController> host;
+  std::shared_ptr<SheetHostWindow> window;
   std::shared_ptr<NewPlace::Controller> sheet;
 };
 
@@ -90,10 +71,10 @@ Built BuildSheet(Look look) {
                                                        Main::Core::BackupKind::Encrypted);
   }
   auto holder = std::make_shared<Holder>();
-  holder->host = Main::MakeShared<HostController>();
+  holder->host = Main::MakeShared<SheetHostController>();
   holder->host->Engage();
   holder->host->GetRootView()->SetBgColorQ(Theme::WindowBgColor());
-  holder->window = Main::MakeShared<HostWindow>(holder->host);
+  holder->window = Main::MakeShared<SheetHostWindow>(holder->host, Size{700, 520});
   holder->window->SetTitleQ(Main::String("Quorvane"));
   holder->window->Show();
   holder->sheet = NewPlace::ControllerImp::Make(std::static_pointer_cast<NewPlace::ControllerDelegate>(holder),

@@ -34,25 +34,6 @@ namespace {
 
 using namespace Main::Ui;
 
-class HostController : public Framer::PlainControllerImp {
- public:
-  void Engage() {
-    EngageBase([] {});
-  }
-};
-
-class HostWindow : public SimpleWindowImp {
- public:
-  explicit HostWindow(std::shared_ptr<Controller> controller) : controller_(std::move(controller)) {}
-
- protected:
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{700, 420}; }
-  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
-
- private:
-  std::shared_ptr<Controller> controller_;
-};
-
 void ResetItems(Main::Core::InstanceImp* core);
 
 class Holder final : public Pruning::ControllerDelegate {
@@ -70,8 +51,8 @@ class Holder final : public Pruning::ControllerDelegate {
   }
   void PruningController_HandleFinished() override {}
 
-  std::shared_ptr<HostController> host;
-  std::shared_ptr<HostWindow> window;
+  std::shared_ptr<SheetHostController> host;
+  std::shared_ptr<SheetHostWindow> window;
   std::shared_ptr<Pruning::Controller> sheet;
 };
 
@@ -146,10 +127,10 @@ Built BuildSheet(bool withBackups) {
   core->GetSettingsCnode()->SetPruningMode(*Main::Changeflow::MakeContext(nullptr),
                                            Main::Core::History::PruningMode::Keep3MostRecentBackups);
   auto holder = std::make_shared<Holder>();
-  holder->host = Main::MakeShared<HostController>();
+  holder->host = Main::MakeShared<SheetHostController>();
   holder->host->Engage();
   holder->host->GetRootView()->SetBgColorQ(Theme::WindowBgColor());
-  holder->window = Main::MakeShared<HostWindow>(holder->host);
+  holder->window = Main::MakeShared<SheetHostWindow>(holder->host, Size{700, 420});
   holder->window->SetTitleQ(Main::String("Quorvane"));
   holder->window->Show();
   holder->sheet = Pruning::ControllerImp::Make(std::static_pointer_cast<Pruning::ControllerDelegate>(holder),

@@ -1,13 +1,19 @@
-// What scenes of the program's screens share: a core of their own and a
-// keyring item store that answers a fixed outcome.
+// What scenes of the program's screens share: a core of their own, a
+// keyring item store that answers a fixed outcome, and a plain window that
+// hosts a sheet.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
+#include "Toolkit/Controller/FramerController.hpp"
+#include "Toolkit/Geometry.hpp"
+#include "Toolkit/Window/SimpleWindow.hpp"
 
 namespace Qvshots {
 
@@ -36,6 +42,29 @@ class FixedItemStore final : public Keychain::ItemStore {
  private:
   std::optional<Keychain::Result> failure_;
   bool present_;
+};
+
+// An empty screen that a sheet scene shows its sheet over.
+class SheetHostController : public Main::Ui::Framer::PlainControllerImp {
+ public:
+  void Engage() {
+    EngageBase([] {});
+  }
+};
+
+// The window of a sheet scene, at the given first content size.
+class SheetHostWindow : public Main::Ui::SimpleWindowImp {
+ public:
+  SheetHostWindow(std::shared_ptr<Main::Ui::Controller> controller, Main::Ui::Size size)
+      : controller_(std::move(controller)), size_(size) {}
+
+ protected:
+  std::optional<Main::Ui::Size> GetInitialContentSizeQ() override { return size_; }
+  std::shared_ptr<Main::Ui::Controller> MakeRootController() override { return controller_; }
+
+ private:
+  std::shared_ptr<Main::Ui::Controller> controller_;
+  Main::Ui::Size size_;
 };
 
 // One core for every scene, started in a folder of its own and shut down at exit.
