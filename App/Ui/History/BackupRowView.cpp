@@ -159,8 +159,7 @@ void DefaultRowViewImp::Configure(long long placeId, Core::Monitor::BackupItem c
 }
 
 Main::String DefaultRowViewImp::MakeMainText(long long placeId, Core::Monitor::BackupItem const& item) {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   Core::Place const& place = core->GetPlacesCnode()->GetPlace(placeId);
   std::string text = place.title.GetStdString();
   text += ", ";

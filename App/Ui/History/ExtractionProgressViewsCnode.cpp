@@ -111,8 +111,7 @@ void ExtractionProgressViewsCnodeImp::PostInit() {
 }
 
 std::shared_ptr<Core::Extractor::Cnode> ExtractionProgressViewsCnodeImp::GetExtractor() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return core->GetExtractorCnode();
 }
 

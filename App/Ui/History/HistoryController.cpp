@@ -47,8 +47,7 @@ std::shared_ptr<ControllerImp> ControllerImp::GetSelf() {
 }
 
 Core::Instance& ControllerImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return *core;
 }
 

@@ -70,9 +70,7 @@ void ListCnodeImp::Deinit() {
 }
 
 Core::Instance* ListCnodeImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  return core;
+  return RequireCore(getCore_);
 }
 
 std::shared_ptr<ListCnodeDelegate> ListCnodeImp::LockDelegate() const { return LockWeakDelegateChecked(delegate_); }

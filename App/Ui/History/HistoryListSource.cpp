@@ -45,8 +45,7 @@ ListSourceImp::Lists const& ListSourceImp::GetLists() {
   if (listsCurrent_ && following_) {
     return lists_;
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   history_ = core->GetHistoryCnode();
   CHECK(history_ != nullptr);
   // Each reader brings the node's lists up to date; the references stay valid

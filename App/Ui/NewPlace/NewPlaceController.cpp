@@ -86,8 +86,7 @@ ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCor
 std::shared_ptr<ControllerDelegate> ControllerImp::LockDelegate() const { return LockWeakDelegateChecked(delegate_); }
 
 Core::Instance& ControllerImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return *core;
 }
 

@@ -31,6 +31,12 @@ NodeCoreGetter GetCoreOfTheApp() {
   };
 }
 
+Core::Instance* RequireCore(NodeCoreGetter const& getCore) {
+  Core::Instance* const core = getCore();
+  CHECK(core != nullptr);
+  return core;
+}
+
 std::shared_ptr<BackupProgressViewsCnode> BackupProgressViewsCnodeImp::Make(
     std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore) {
   return MakeShared<BackupProgressViewsCnodeImp>(std::move(delegate), std::move(getCore));
@@ -65,8 +71,7 @@ void BackupProgressViewsCnodeImp::PostInit() {
 }
 
 std::shared_ptr<Core::Backuper::Cnode> BackupProgressViewsCnodeImp::GetBackuper() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return core->GetBackuperCnode();
 }
 

@@ -32,6 +32,8 @@ using NodeCoreGetter = std::function<Core::Instance*()>;
 // The core of Main::Ui::App::TheInstance, looked up at each call (none set
 // stops the program).
 NodeCoreGetter GetCoreOfTheApp();
+// The getter's core; none stops the program.
+Core::Instance* RequireCore(NodeCoreGetter const& getCore);
 
 class BackupProgressViewsCnodeDelegate : public virtual Interface {
  public:

@@ -27,15 +27,13 @@ void BigButtonCnodeImp::PostInit() {
 }
 
 void BigButtonCnodeImp::Engage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   core->GetSelectedPlacesCnode()->AddListener(shared_from_this(), Changeflow::AnySignalName());
   UpdateEnabled();
 }
 
 void BigButtonCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   core->GetSelectedPlacesCnode()->RemoveListener(shared_from_this());
 }
 
@@ -74,16 +72,14 @@ void BigButtonCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
   if (context.GetOrigin() == shared_from_this()) {
     return;
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   CHECK(source == std::static_pointer_cast<Changeflow::NodeBase>(core->GetSelectedPlacesCnode()));
   CHECK(matchedKey == Changeflow::AnySignalName());
   UpdateEnabled();
 }
 
 void BigButtonCnodeImp::UpdateEnabled() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   view_->SetEnabled(!core->GetSelectedPlacesCnode()->GetSelectedPlaceIds().IsEmpty());
 }
 

@@ -37,8 +37,7 @@ class ExtraListenerCnodeImpl final : public ExtraListenerCnode {
 
  private:
   std::shared_ptr<Core::Backuper::Cnode> GetBackuper() const {
-    Core::Instance* const core = getCore_();
-    CHECK(core != nullptr);
+    Core::Instance* const core = RequireCore(getCore_);
     return core->GetBackuperCnode();
   }
 

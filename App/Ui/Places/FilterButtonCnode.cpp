@@ -35,8 +35,7 @@ void FilterButtonCnodeImp::PostInit() {
 }
 
 void FilterButtonCnodeImp::Engage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   CHECK(engagedSettings_ == nullptr);
   core->GetSelectedPlacesCnode()->AddListener(shared_from_this(), Changeflow::GenericSignalName());
   engagedSettings_ = GetSettings();
@@ -45,8 +44,7 @@ void FilterButtonCnodeImp::Engage() {
 }
 
 void FilterButtonCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   CHECK(engagedSettings_ != nullptr);
   core->GetSelectedPlacesCnode()->RemoveListener(shared_from_this());
   engagedSettings_->RemoveListener(shared_from_this());
@@ -76,8 +74,7 @@ void FilterButtonCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
   if (context.GetOrigin() == shared_from_this()) {
     return;
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   std::shared_ptr<Core::SelectedPlacesCnode> const selection = core->GetSelectedPlacesCnode();
   if (source == std::static_pointer_cast<Changeflow::NodeBase>(selection)) {
     CHECK(signal == Changeflow::GenericSignalName());
@@ -109,8 +106,7 @@ void FilterButtonCnodeImp::SetMode(FilterMode mode) {
 }
 
 void FilterButtonCnodeImp::UpdateView() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   view_->SetEnabled(!core->GetSelectedPlacesCnode()->GetSelectedPlaceIds().IsEmpty());
   view_->SetMode(GetSettings()->GetFilterMode() == kFilterModeSelected ? 1 : 0);
 }

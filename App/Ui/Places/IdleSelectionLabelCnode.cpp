@@ -39,9 +39,7 @@ void IdleSelectionLabelCnodeImp::PostInit() {
 }
 
 Core::Instance* IdleSelectionLabelCnodeImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  return core;
+  return RequireCore(getCore_);
 }
 
 void IdleSelectionLabelCnodeImp::Engage() {

@@ -146,8 +146,7 @@ void ListSourceImp::RebuildPlaceIdsIfNeeded() {
   }
   idsValid_ = true;
   ++rebuildCount_;
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   std::shared_ptr<Core::PlacesCnode> const places = core->GetPlacesCnode();
   std::shared_ptr<SettingsCnode> const settings = delegate_->PlacesListSource_GetSettingsCnode();
   CHECK(settings != nullptr);

@@ -104,8 +104,7 @@ std::shared_ptr<Places::ControllerDelegate> ControllerImp::LockDelegate() const 
 }
 
 Core::Instance& ControllerImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return *core;
 }
 

@@ -175,8 +175,7 @@ void DefaultRowViewImp::Configure(long long placeId, std::shared_ptr<DefaultRowV
   delegate_ = delegate;
   configured_ = true;
 
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   Core::Place const& place = core->GetPlacesCnode()->GetPlace(placeId);
   Core::Backuper::PlaceStatus const runState = core->GetBackuperCnode()->GetPlaceStatus(placeId);
   std::shared_ptr<Core::Monitor::Cnode> const monitor = core->GetMonitorCnode();

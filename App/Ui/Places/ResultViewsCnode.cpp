@@ -49,9 +49,7 @@ void ResultViewsCnodeImp::PostInit() {
 }
 
 Core::Instance* ResultViewsCnodeImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
-  return core;
+  return RequireCore(getCore_);
 }
 
 void ResultViewsCnodeImp::Engage() {

@@ -37,8 +37,7 @@ void SelectButtonCnodeImp::PostInit() {
 }
 
 Core::Instance& SelectButtonCnodeImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return *core;
 }
 

@@ -59,14 +59,12 @@ ListenerCnodeImp::ListenerCnodeImp(std::weak_ptr<ListenerCnodeDelegate> delegate
 }
 
 void ListenerCnodeImp::Engage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   core->GetHistoryCnode()->AddListener(shared_from_this(), Core::History::Cnode::Signal_History());
 }
 
 void ListenerCnodeImp::Disengage() {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   core->GetHistoryCnode()->RemoveListener(shared_from_this());
 }
 
@@ -77,8 +75,7 @@ void ListenerCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
   if (context.GetOrigin() == shared_from_this()) {
     return;
   }
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   CHECK(source == core->GetHistoryCnode());
   CHECK(signal == Core::History::Cnode::Signal_History());
   LockWeakDelegateChecked(delegate_)->PruningListenerCnode_HandleHistoryChanged();
@@ -101,8 +98,7 @@ ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCor
 std::shared_ptr<ControllerDelegate> ControllerImp::LockDelegate() const { return LockWeakDelegateChecked(delegate_); }
 
 Core::Instance& ControllerImp::GetCore() const {
-  Core::Instance* const core = getCore_();
-  CHECK(core != nullptr);
+  Core::Instance* const core = RequireCore(getCore_);
   return *core;
 }
 
