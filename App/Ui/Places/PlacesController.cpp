@@ -207,14 +207,17 @@ void ControllerImp::ShowErrors() {
 bool ControllerImp::IsExistingPlaceController(Ui::Controller* controller) {
   CHECK(IsEngaged());
   CHECK(controller != nullptr);
-  // No item screen is made before the items screens land.
-  return false;
+  return existingPlaceController_ != nullptr &&
+         controller == static_cast<Ui::Controller*>(existingPlaceController_.get());
 }
 
 ExistingPlace::Controller* ControllerImp::GetExistingPlaceController() {
   CHECK(IsEngaged());
-  CHECK(false);
-  return nullptr;
+  if (existingPlaceController_ == nullptr) {
+    existingPlaceController_ = ExistingPlace::Controller::Create(
+        std::static_pointer_cast<ExistingPlace::ControllerDelegate>(GetSelf()), getCore_);
+  }
+  return existingPlaceController_.get();
 }
 
 bool ControllerImp::OpenInNewPlace(FileSystem::Path const& path) {
@@ -260,6 +263,14 @@ void ControllerImp::NewPlaceController_Close() {
 }
 
 void ControllerImp::NewPlaceController_HandlePlaceAdded(long long placeId) { listCnode_->ScrollToPlace(placeId); }
+
+StackController* ControllerImp::ExistingPlaceController_GetStackController() {
+  return LockDelegate()->PlacesController_GetFilesStackController();
+}
+
+void ControllerImp::ExistingPlaceController_HandleSegmentChanged() {
+  LockDelegate()->PlacesController_UpdateNavigator();
+}
 
 // ---------------------------------------------------------------------------
 // The machine's requests
@@ -491,7 +502,11 @@ void ControllerImp::ListCnode_AddView(std::shared_ptr<View> const& view, Main::S
 
 void ControllerImp::ListCnode_FinalizeBackingUp(Changeflow::Context& context) { machine_->FinalizeBackingUp(context); }
 
-void ControllerImp::ListCnode_ShowPlaceDetails(long long /*placeId*/) { FinalizeBackingUpIfNeeded(); }
+void ControllerImp::ListCnode_ShowPlaceDetails(long long placeId) {
+  FinalizeBackingUpIfNeeded();
+  ExistingPlace::Controller* const place = GetExistingPlaceController();
+  LockDelegate()->PlacesController_GetFilesStackController()->Push(place, [place, placeId] { place->Engage(placeId); });
+}
 
 void ControllerImp::ListCnode_AddNewPlace(FileSystem::Path const& path) {
   FinalizeBackingUpIfNeeded();

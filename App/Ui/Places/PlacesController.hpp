@@ -8,7 +8,7 @@
 // its requests and hands it every user action that matters. The core is
 // reached through a getter, asked anew at each use. Main thread only.
 //
-// An item's screen lands later: until then no item screen is ever pushed.
+// A row's details button pushes the item's screen onto the same stack.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,11 @@
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
+#include "Ui/ExistingPlace/ExistingPlaceController.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Places/BigButtonCnode.hpp"
-#include "Ui/Places/ExistingPlaceController.hpp"
 #include "Ui/Places/ExtraListenerCnode.hpp"
 #include "Ui/Places/FilterButtonCnode.hpp"
 #include "Ui/Places/IdleSelectionLabelCnode.hpp"
@@ -98,6 +98,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual SelectButtonCnodeDelegate,
                             public virtual ExtraListenerCnodeDelegate,
                             public virtual NewPlace::ControllerDelegate,
+                            public virtual ExistingPlace::ControllerDelegate,
                             public virtual KeySetup::DriverDelegate {
  public:
   // Made, its views and nodes made, its machine resting disengaged. A null
@@ -165,7 +166,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<SettingsCnode> ListCnode_GetSettingsCnode() override;
   void ListCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
   void ListCnode_FinalizeBackingUp(Changeflow::Context& context) override;
-  // Finalises a finished run; the item's screen is not there yet.
+  // Finalises a finished run, then pushes the item's screen engaged with
+  // the item.
   void ListCnode_ShowPlaceDetails(long long placeId) override;
   void ListCnode_AddNewPlace(FileSystem::Path const& path) override;
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override;
@@ -183,6 +185,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // added item's row is scrolled into view.
   void NewPlaceController_Close() override;
   void NewPlaceController_HandlePlaceAdded(long long placeId) override;
+  // ExistingPlace::ControllerDelegate: the Files stack; a segment switch
+  // goes on to the navigator.
+  StackController* ExistingPlaceController_GetStackController() override;
+  void ExistingPlaceController_HandleSegmentChanged() override;
 
   // KeySetup::DriverDelegate: the set-up before a backup, as a sheet on this
   // screen.
@@ -204,6 +210,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   SelectButtonCnode* GetSelectButtonCnode() const { return selectButtonCnode_.get(); }
   KeySetup::Driver* GetKeySetupDriverQ() const { return keySetupDriver_.get(); }
   NewPlace::Controller* GetNewPlaceControllerQ() const { return newPlaceController_.get(); }
+  // Made when an item is first opened.
+  ExistingPlace::Controller* GetExistingPlaceControllerQ() const { return existingPlaceController_.get(); }
   // How often the screen was engaged, shown again (Refresh) and taken down
   // (HandleHidden); the primary window's checks count them.
   int64_t GetEngageCount() const { return engageCount_; }
@@ -239,6 +247,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<SelectButtonCnode> selectButtonCnode_;
   std::shared_ptr<ExtraListenerCnode> extraListenerCnode_;
   std::shared_ptr<NewPlace::Controller> newPlaceController_;
+  std::shared_ptr<ExistingPlace::Controller> existingPlaceController_;
   std::shared_ptr<KeySetup::Driver> keySetupDriver_;
   int64_t engageCount_ = 0;
   int64_t refreshCount_ = 0;

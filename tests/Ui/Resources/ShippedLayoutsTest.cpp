@@ -17,6 +17,9 @@
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/About/AboutLayoutTables.hpp"
+#include "Ui/ExistingPlace/BackupsController.hpp"
+#include "Ui/ExistingPlace/ItemScreenLayoutTables.hpp"
+#include "Ui/ExistingPlace/SettingsController.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
@@ -25,8 +28,8 @@
 #include "Ui/Navigator/NavigatorTestSupport.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
 #include "Ui/Places/PlacesController.hpp"
-#include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
+#include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Settings/SettingsLayoutTables.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
@@ -127,6 +130,41 @@ LayoutTables HistoryLayoutTables() {
   return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
 }
 
+// An item's settings segment as the item screen makes it, before it is engaged.
+struct NoItemScreen : ExistingPlace::SettingsControllerDelegate {
+  void SettingsController_SetIntermediateTitle(String const&) override {}
+};
+
+LayoutTables ItemSettingsLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoItemScreen> delegate = std::make_shared<NoItemScreen>();
+    std::shared_ptr<ExistingPlace::SettingsController> form;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->form = ExistingPlace::SettingsController::Create(owner->delegate,
+                                                          [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<ExistingPlace::SettingsControllerImp*>(owner->form.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
+// An item's backups segment as the item screen makes it; nothing reaches the
+// core before the segment is engaged.
+struct NoBackupsOwner : ExistingPlace::BackupsControllerDelegate {
+  std::shared_ptr<ToolbarButtonView::Holder> BackupsController_GetPruneButtonHolder() override { return nullptr; }
+};
+
+LayoutTables ItemBackupsLayoutTables() {
+  struct Owner {
+    std::shared_ptr<NoBackupsOwner> delegate = std::make_shared<NoBackupsOwner>();
+    std::shared_ptr<ExistingPlace::BackupsController> segment;
+  };
+  auto owner = std::make_shared<Owner>();
+  owner->segment = ExistingPlace::BackupsControllerImp::Make(owner->delegate,
+                                                             [] { return static_cast<Core::Instance*>(nullptr); });
+  auto* imp = dynamic_cast<ExistingPlace::BackupsControllerImp*>(owner->segment.get());
+  return LayoutTables{owner, imp->GetViews(), imp->GetFlags()};
+}
+
 // A row of the History list, before any backup is shown in it.
 LayoutTables HistoryRowLayoutTables() {
   std::shared_ptr<View> row = History::DefaultRowViewImp::Make([] { return static_cast<Core::Instance*>(nullptr); });
@@ -178,6 +216,9 @@ std::vector<ShippedLayout> ShippedLayouts() {
       {LayoutName("History-DefaultRow.layout"), HistoryRowLayoutTables, {}, {}, {}},
       {LayoutName("ExistingPlace-BackupRowView.layout"), BackupRowLayoutTables, {}, {}, {}},
       {LayoutName("History-DefaultSectionHeader.layout"), HistorySectionHeaderLayoutTables, {}, {}, {}},
+      {LayoutName("ExistingPlace.layout"), ExistingPlace::Testing::ItemScreenLayoutTables, {}, {}, {}},
+      {LayoutName("ExistingPlace-Settings.layout"), ItemSettingsLayoutTables, {"SourceWarning", "DestinationWarning"}, {}, {}},
+      {LayoutName("ExistingPlace-Backups.layout"), ItemBackupsLayoutTables, {}, {}, {}},
   };
 }
 
