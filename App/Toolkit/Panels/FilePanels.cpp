@@ -205,6 +205,10 @@ void RunPanel(PanelDialog* dialog, PanelPresentation presentation, Window* windo
                        // QDialog has hidden the panel by now.
                        WindowImp::InternalFromWindow(held.get())->EndAttachedSheet(nullptr);
                        std::optional<FileSystem::Path> result = dialog->MakeResultQ(response);
+                       // The hold on the window ends while the panel is being
+                       // deleted; were it the last one, the window would take
+                       // its child panel down a second time.
+                       dialog->setParent(nullptr);
                        dialog->deleteLater();
                        completion(std::move(result));
                      });

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <optional>
 #include <string>
@@ -328,6 +329,27 @@ TEST(FilePanelsTest, ASheetPanelMarksItsWindowUntilItEnds) {
   EXPECT_EQ(outcome.path, folder / "a.txt");
   EXPECT_TRUE(window->IsInteractionAllowed());
   window->Close();
+}
+
+// A sheet holds its window until it ends; when that hold is the last one,
+// the window goes while the ended panel is being deleted, and must not take
+// the panel with it a second time.
+TEST(FilePanelsTest, ASheetPanelHoldingTheLastReferenceToItsWindowEndsCleanly) {
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  window->MakeKeyAndOrderFront();
+  std::weak_ptr<WindowImp> const watched = window;
+  Outcome outcome;
+  RunOpenPanel(kPanelSheet, window.get(), kOpenPanelChooseFiles, std::nullopt, std::nullopt, std::nullopt,
+               std::nullopt, outcome.Completion());
+  QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  ASSERT_FALSE(dialog.isNull());
+  window.reset();
+  EXPECT_FALSE(watched.expired());
+  dialog->reject();
+  EXPECT_EQ(outcome.calls, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST(FilePanelsTest, AModelessPanelReportsWhenItEnds) {
