@@ -82,6 +82,35 @@ QString MakeDatePattern(QLocale const& locale, DateStyle style) {
   return result.trimmed();
 }
 
+// The locale's short time pattern with hours and minutes alone: some locales
+// (the C locale among them) put seconds in it, and backups are timed to the
+// minute. A seconds field goes with the separator before it.
+QString MakeTimePattern(QLocale const& locale) {
+  QString const pattern = locale.timeFormat(QLocale::ShortFormat);
+  QString result;
+  bool quoted = false;
+  for (qsizetype i = 0; i < pattern.size();) {
+    QChar const c = pattern[i];
+    if (c == u'\'') {
+      quoted = !quoted;
+      result.append(c);
+      ++i;
+      continue;
+    }
+    qsizetype run = 0;
+    if (!quoted && (IsLetterRun(pattern, i, u's', run) || IsLetterRun(pattern, i, u'z', run))) {
+      while (!result.isEmpty() && (result.back() == u':' || result.back() == u'.')) {
+        result.chop(1);
+      }
+      i += run;
+      continue;
+    }
+    result.append(c);
+    ++i;
+  }
+  return result.trimmed();
+}
+
 Main::String FormatDate(History::Date const& date, DateStyle style) {
   QDate const day(static_cast<int>(date.year), static_cast<int>(date.month), static_cast<int>(date.day));
   if (!day.isValid() || date.year < 1 || date.year > 9999) {
@@ -124,7 +153,8 @@ Main::String FormatTimeText(BackupDateTime const& dateTime) {
                             .arg(dateTime.minute, 2, 10, QLatin1Char('0'))
                             .toStdString());
   }
-  return Main::MakeString(GetTextLocale().toString(time, QLocale::ShortFormat));
+  QLocale const locale = GetTextLocale();
+  return Main::MakeString(locale.toString(time, MakeTimePattern(locale)));
 }
 
 Main::String FormatDateTimeListText(BackupDateTime const& dateTime) {

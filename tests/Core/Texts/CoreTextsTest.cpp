@@ -121,6 +121,12 @@ TEST(CoreTextsTest, DaysAndTimesFollowTheClockAndTheLocale) {
   EXPECT_EQ(FormatDayText({2024, 3, 15}).GetStdString(), "March 15, 2024");
   // The day period ("AM") and its spacing depend on the locale data.
   EXPECT_EQ(FormatDateTimeText({2024, 3, 15, 9, 7}).GetStdString().rfind("Mar 15, 2024, 9:07 ", 0), 0u);
+
+  // Hours and minutes alone, also where the locale's short style has seconds.
+  QLocale const plain = QLocale::c();
+  SetTextLocaleForTesting(&plain);
+  EXPECT_EQ(FormatTimeText({2024, 3, 15, 9, 7}).GetStdString(), "09:07");
+  EXPECT_EQ(FormatDateTimeListText({2024, 4, 1, 21, 5}).GetStdString(), "Today, 21:05");
   SetTextLocaleForTesting(nullptr);
 }
 
