@@ -12,8 +12,6 @@
 #include <QThread>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,9 +104,7 @@ std::string const& SceneFolder() {
       std::string const name = std::string(backup.item) + "-" + backup.day.toString("yyyyMMdd").toStdString() + "-" +
                                backup.time + "." + backup.extension;
       std::string const file = root + "/Backups/" + name;
-      { std::ofstream touch(file); }
-      // Sparse: the size reads as a real backup's without the bytes.
-      std::filesystem::resize_file(file, static_cast<uintmax_t>(backup.size));
+      MakeSparseFile(file, backup.size);
     }
     return root;
   }();
@@ -119,10 +115,7 @@ std::string const& SceneFolder() {
 void ResetItems(Main::Core::InstanceImp* core, bool withItems) {
   std::shared_ptr<Main::Core::PlacesCnode> const places = core->GetPlacesCnode();
   Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-  core->GetSelectedPlacesCnode()->DeselectAll(*context);
-  while (places->GetPlaceCount() > 0) {
-    places->Delete(*context, places->GetPlaceIdAt(0));
-  }
+  RemoveAllItems(core);
   if (!withItems) {
     return;
   }

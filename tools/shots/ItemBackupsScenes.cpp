@@ -13,8 +13,6 @@
 #include <QThread>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,9 +123,7 @@ std::string const& SceneFolder() {
       std::string const name =
           "Photos-" + backup.day.toString("yyyyMMdd").toStdString() + "-" + backup.time + backup.rest;
       std::string const file = root + "/Backups/" + name;
-      { std::ofstream touch(file); }
-      // Sparse: the size reads as a real backup's without the bytes.
-      std::filesystem::resize_file(file, static_cast<uintmax_t>(backup.size));
+      MakeSparseFile(file, backup.size);
     }
     return root;
   }();
@@ -138,10 +134,7 @@ std::string const& SceneFolder() {
 int64_t ResetItem(Main::Core::InstanceImp* core, bool withBackups) {
   std::shared_ptr<Main::Core::PlacesCnode> const places = core->GetPlacesCnode();
   Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-  core->GetSelectedPlacesCnode()->DeselectAll(*context);
-  while (places->GetPlaceCount() > 0) {
-    places->Delete(*context, places->GetPlaceIdAt(0));
-  }
+  RemoveAllItems(core);
   std::string const destination = SceneFolder() + (withBackups ? "/Backups" : "/Empty");
   return places->Create(*context,
                         Main::Core::Place{Main::String("Photos"), Main::FileSystem::MakePath(SceneFolder() + "/Photos"),

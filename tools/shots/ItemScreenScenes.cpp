@@ -13,8 +13,6 @@
 #include <QThread>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,8 +66,7 @@ std::string const& SceneFolder() {
     for (Backup const& backup : backups) {
       std::string const file = root + "/Backups/Photos-" + backup.day.toString("yyyyMMdd").toStdString() + "-" +
                                backup.time + ".zip";
-      { std::ofstream touch(file); }
-      std::filesystem::resize_file(file, static_cast<uintmax_t>(backup.size));
+      MakeSparseFile(file, backup.size);
     }
     return root;
   }();
@@ -80,10 +77,7 @@ std::string const& SceneFolder() {
 int64_t ResetItems(Main::Core::InstanceImp* core) {
   std::shared_ptr<Main::Core::PlacesCnode> const places = core->GetPlacesCnode();
   Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-  core->GetSelectedPlacesCnode()->DeselectAll(*context);
-  while (places->GetPlaceCount() > 0) {
-    places->Delete(*context, places->GetPlaceIdAt(0));
-  }
+  RemoveAllItems(core);
   std::vector<int64_t> ids;
   for (char const* title : {"Photos", "Documents"}) {
     ids.push_back(places->Create(

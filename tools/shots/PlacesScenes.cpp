@@ -62,10 +62,7 @@ std::string const& SceneFolder() {
 std::vector<int64_t> ResetItems(Main::Core::InstanceImp* core, bool withItems = true) {
   std::shared_ptr<Main::Core::PlacesCnode> const places = core->GetPlacesCnode();
   Main::Changeflow::ContextPtr const context = Main::Changeflow::MakeContext(nullptr);
-  core->GetSelectedPlacesCnode()->DeselectAll(*context);
-  while (places->GetPlaceCount() > 0) {
-    places->Delete(*context, places->GetPlaceIdAt(0));
-  }
+  RemoveAllItems(core);
   std::vector<int64_t> ids;
   if (!withItems) {
     return ids;

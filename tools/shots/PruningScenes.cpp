@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,9 +79,7 @@ std::string SceneFolder() {
     for (Backup const& backup : backups) {
       std::string const file =
           root + "/Backups/" + backup.item + "-20260611-" + backup.time + "." + backup.extension;
-      { std::ofstream touch(file); }
-      // Sparse: the size reads as a real backup's without the bytes.
-      std::filesystem::resize_file(file, static_cast<uintmax_t>(backup.size));
+      MakeSparseFile(file, backup.size);
     }
     return root;
   }();

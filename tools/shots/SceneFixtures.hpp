@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,5 +70,13 @@ class SheetHostWindow : public Main::Ui::SimpleWindowImp {
 
 // One core for every scene, started in a folder of its own and shut down at exit.
 Main::Core::InstanceImp* SceneCore();
+
+// Deselects and removes every item, so a scene starts from none whatever the
+// scene before it left.
+void RemoveAllItems(Main::Core::InstanceImp* core);
+
+// A file that reads as `size` bytes without holding them (sparse), for
+// backups whose sizes look real.
+void MakeSparseFile(std::string const& path, int64_t size);
 
 }  // namespace Qvshots

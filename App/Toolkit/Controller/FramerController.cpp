@@ -33,6 +33,16 @@ void LayoutTables::FrameViews(LayoutResource& resource, Rect rect, double pixels
   ClearCacheResults(resource.GetCache());
 }
 
+void LayoutTables::AddNamedSubview(View* parent, View* view, String const& name) {
+  CHECK(parent != nullptr && view != nullptr);
+  CHECK(!views_.contains(name));
+  for (auto const& [registered, registeredView] : views_) {
+    CHECK(registeredView != view);
+  }
+  views_[name] = view;
+  parent->AddSubviewPtr(view);
+}
+
 void PlainControllerImp::FrameViewsOnRootBounds(LayoutResource& resource, double pixelsPerPoint) {
   FrameViews(resource, GetRootView()->GetBoundsPt(), pixelsPerPoint);
 }

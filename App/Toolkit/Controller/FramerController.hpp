@@ -58,9 +58,19 @@ class LayoutTables {
   void SetFlag(String const& name, bool value) { flags_[name] = value; }
   // Registers a view under the name the layout uses (not owned).
   void SetView(String const& name, View* view) { views_[name] = view; }
+  // The view registered under the name, or null.
+  View* FindNamedView(String const& name) const {
+    auto const found = views_.find(name);
+    return found == views_.end() ? nullptr : found->second;
+  }
 
   // One pass: frames the named views in rect, then clears the cache's results.
   void FrameViews(LayoutResource& resource, Rect rect, double pixelsPerPoint);
+
+ protected:
+  // Registers the view under the name and adds it to parent. A null view, a
+  // name or a view registered already stops the program.
+  void AddNamedSubview(View* parent, View* view, String const& name);
 
  private:
   Parser::Flags flags_;
@@ -74,12 +84,19 @@ class ScrollController : public virtual Ui::ScrollController {};
 
 class PlainControllerImp : public Ui::PlainControllerImp, public virtual PlainController, public LayoutTables {
  protected:
+  // A screen's own views and its nodes' views: registered under the name the
+  // layout uses and added to the root view (see AddNamedSubview).
+  void AddNamedView(View* view, String const& name) { AddNamedSubview(GetRootView(), view, name); }
+  void AddNamedView(std::shared_ptr<View> const& view, String const& name) { AddNamedView(view.get(), name); }
   // Frames the named views on the root view's bounds.
   void FrameViewsOnRootBounds(LayoutResource& resource, double pixelsPerPoint);
 };
 
 class ScrollControllerImp : public Ui::ScrollControllerImp, public virtual ScrollController, public LayoutTables {
  protected:
+  // As PlainControllerImp's.
+  void AddNamedView(View* view, String const& name) { AddNamedSubview(GetRootView(), view, name); }
+  void AddNamedView(std::shared_ptr<View> const& view, String const& name) { AddNamedView(view.get(), name); }
   // Frames the named views for the document width LayoutDocument was given.
   void FrameViewsInDocument(LayoutResource& resource, Rect documentRect, double pixelsPerPoint);
 };

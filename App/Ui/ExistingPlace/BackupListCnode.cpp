@@ -1,6 +1,5 @@
 #include "Ui/ExistingPlace/BackupListCnode.hpp"
 
-#include <optional>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -33,27 +32,11 @@ BackupListCnodeImp::BackupListCnodeImp(std::weak_ptr<BackupListCnodeDelegate> de
 void BackupListCnodeImp::PostInit() {
   Initable::PostInit();
 
-  emptyBg_ = BoxView::Make();
-  emptyBg_->SetBgColorQ(Theme::ListBgColor());
-  LockDelegate()->BackupListCnode_AddView(emptyBg_.get(), Main::String("EmptyBg"));
-
-  emptyImage_ = ImageView::Make();
-  emptyImage_->SetImageQ(Theme::EmptyExistingPlaceBackupsImage());
-  LockDelegate()->BackupListCnode_AddView(emptyImage_.get(), Main::String("EmptyImage"));
-
-  emptyTitle_ = LabelView::Make();
-  emptyTitle_->SetFont(Theme::EmptyListTitleFont());
-  emptyTitle_->SetText(Main::String("No Backups Yet"));
-  emptyTitle_->SetTextColor(Theme::EmptyListTitleColor());
-  LockDelegate()->BackupListCnode_AddView(emptyTitle_.get(), Main::String("EmptyTitle"));
-
-  emptySubtitle_ = LabelView::Make();
-  emptySubtitle_->SetFont(Theme::EmptyListSubtitleFont());
-  emptySubtitle_->SetMaxLineCountQ(std::nullopt);
-  emptySubtitle_->SetText(Main::String("Existing backups for this item will be listed here."));
-  emptySubtitle_->SetHalignment(Halignment::Center);
-  emptySubtitle_->SetTextColor(Theme::EmptyListSubtitleColor());
-  LockDelegate()->BackupListCnode_AddView(emptySubtitle_.get(), Main::String("EmptySubtitle"));
+  empty_.Make(Theme::EmptyExistingPlaceBackupsImage(),
+              Main::String("Existing backups for this item will be listed here."),
+              [this](std::shared_ptr<View> const& view, Main::String const& name) {
+                LockDelegate()->BackupListCnode_AddView(view.get(), name);
+              });
 
   source_ = BackupListSource::Create(this, getCore_);
 
@@ -103,10 +86,7 @@ void BackupListCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
 
 void BackupListCnodeImp::UpdateEmptyState() {
   bool const empty = source_->IsEmpty();
-  emptyBg_->SetVisible(empty);
-  emptyImage_->SetVisible(empty);
-  emptyTitle_->SetVisible(empty);
-  emptySubtitle_->SetVisible(empty);
+  empty_.SetVisible(empty);
   listView_->SetVisible(!empty);
   std::shared_ptr<ToolbarButtonView::Holder> const prune = LockDelegate()->BackupListCnode_GetPruneButtonHolder();
   CHECK(prune != nullptr);

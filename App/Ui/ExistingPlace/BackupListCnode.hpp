@@ -20,6 +20,7 @@
 #include "Toolkit/View/View.hpp"
 #include "Ui/ExistingPlace/BackupListSource.hpp"
 #include "Ui/History/BackupRowView.hpp"
+#include "Ui/History/EmptyListViews.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
@@ -93,10 +94,10 @@ class BackupListCnodeImp final : public Initable,
   // For the program's checks.
   List::ViewImp* GetListView() const { return listView_.get(); }
   BackupListSource* GetSource() const { return source_.get(); }
-  BoxView::Instance* GetEmptyBg() const { return emptyBg_.get(); }
-  ImageView::Instance* GetEmptyImage() const { return emptyImage_.get(); }
-  LabelView::Instance* GetEmptyTitle() const { return emptyTitle_.get(); }
-  LabelView::Instance* GetEmptySubtitle() const { return emptySubtitle_.get(); }
+  BoxView::Instance* GetEmptyBg() const { return empty_.GetBg(); }
+  ImageView::Instance* GetEmptyImage() const { return empty_.GetImage(); }
+  LabelView::Instance* GetEmptyTitle() const { return empty_.GetTitle(); }
+  LabelView::Instance* GetEmptySubtitle() const { return empty_.GetSubtitle(); }
 
  private:
   Core::Instance* GetCore() const;
@@ -106,10 +107,7 @@ class BackupListCnodeImp final : public Initable,
   std::weak_ptr<BackupListCnodeDelegate> delegate_;
   NodeCoreGetter getCore_;
   History::PathRevealer revealer_;
-  std::shared_ptr<BoxView::Instance> emptyBg_;
-  std::shared_ptr<ImageView::Instance> emptyImage_;
-  std::shared_ptr<LabelView::Instance> emptyTitle_;
-  std::shared_ptr<LabelView::Instance> emptySubtitle_;
+  History::EmptyListViews empty_;
   std::unique_ptr<BackupListSource> source_;
   std::shared_ptr<List::ViewImp> listView_;
 };

@@ -8,14 +8,9 @@
 #include "CommonCpp/Format.hpp"
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
-#include "Core/KeyManager/Cnode.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
-#include "Toolkit/Panels/Alert.hpp"
-#include "Toolkit/Panels/FilePanels.hpp"
-#include "Ui/App/Instance.hpp"
-#include "Ui/Settings/SettingsController.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -133,34 +128,11 @@ void BackupsControllerImp::Disengage() {
 // The machine's requests
 
 void BackupsControllerImp::ExtractionHsm_PrepareSecretKey() {
-  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
-  if (keyManager->IsKeyLoaded()) {
-    machine_->HandleSecretKeyReady();
-    return;
-  }
-  Core::Keychain::Result const result = keyManager->LoadKey();
-  switch (result.code) {
-    case Core::Keychain::Success:
-      machine_->HandleSecretKeyReady();
-      break;
-    case Core::Keychain::Error:
-      machine_->HandleSecretKeyPreparationFailed(1, result.detail);
-      break;
-    case Core::Keychain::NotFound:
-      machine_->HandleSecretKeyMissing();
-      break;
-    case Core::Keychain::Canceled:
-      // A dismissed unlock prompt: back to idle without a word.
-      machine_->HandleSecretKeyLoadCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PrepareSecretKey(*GetCore().GetKeyManagerCnode(), *machine_);
 }
 
 void BackupsControllerImp::ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
-  CHECK(App::TheInstance != nullptr);
-  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
+  History::ShowSecretKeyError(kind, code);
 }
 
 bool BackupsControllerImp::BackupsControllerHsm_NeedsSecretKey(Core::BackupKind kind) {
@@ -181,16 +153,16 @@ bool BackupsControllerImp::BackupsControllerHsm_IsExtracting() {
 void BackupsControllerImp::BackupsControllerHsm_SetExtractionRequest(
     Core::BackupKind kind, std::optional<FileSystem::Path> const& backup,
     std::optional<FileSystem::Path> const& destination) {
-  extractionRequest_ = ExtractionRequest{kind, backup, destination};
+  // The item cannot change before the request is started or cleared: engaging
+  // with another item passes through Disengaged, and Idle's entry clears it.
+  extractionRequest_ = History::ExtractionRequest{placeId_, kind, backup, destination};
 }
 
-void BackupsControllerImp::ExtractionHsm_ClearExtractionRequest() { extractionRequest_ = ExtractionRequest{}; }
-
-void BackupsControllerImp::ExtractionHsm_StartExtraction() {
-  CHECK(extractionRequest_.backup.has_value() && extractionRequest_.destination.has_value());
-  GetCore().GetExtractorCnode()->Extract(placeId_, extractionRequest_.kind, *extractionRequest_.backup,
-                                         *extractionRequest_.destination);
+void BackupsControllerImp::ExtractionHsm_ClearExtractionRequest() {
+  extractionRequest_ = History::ExtractionRequest{};
 }
+
+void BackupsControllerImp::ExtractionHsm_StartExtraction() { History::StartExtraction(GetCore(), extractionRequest_); }
 
 void BackupsControllerImp::BackupsControllerHsm_RequestPlaceStatus() {
   GetCore().GetMonitorCnode()->RefreshPlaceStatus(placeId_);
@@ -239,36 +211,16 @@ void BackupsControllerImp::ExtractionHsm_SetExtractionProgressVisible(bool visib
 }
 
 void BackupsControllerImp::ExtractionHsm_ShowKeySetup() {
-  if (keySetupDriver_ == nullptr) {
-    keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
-                                               Settings::MakeCoreAccessOfGetter(getCore_));
-  }
-  keySetupDriver_->ShowKeySetupController();
+  History::ShowKeySetupForExtraction(keySetupDriver_, std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
+                                     getCore_);
 }
 
-// Shown by the first engaged screen that handles the failure, once.
 void BackupsControllerImp::ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) {
-  std::shared_ptr<Core::Extractor::Cnode> const extractor = GetCore().GetExtractorCnode();
-  if (extractor->IsErrorReported()) {
-    return;
-  }
-  extractor->MarkErrorReported();
-  ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleCritical, Main::String("Could not extract backup."),
-                 Core::FormatExtractionErrorText(error), Main::String("OK"), {});
+  History::ShowExtractionErrorOnce(GetCore(), GetRootView()->GetWindowQ(), error);
 }
 
 // ---------------------------------------------------------------------------
 // Views and nodes
-
-void BackupsControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view);
-  }
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
-}
 
 long long BackupsControllerImp::BackupListCnode_GetPlaceId() { return placeId_; }
 
@@ -278,20 +230,13 @@ void BackupsControllerImp::BackupListCnode_HandleBackupsChanged() { machine_->Ha
 
 void BackupsControllerImp::BackupListCnode_ExtractBackup(Core::Monitor::BackupItem const& item) {
   CHECK(item.path.has_value());
-  if (GetCore().GetExtractorCnode()->IsExtracting()) {
-    ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleWarning, Main::String("Extraction in progress."),
-                   Main::String("Please wait until the current extraction finishes."), Main::String("OK"), {});
-    return;
-  }
   std::weak_ptr<BackupsControllerImp> const weak = GetSelf();
-  RunOpenPanel(kPanelSheet, GetRootView()->GetWindowQ(), kOpenPanelChooseFolders | kOpenPanelCreateFolders,
-               std::nullopt, Main::String("Select destination folder"), Main::String("Select"), std::nullopt,
-               [weak, kind = item.kind, backup = *item.path](std::optional<FileSystem::Path> folder) {
-                 std::shared_ptr<BackupsControllerImp> const self = weak.lock();
-                 if (self != nullptr && folder.has_value()) {
-                   self->machine_->Extract(kind, backup, std::move(folder));
-                 }
-               });
+  History::ChooseExtractionDestination(GetCore(), GetRootView()->GetWindowQ(),
+                                       [weak, kind = item.kind, backup = *item.path](FileSystem::Path folder) {
+                                         if (std::shared_ptr<BackupsControllerImp> const self = weak.lock()) {
+                                           self->machine_->Extract(kind, backup, std::move(folder));
+                                         }
+                                       });
 }
 
 std::shared_ptr<ToolbarButtonView::Holder> BackupsControllerImp::BackupListCnode_GetPruneButtonHolder() {
@@ -316,19 +261,7 @@ KeySetup::Purpose BackupsControllerImp::KeySetupDriver_GetPurpose() { return Key
 Ui::Controller* BackupsControllerImp::KeySetupDriver_GetPresentingController() { return this; }
 
 void BackupsControllerImp::KeySetupDriver_HandleResult(KeySetup::Result result) {
-  switch (result) {
-    case KeySetup::Result::Succeeded:
-      machine_->HandleKeySetupSucceeded();
-      break;
-    case KeySetup::Result::Failed:
-      machine_->HandleKeySetupFailed();
-      break;
-    case KeySetup::Result::Cancelled:
-      machine_->HandleKeySetupCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PassKeySetupResult(result, *machine_);
 }
 
 }  // namespace Main::Ui::ExistingPlace

@@ -24,6 +24,7 @@
 #include "Ui/ExistingPlace/BackupListCnode.hpp"
 #include "Ui/History/BackupsControllerHsm.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionScreen.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
@@ -127,16 +128,9 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   KeySetup::Driver* GetKeySetupDriverQ() const { return keySetupDriver_.get(); }
 
  private:
-  struct ExtractionRequest {
-    Core::BackupKind kind = Core::BackupKind::Encrypted;
-    std::optional<FileSystem::Path> backup;
-    std::optional<FileSystem::Path> destination;
-  };
-
   std::shared_ptr<BackupsControllerImp> GetSelf();
   std::shared_ptr<BackupsControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
 
   std::weak_ptr<BackupsControllerDelegate> delegate_;
   NodeCoreGetter getCore_;
@@ -146,7 +140,7 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<BackupListCnode> listCnode_;
   std::shared_ptr<ExtractionProgressViewsCnode> extractionProgressViewsCnode_;
   long long placeId_ = 0;
-  ExtractionRequest extractionRequest_;
+  History::ExtractionRequest extractionRequest_;
   std::shared_ptr<KeySetup::Driver> keySetupDriver_;
 };
 

@@ -331,15 +331,7 @@ void ControllerImp::GoBack() { LockDelegate()->ExistingPlaceController_GetStackC
 void ControllerImp::Refresh() { GetCore().GetMonitorCnode()->RefreshPlaceStatus(placeId_); }
 
 void ControllerImp::ShowPruningSheet() {
-  std::shared_ptr<Pruning::Controller> const pruning = GetOrMakePruningController();
-  if (pruning->IsEngaged()) {
-    return;
-  }
-  double const pixelsPerPoint = GetRootView()->GetPixelsPerPoint();
-  pruning->Engage(Pruning::Mode::OnePlace, placeId_);
-  Size const size = pruning->GetPreferredSize(pixelsPerPoint);
-  pruning->GetRootView()->SetFramePt(Rect{{0, 0}, size});
-  ShowModalSubcontroller(pruning.get(), kModalPresentationSheet);
+  Pruning::ShowAsSheet(*GetOrMakePruningController(), *this, Pruning::Mode::OnePlace, placeId_);
 }
 
 void ControllerImp::PruningController_HandleFinished() {
@@ -374,16 +366,6 @@ void ControllerImp::RemovePlace(long long placeId) {
 
 // ---------------------------------------------------------------------------
 // Views and nodes
-
-void ControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view);
-  }
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
-}
 
 void ControllerImp::ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const& name) {
   AddNamedView(view.get(), name);

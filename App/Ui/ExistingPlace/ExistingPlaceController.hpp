@@ -139,7 +139,6 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<ControllerImp> GetSelf();
   std::shared_ptr<ExistingPlace::ControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
   void ShowSegmentContent();
   void RemoveSegmentController();
   std::shared_ptr<SettingsController> GetOrMakeSettingsController();

@@ -53,21 +53,6 @@ void SettingsControllerImp::PostInit() {
   SetFlag(Main::String("DestinationWarning"), false);
 }
 
-void SettingsControllerImp::AddNamedView(std::shared_ptr<View> const& view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view.get());
-  }
-  SetView(name, view.get());
-  GetRootView()->AddSubviewPtr(view.get());
-}
-
-View* SettingsControllerImp::FindNamedView(Main::String const& name) {
-  auto const found = GetViews().find(name);
-  return found == GetViews().end() ? nullptr : found->second;
-}
-
 void SettingsControllerImp::LayoutDocument(double pixelsPerPoint, Rect rect) {
   Framer::ScrollControllerImp::LayoutDocument(pixelsPerPoint, rect);
   static Framer::LayoutResource resource(FileResource::LayoutName("ExistingPlace-Settings.layout"));

@@ -104,14 +104,11 @@ class SettingsControllerImp final : public Framer::ScrollControllerImp,
   PlaceSourceCnode* GetSourceCnode() const { return sourceCnode_.get(); }
   PlaceDestinationCnode* GetDestinationCnode() const { return destinationCnode_.get(); }
   PlaceBackupKindCnode* GetBackupKindCnode() const { return backupKindCnode_.get(); }
-  // A view the layout names, or null.
-  View* FindNamedView(Main::String const& name);
 
  private:
   std::shared_ptr<SettingsControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
   Core::Place const& GetPlace() const;
-  void AddNamedView(std::shared_ptr<View> const& view, Main::String const& name);
   void SetWarningFlag(char const* name, bool warning);
   // Applies the change to a copy of the item and updates the item with it, in
   // a context whose origin is the items node (so every field refreshes).

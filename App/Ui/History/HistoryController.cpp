@@ -12,10 +12,8 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Alert.hpp"
-#include "Toolkit/Panels/FilePanels.hpp"
-#include "Ui/App/Instance.hpp"
 #include "Ui/App/MenuItemIds.hpp"
-#include "Ui/Settings/SettingsController.hpp"
+#include "Ui/History/ExtractionScreen.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::History {
@@ -118,14 +116,7 @@ void ControllerImp::ShowPruningSheet() {
     pruningController_ =
         Pruning::ControllerImp::Make(std::static_pointer_cast<Pruning::ControllerDelegate>(GetSelf()), getCore_);
   }
-  if (pruningController_->IsEngaged()) {
-    return;
-  }
-  double const pixelsPerPoint = GetRootView()->GetPixelsPerPoint();
-  pruningController_->Engage(Pruning::Mode::AllPlaces, std::nullopt);
-  Size const size = pruningController_->GetPreferredSize(pixelsPerPoint);
-  pruningController_->GetRootView()->SetFramePt(Rect{{0, 0}, size});
-  ShowModalSubcontroller(pruningController_.get(), kModalPresentationSheet);
+  Pruning::ShowAsSheet(*pruningController_, *this, Pruning::Mode::AllPlaces, std::nullopt);
 }
 
 void ControllerImp::PruningController_HandleFinished() {
@@ -154,55 +145,23 @@ void ControllerImp::TryToExtractBackup(Core::BackupKind kind, FileSystem::Path c
 
 void ControllerImp::ExtractIfPossible(std::optional<int64_t> placeId, Core::BackupKind kind,
                                       FileSystem::Path const& backup) {
-  if (GetCore().GetExtractorCnode()->IsExtracting()) {
-    ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleWarning, Main::String("Extraction in progress."),
-                   Main::String("Please wait until the current extraction finishes."), Main::String("OK"), {});
-    return;
-  }
   std::weak_ptr<ControllerImp> const weak = GetSelf();
-  RunOpenPanel(kPanelSheet, GetRootView()->GetWindowQ(), kOpenPanelChooseFolders | kOpenPanelCreateFolders,
-               std::nullopt, Main::String("Select destination folder"), Main::String("Select"), std::nullopt,
-               [weak, placeId, kind, backup](std::optional<FileSystem::Path> folder) {
-                 std::shared_ptr<ControllerImp> const self = weak.lock();
-                 if (self != nullptr && folder.has_value()) {
-                   self->machine_->Extract(placeId, kind, backup, std::move(folder));
-                 }
-               });
+  ChooseExtractionDestination(GetCore(), GetRootView()->GetWindowQ(),
+                              [weak, placeId, kind, backup](FileSystem::Path folder) {
+                                if (std::shared_ptr<ControllerImp> const self = weak.lock()) {
+                                  self->machine_->Extract(placeId, kind, backup, std::move(folder));
+                                }
+                              });
 }
 
 // ---------------------------------------------------------------------------
 // The machine's requests
 
 void ControllerImp::ExtractionHsm_PrepareSecretKey() {
-  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
-  if (keyManager->IsKeyLoaded()) {
-    machine_->HandleSecretKeyReady();
-    return;
-  }
-  Core::Keychain::Result const result = keyManager->LoadKey();
-  switch (result.code) {
-    case Core::Keychain::Success:
-      machine_->HandleSecretKeyReady();
-      break;
-    case Core::Keychain::Error:
-      machine_->HandleSecretKeyPreparationFailed(1, result.detail);
-      break;
-    case Core::Keychain::NotFound:
-      machine_->HandleSecretKeyMissing();
-      break;
-    case Core::Keychain::Canceled:
-      // A dismissed unlock prompt: back to idle without a word.
-      machine_->HandleSecretKeyLoadCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PrepareSecretKey(*GetCore().GetKeyManagerCnode(), *machine_);
 }
 
-void ControllerImp::ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
-  CHECK(App::TheInstance != nullptr);
-  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
-}
+void ControllerImp::ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) { ShowSecretKeyError(kind, code); }
 
 bool ControllerImp::ControllerHsm_NeedsSecretKey(Core::BackupKind kind) { return Core::BackupKindNeedsSecretKey(kind); }
 
@@ -216,11 +175,7 @@ void ControllerImp::ControllerHsm_SetExtractionRequest(std::optional<int64_t> pl
 
 void ControllerImp::ExtractionHsm_ClearExtractionRequest() { extractionRequest_ = ExtractionRequest{}; }
 
-void ControllerImp::ExtractionHsm_StartExtraction() {
-  CHECK(extractionRequest_.backup.has_value() && extractionRequest_.destination.has_value());
-  GetCore().GetExtractorCnode()->Extract(extractionRequest_.placeId, extractionRequest_.kind,
-                                         *extractionRequest_.backup, *extractionRequest_.destination);
-}
+void ControllerImp::ExtractionHsm_StartExtraction() { StartExtraction(GetCore(), extractionRequest_); }
 
 void ControllerImp::ControllerHsm_MakeToolbarViews() {
   std::shared_ptr<ControllerImp> const self = GetSelf();
@@ -287,36 +242,15 @@ void ControllerImp::ExtractionHsm_SetExtractionProgressVisible(bool visible) {
 }
 
 void ControllerImp::ExtractionHsm_ShowKeySetup() {
-  if (keySetupDriver_ == nullptr) {
-    keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
-                                               Settings::MakeCoreAccessOfGetter(getCore_));
-  }
-  keySetupDriver_->ShowKeySetupController();
+  ShowKeySetupForExtraction(keySetupDriver_, std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()), getCore_);
 }
 
-// Shown by the first screen that handles the failure, once.
 void ControllerImp::ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) {
-  std::shared_ptr<Core::Extractor::Cnode> const extractor = GetCore().GetExtractorCnode();
-  if (extractor->IsErrorReported()) {
-    return;
-  }
-  extractor->MarkErrorReported();
-  ShowMessageBox(GetRootView()->GetWindowQ(), kAlertStyleCritical, Main::String("Could not extract backup."),
-                 Core::FormatExtractionErrorText(error), Main::String("OK"), {});
+  ShowExtractionErrorOnce(GetCore(), GetRootView()->GetWindowQ(), error);
 }
 
 // ---------------------------------------------------------------------------
 // Views, buttons and nodes
-
-void ControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view);
-  }
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
-}
 
 void ControllerImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
   if (button == pruneHolder_->GetButtonView()) {
@@ -367,19 +301,7 @@ KeySetup::Purpose ControllerImp::KeySetupDriver_GetPurpose() { return KeySetup::
 Ui::Controller* ControllerImp::KeySetupDriver_GetPresentingController() { return this; }
 
 void ControllerImp::KeySetupDriver_HandleResult(KeySetup::Result result) {
-  switch (result) {
-    case KeySetup::Result::Succeeded:
-      machine_->HandleKeySetupSucceeded();
-      break;
-    case KeySetup::Result::Failed:
-      machine_->HandleKeySetupFailed();
-      break;
-    case KeySetup::Result::Cancelled:
-      machine_->HandleKeySetupCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PassKeySetupResult(result, *machine_);
 }
 
 }  // namespace Main::Ui::History

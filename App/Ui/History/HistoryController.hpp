@@ -23,6 +23,7 @@
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionScreen.hpp"
 #include "Ui/History/HistoryControllerHsm.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/KeySetup/Driver.hpp"
@@ -154,16 +155,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   int64_t GetFlashCount() const { return flashCount_; }
 
  private:
-  struct ExtractionRequest {
-    std::optional<int64_t> placeId;
-    Core::BackupKind kind = Core::BackupKind::Encrypted;
-    std::optional<FileSystem::Path> backup;
-    std::optional<FileSystem::Path> destination;
-  };
-
   std::shared_ptr<ControllerImp> GetSelf();
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
   void ShowPruningSheet();
   void RefreshItemStatuses();
 

@@ -1,6 +1,5 @@
 #include "Ui/History/HistoryListCnode.hpp"
 
-#include <optional>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -31,27 +30,10 @@ ListCnodeImp::ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGe
 void ListCnodeImp::PostInit() {
   Initable::PostInit();
 
-  emptyBg_ = BoxView::Make();
-  emptyBg_->SetBgColorQ(Theme::ListBgColor());
-  LockDelegate()->ListCnode_AddView(emptyBg_, Main::String("EmptyBg"));
-
-  emptyImage_ = ImageView::Make();
-  emptyImage_->SetImageQ(Theme::EmptyHistoryImage());
-  LockDelegate()->ListCnode_AddView(emptyImage_, Main::String("EmptyImage"));
-
-  emptyTitle_ = LabelView::Make();
-  emptyTitle_->SetFont(Theme::EmptyListTitleFont());
-  emptyTitle_->SetText(Main::String("No Backups Yet"));
-  emptyTitle_->SetTextColor(Theme::EmptyListTitleColor());
-  LockDelegate()->ListCnode_AddView(emptyTitle_, Main::String("EmptyTitle"));
-
-  emptySubtitle_ = LabelView::Make();
-  emptySubtitle_->SetFont(Theme::EmptyListSubtitleFont());
-  emptySubtitle_->SetHalignment(Halignment::Center);
-  emptySubtitle_->SetMaxLineCountQ(std::nullopt);
-  emptySubtitle_->SetText(Main::String("Existing backups will be listed here."));
-  emptySubtitle_->SetTextColor(Theme::EmptyListSubtitleColor());
-  LockDelegate()->ListCnode_AddView(emptySubtitle_, Main::String("EmptySubtitle"));
+  empty_.Make(Theme::EmptyHistoryImage(), Main::String("Existing backups will be listed here."),
+              [this](std::shared_ptr<View> const& view, Main::String const& name) {
+                LockDelegate()->ListCnode_AddView(view, name);
+              });
 
   source_ = ListSource::Create(this, getCore_);
 
@@ -139,10 +121,7 @@ void ListCnodeImp::ReloadAfterHistoryChange() {
 
 void ListCnodeImp::UpdateEmptyState() {
   bool const empty = source_->IsEmpty();
-  emptyBg_->SetVisible(empty);
-  emptyImage_->SetVisible(empty);
-  emptyTitle_->SetVisible(empty);
-  emptySubtitle_->SetVisible(empty);
+  empty_.SetVisible(empty);
   listView_->SetVisible(!empty);
 }
 

@@ -23,6 +23,7 @@
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/View.hpp"
 #include "Ui/History/BackupRowView.hpp"
+#include "Ui/History/EmptyListViews.hpp"
 #include "Ui/History/HistoryListSource.hpp"
 #include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
@@ -100,10 +101,10 @@ class ListCnodeImp final : public Initable,
   // For the program's checks.
   List::ViewImp* GetListView() const { return listView_.get(); }
   ListSource* GetSource() const { return source_.get(); }
-  BoxView::Instance* GetEmptyBg() const { return emptyBg_.get(); }
-  ImageView::Instance* GetEmptyImage() const { return emptyImage_.get(); }
-  LabelView::Instance* GetEmptyTitle() const { return emptyTitle_.get(); }
-  LabelView::Instance* GetEmptySubtitle() const { return emptySubtitle_.get(); }
+  BoxView::Instance* GetEmptyBg() const { return empty_.GetBg(); }
+  ImageView::Instance* GetEmptyImage() const { return empty_.GetImage(); }
+  LabelView::Instance* GetEmptyTitle() const { return empty_.GetTitle(); }
+  LabelView::Instance* GetEmptySubtitle() const { return empty_.GetSubtitle(); }
 
  private:
   Core::Instance* GetCore() const;
@@ -116,10 +117,7 @@ class ListCnodeImp final : public Initable,
   std::weak_ptr<ListCnodeDelegate> delegate_;
   NodeCoreGetter getCore_;
   PathRevealer revealer_;
-  std::shared_ptr<BoxView::Instance> emptyBg_;
-  std::shared_ptr<ImageView::Instance> emptyImage_;
-  std::shared_ptr<LabelView::Instance> emptyTitle_;
-  std::shared_ptr<LabelView::Instance> emptySubtitle_;
+  EmptyListViews empty_;
   std::unique_ptr<ListSource> source_;
   std::shared_ptr<List::ViewImp> listView_;
 };

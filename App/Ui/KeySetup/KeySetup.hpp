@@ -55,6 +55,58 @@ String MakeCouldNotCreateKeyText(Core::Keychain::Result const& result);
 // "Please check that Quorvane can access the keyring and try again."
 String MakeCheckKeyringAccessText();
 
+// The screens that need the key before they act (backing up, extracting)
+// check it the same way and tell their machines alike; `machine` takes
+// HandleSecretKeyReady, HandleSecretKeyPreparationFailed(kind, code),
+// HandleSecretKeyMissing and HandleSecretKeyLoadCanceled.
+//
+// A loaded key is ready at once; otherwise the key is loaded and exactly one
+// outcome goes to the machine, or none for a load result not known here.
+template <class Machine>
+void PrepareSecretKey(Core::KeyManager::Cnode& keyManager, Machine& machine) {
+  if (keyManager.IsKeyLoaded()) {
+    machine.HandleSecretKeyReady();
+    return;
+  }
+  Core::Keychain::Result const result = keyManager.LoadKey();
+  switch (result.code) {
+    case Core::Keychain::Success:
+      machine.HandleSecretKeyReady();
+      break;
+    case Core::Keychain::Error:
+      machine.HandleSecretKeyPreparationFailed(1, result.detail);
+      break;
+    case Core::Keychain::NotFound:
+      machine.HandleSecretKeyMissing();
+      break;
+    case Core::Keychain::Canceled:
+      // A dismissed unlock prompt: back to idle without a word.
+      machine.HandleSecretKeyLoadCanceled();
+      break;
+    default:
+      break;
+  }
+}
+
+// The flow's end as the machine's event (HandleKeySetupSucceeded,
+// HandleKeySetupFailed, HandleKeySetupCanceled).
+template <class Machine>
+void PassKeySetupResult(Result result, Machine& machine) {
+  switch (result) {
+    case Result::Succeeded:
+      machine.HandleKeySetupSucceeded();
+      break;
+    case Result::Failed:
+      machine.HandleKeySetupFailed();
+      break;
+    case Result::Cancelled:
+      machine.HandleKeySetupCanceled();
+      break;
+    default:
+      break;
+  }
+}
+
 // Pages of the flow and the export sheet are this wide, rounded to pixels.
 inline constexpr double kPageWidthPt = 500;
 

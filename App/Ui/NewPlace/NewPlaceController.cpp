@@ -122,21 +122,6 @@ void ControllerImp::PostInit() {
   SetFlag(Main::String("CancelButtonFirst"), true);
 }
 
-void ControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view);
-  }
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
-}
-
-View* ControllerImp::FindNamedView(Main::String const& name) {
-  auto const found = GetViews().find(name);
-  return found == GetViews().end() ? nullptr : found->second;
-}
-
 // ---------------------------------------------------------------------------
 // Base operations
 

@@ -131,13 +131,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::optional<FileSystem::Path> const& GetSourceQ() const { return source_; }
   std::optional<FileSystem::Path> const& GetDestinationQ() const { return destination_; }
   Core::BackupKind GetBackupKind() const { return backupKind_; }
-  // A view the layout names, or null.
-  View* FindNamedView(Main::String const& name);
 
  private:
   std::shared_ptr<ControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
   void LayOutNow(double pixelsPerPoint);
   void Update();
   void HandleWarningFlagChanged();

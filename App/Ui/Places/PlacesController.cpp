@@ -276,28 +276,7 @@ void ControllerImp::ExistingPlaceController_HandleSegmentChanged() {
 // The machine's requests
 
 void ControllerImp::ControllerHsm_PrepareSecretKey() {
-  std::shared_ptr<Core::KeyManager::Cnode> const keyManager = GetCore().GetKeyManagerCnode();
-  if (keyManager->IsKeyLoaded()) {
-    machine_->HandleSecretKeyReady();
-    return;
-  }
-  Core::Keychain::Result const result = keyManager->LoadKey();
-  switch (result.code) {
-    case Core::Keychain::Success:
-      machine_->HandleSecretKeyReady();
-      break;
-    case Core::Keychain::Error:
-      machine_->HandleSecretKeyPreparationFailed(1, result.detail);
-      break;
-    case Core::Keychain::NotFound:
-      machine_->HandleSecretKeyMissing();
-      break;
-    case Core::Keychain::Canceled:
-      machine_->HandleSecretKeyLoadCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PrepareSecretKey(*GetCore().GetKeyManagerCnode(), *machine_);
 }
 
 void ControllerImp::ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
@@ -437,16 +416,6 @@ void ControllerImp::ControllerHsm_ShowKeySetup() {
 // ---------------------------------------------------------------------------
 // Views, buttons and nodes
 
-void ControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  for (auto const& [registered, registeredView] : GetViews()) {
-    CHECK(registeredView != view);
-  }
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
-}
-
 void ControllerImp::InvalidateRootLayout() { GetRootView()->InvalidateLayout(); }
 
 void ControllerImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
@@ -550,19 +519,7 @@ KeySetup::Purpose ControllerImp::KeySetupDriver_GetPurpose() { return KeySetup::
 Ui::Controller* ControllerImp::KeySetupDriver_GetPresentingController() { return this; }
 
 void ControllerImp::KeySetupDriver_HandleResult(KeySetup::Result result) {
-  switch (result) {
-    case KeySetup::Result::Succeeded:
-      machine_->HandleKeySetupSucceeded();
-      break;
-    case KeySetup::Result::Failed:
-      machine_->HandleKeySetupFailed();
-      break;
-    case KeySetup::Result::Cancelled:
-      machine_->HandleKeySetupCanceled();
-      break;
-    default:
-      break;
-  }
+  KeySetup::PassKeySetupResult(result, *machine_);
 }
 
 }  // namespace Main::Ui::Places

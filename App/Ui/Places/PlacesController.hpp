@@ -222,7 +222,6 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<ControllerImp> GetSelf();
   std::shared_ptr<Places::ControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
   void InvalidateRootLayout();
   void RefreshItemStatuses();
   // The "New Item" sheet with the source, made on first use, sized to its

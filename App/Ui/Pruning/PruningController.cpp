@@ -82,6 +82,20 @@ void ListenerCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
 }
 
 // ---------------------------------------------------------------------------
+// Showing
+
+void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<int64_t> placeId) {
+  if (pruning.IsEngaged()) {
+    return;
+  }
+  double const pixelsPerPoint = presenter.GetRootView()->GetPixelsPerPoint();
+  pruning.Engage(mode, placeId);
+  Size const size = pruning.GetPreferredSize(pixelsPerPoint);
+  pruning.GetRootView()->SetFramePt(Rect{{0, 0}, size});
+  presenter.ShowModalSubcontroller(&pruning, kModalPresentationSheet);
+}
+
+// ---------------------------------------------------------------------------
 // Making
 
 std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore) {
@@ -143,13 +157,6 @@ void ControllerImp::PostInit() {
   listener_ = ListenerCnode::Create(std::weak_ptr<ListenerCnodeDelegate>(self), getCore_);
 
   SetFlag(Main::String("CancelButtonFirst"), true);
-}
-
-void ControllerImp::AddNamedView(View* view, Main::String const& name) {
-  CHECK(view != nullptr);
-  CHECK(!GetViews().contains(name));
-  SetView(name, view);
-  GetRootView()->AddSubviewPtr(view);
 }
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,11 @@ class Controller : public virtual Framer::PlainController {
   virtual Size GetPreferredSize(double pixelsPerPoint) = 0;
 };
 
+// Engages the sheet for the mode (and item), sizes it to its preferred size
+// and shows it as a sheet on the presenter; a sheet engaged already is left
+// as it is.
+void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<int64_t> placeId);
+
 class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual Controller,
                             public virtual SystemButtonView::Delegate,
@@ -128,7 +133,6 @@ class ControllerImp final : public Framer::PlainControllerImp,
  private:
   std::shared_ptr<ControllerDelegate> LockDelegate() const;
   Core::Instance& GetCore() const;
-  void AddNamedView(View* view, Main::String const& name);
   void LayOutNow(double pixelsPerPoint);
   void SetUpFilterPopUp();
   void SelectCurrentPruningMode();

@@ -39,6 +39,7 @@
 #include "Ui/ExistingPlace/BackupsController.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
@@ -52,6 +53,9 @@ namespace {
 namespace fs = std::filesystem;
 using App::Testing::AlertAnswerer;
 using App::Testing::PrivateHomeScope;
+using History::ExtractionTesting::AnswerPanel;
+using History::ExtractionTesting::FindPanel;
+using History::ExtractionTesting::RevealRecorder;
 
 // The item screen's part: the "Prune" button the segment enables.
 class Owner final : public BackupsControllerDelegate, public ToolbarButtonView::HolderDelegate {
@@ -66,41 +70,6 @@ class Owner final : public BackupsControllerDelegate, public ToolbarButtonView::
 };
 
 class NoHistoryOwner final : public History::ControllerDelegate {};
-
-// The file-manager requests, recorded instead of sent.
-class RevealRecorder {
- public:
-  RevealRecorder() {
-    SetExtractionRevealer([this](std::vector<FileSystem::Path> const& paths) { calls.push_back(paths); });
-  }
-  ~RevealRecorder() { SetExtractionRevealer({}); }
-  std::vector<std::vector<FileSystem::Path>> calls;
-};
-
-QFileDialog* FindPanel() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-      return dialog;
-    }
-  }
-  return nullptr;
-}
-
-// Chooses the path in the panel on screen.
-void AnswerPanel(std::string const& path) {
-  QFileDialog* panel = FindPanel();
-  ASSERT_NE(panel, nullptr);
-  panel->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
-  panel->selectFile(QString::fromStdString(path));
-  if (panel->selectedFiles().isEmpty()) {
-    // As typed by the user in the name field.
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(fs::path(path).filename().string()));
-  }
-  static_cast<QDialog*>(panel)->accept();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 std::string ExtensionOf(BackupRowViewImp const* row) {
   return fs::path(row->GetBackupItem().path->GetStdString()).extension().string();

@@ -28,6 +28,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/Instance.hpp"
+#include "Support/CallbackNode.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/TreeSnapshot.hpp"
@@ -39,6 +40,7 @@
 #include "Ui/ExistingPlace/ExistingPlaceController.hpp"
 #include "Ui/ExistingPlace/SettingsController.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Primary/PrimaryController.hpp"
@@ -52,19 +54,7 @@ namespace fs = std::filesystem;
 using App::Testing::PrivateHomeScope;
 using App::Testing::RunApplication;
 using App::Testing::TestInstance;
-
-// Runs a function on each signal it hears.
-class CallbackNode final : public Changeflow::NodeBase, public virtual Main::Interface {
- public:
-  explicit CallbackNode(std::function<void()> callback) : callback_(std::move(callback)) {}
-  void Changeflow_HandleSignal(Changeflow::Context&, std::shared_ptr<Changeflow::NodeBase> const&, String const&,
-                               String const&, Changeflow::SignalData const&) override {
-    callback_();
-  }
-
- private:
-  std::function<void()> callback_;
-};
+using History::ExtractionTesting::RevealRecorder;
 
 // The next alert as it came up, answered by a key or a click.
 struct AnsweredAlert {
@@ -130,16 +120,6 @@ class AlertResponder {
   std::function<void(QMessageBox*)> answer_;
   QList<QPointer<QMessageBox>> answered_;
   QTimer timer_;
-};
-
-// The file-manager requests, recorded instead of sent.
-class RevealRecorder {
- public:
-  RevealRecorder() {
-    SetExtractionRevealer([this](std::vector<FileSystem::Path> const& paths) { calls.push_back(paths); });
-  }
-  ~RevealRecorder() { SetExtractionRevealer({}); }
-  std::vector<std::vector<FileSystem::Path>> calls;
 };
 
 // The Files screen and the item's screen as the user sees them.
@@ -489,7 +469,7 @@ TEST_F(ItemScreenTest, RemoveAsksAndOnlyAClickRemovesTheItemLeavingItsBackups) {
         }
         // The list hears of the removal once the screen has gone back to it.
         std::vector<bool> listOnTopWhenDeleted;
-        auto watcher = std::make_shared<CallbackNode>(
+        auto watcher = std::make_shared<TestSupport::CallbackNode>(
             [&] { listOnTopWhenDeleted.push_back(view.Top() == static_cast<Ui::Controller*>(view.places)); });
         Core()->GetPlacesCnode()->AddListener(watcher, Core::PlacesCnode::Signal_Delete());
         {

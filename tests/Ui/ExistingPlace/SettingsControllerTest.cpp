@@ -24,6 +24,7 @@
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/Places/PlacesCnode.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/KeptEnvironment.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/Controls/DropdownView.hpp"
@@ -103,8 +104,8 @@ PlacePathFieldHooks NoPanels() {
 class ItemSettingsTest : public ::testing::Test {
  public:
   ItemSettingsTest() {
-    Keep("XDG_DATA_HOME", scratch_ / "data");
-    Keep("HOME", scratch_ / "home");
+    environment_.Set("XDG_DATA_HOME", scratch_ / "data");
+    environment_.Set("HOME", scratch_ / "home");
     fs::create_directories(scratch_ / "home");
     fs::create_directories(Folder("Photos"));
     fs::create_directories(Folder("Backups"));
@@ -121,13 +122,7 @@ class ItemSettingsTest : public ::testing::Test {
     Close();
     window_->Close();
     core->ShutDown();
-    for (auto const& [name, value] : kept_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
   }
 
   std::string Folder(std::string const& name) const { return scratch_ / ("files/" + name); }
@@ -217,18 +212,12 @@ class ItemSettingsTest : public ::testing::Test {
   ToolbarTesting::BuiltResourcesScope resources_;
   Testing::AnimatorScope animator_;
   Main::Testing::ScratchFolder scratch_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+  TestSupport::KeptEnvironment environment_;
   std::shared_ptr<Core::InstanceImp> core;
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
   std::shared_ptr<SettingsController> controller;
 
  private:
-  void Keep(char const* name, std::string const& value) {
-    char const* previous = std::getenv(name);
-    kept_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
-
   std::shared_ptr<KeySetup::Testing::HostWindow> window_;
   bool engaged_ = false;
 };

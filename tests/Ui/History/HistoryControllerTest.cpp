@@ -29,6 +29,7 @@
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/App/MenuItemIds.hpp"
+#include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
 #include "Ui/Pruning/PruningController.hpp"
@@ -39,18 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using App::Testing::AlertAnswerer;
+using History::ExtractionTesting::FindPanel;
 
 class Owner final : public ControllerDelegate {};
-
-// The open panel on screen, if any.
-QFileDialog* FindPanel() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-      return dialog;
-    }
-  }
-  return nullptr;
-}
 
 class HistoryControllerTest : public ::testing::Test {
  protected:

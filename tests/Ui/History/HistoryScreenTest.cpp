@@ -29,6 +29,7 @@
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/KeyManager/KeyFile.hpp"
+#include "Support/CallbackNode.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/TreeSnapshot.hpp"
@@ -38,6 +39,7 @@
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
@@ -55,39 +57,9 @@ using App::Testing::AlertAnswerer;
 using App::Testing::PrivateHomeScope;
 using App::Testing::RunApplication;
 using App::Testing::TestInstance;
-
-// Runs a function on each signal it hears.
-class CallbackNode final : public Changeflow::NodeBase, public virtual Main::Interface {
- public:
-  explicit CallbackNode(std::function<void(Main::String const&)> callback) : callback_(std::move(callback)) {}
-  void Changeflow_HandleSignal(Changeflow::Context&, std::shared_ptr<Changeflow::NodeBase> const&,
-                               Main::String const& signal, Main::String const&,
-                               Changeflow::SignalData const&) override {
-    callback_(signal);
-  }
-
- private:
-  std::function<void(Main::String const&)> callback_;
-};
-
-// The file-manager requests, recorded instead of sent.
-class RevealRecorder {
- public:
-  RevealRecorder() {
-    SetExtractionRevealer([this](std::vector<FileSystem::Path> const& paths) { calls.push_back(paths); });
-  }
-  ~RevealRecorder() { SetExtractionRevealer({}); }
-  std::vector<std::vector<FileSystem::Path>> calls;
-};
-
-QFileDialog* FindPanel() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-      return dialog;
-    }
-  }
-  return nullptr;
-}
+using History::ExtractionTesting::AnswerPanel;
+using History::ExtractionTesting::FindPanel;
+using History::ExtractionTesting::RevealRecorder;
 
 // Every read of the clock is a quarter of a second after the last, from the
 // real time on: each progress callback of an extraction is due, so even a
@@ -101,22 +73,6 @@ class TickingClock final : public Main::WallClock {
  private:
   mutable std::atomic<double> now_;
 };
-
-// Chooses the path in the panel on screen.
-void AnswerPanel(std::string const& path) {
-  QFileDialog* panel = FindPanel();
-  ASSERT_NE(panel, nullptr);
-  panel->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
-  panel->selectFile(QString::fromStdString(path));
-  if (panel->selectedFiles().isEmpty()) {
-    // As typed by the user in the name field.
-    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(fs::path(path).filename().string()));
-  }
-  static_cast<QDialog*>(panel)->accept();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The screen's parts as the user sees them.
 struct ScreenView {
@@ -239,7 +195,7 @@ TEST_F(HistoryScreenTest, AZipBackupExtractsFromItsRowWithOneRevealAndCancelReve
         std::vector<std::string> titles;
         bool askWhileWriting = false;
         std::vector<App::Testing::SeenAlert> busyAlerts;
-        auto probe = std::make_shared<CallbackNode>([&](Main::String const& signal) {
+        auto probe = std::make_shared<TestSupport::CallbackNode>([&](Main::String const& signal) {
           titles.push_back(view.Strip()->GetTitleLabel()->GetText().GetStdString());
           if (askWhileWriting && signal == Main::String("UnarchivingProgress")) {
             askWhileWriting = false;

@@ -22,6 +22,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/KeptEnvironment.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/Controls/DropdownView.hpp"
@@ -123,8 +124,8 @@ class Owner final : public ControllerDelegate {
 class NewPlaceSheetTest : public ::testing::Test {
  public:
   NewPlaceSheetTest() {
-    Keep("XDG_DATA_HOME", scratch_ / "data");
-    Keep("HOME", scratch_ / "home");
+    environment_.Set("XDG_DATA_HOME", scratch_ / "data");
+    environment_.Set("HOME", scratch_ / "home");
     fs::create_directories(scratch_ / "home");
     fs::create_directories(Folder("Pictures"));
     Main::Testing::WriteWholeFile(Folder("Pictures") + "/a.jpg", "a");
@@ -140,13 +141,7 @@ class NewPlaceSheetTest : public ::testing::Test {
     if (core) {
       core->ShutDown();
     }
-    for (auto const& [name, value] : kept_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.Restore();
   }
 
   std::string Folder(std::string const& name) const { return scratch_ / ("files/" + name); }
@@ -214,19 +209,12 @@ class NewPlaceSheetTest : public ::testing::Test {
   ToolbarTesting::BuiltResourcesScope resources_;
   Testing::AnimatorScope animator_;
   Main::Testing::ScratchFolder scratch_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+  TestSupport::KeptEnvironment environment_;
   std::shared_ptr<KeySetup::Testing::HostWindow> window_;
   bool shown_ = false;
   std::shared_ptr<Core::InstanceImp> core;
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();
   std::shared_ptr<Controller> sheet;
-
- private:
-  void Keep(char const* name, std::string const& value) {
-    char const* previous = std::getenv(name);
-    kept_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
 };
 
 TEST_F(NewPlaceSheetTest, EachEngageSuggestsFromTheLastUsedValuesTheCloudOrNothing) {

@@ -20,6 +20,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/Instance.hpp"
+#include "Support/CallbackNode.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/FileLocks.hpp"
 #include "Support/PrivateKeyringSession.hpp"
@@ -58,19 +59,6 @@ std::vector<std::string> ListFolder(std::string const& folder) {
   }
   return names;
 }
-
-// Runs a function on each signal it hears.
-class CallbackNode final : public Changeflow::NodeBase, public virtual Main::Interface {
- public:
-  explicit CallbackNode(std::function<void()> callback) : callback_(std::move(callback)) {}
-  void Changeflow_HandleSignal(Changeflow::Context&, std::shared_ptr<Changeflow::NodeBase> const&, String const&,
-                               String const&, Changeflow::SignalData const&) override {
-    callback_();
-  }
-
- private:
-  std::function<void()> callback_;
-};
 
 // The screen's parts as the user sees them.
 struct ScreenView {
@@ -156,7 +144,7 @@ TEST_F(PlacesScreenTest, AFirstBackupSetsUpTheKeyShowsItsProgressAndDoneReturnsT
         // What the strip shows at each step of the run.
         std::set<std::string> titles;
         std::vector<std::string> subtitles;
-        auto strip = std::make_shared<CallbackNode>([&] {
+        auto strip = std::make_shared<TestSupport::CallbackNode>([&] {
           titles.insert(view.Strip()->GetTitleLabel()->GetText().GetStdString());
           subtitles.push_back(view.Strip()->GetSubtitleLabel()->GetText().GetStdString());
         });
