@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr std::array<int, 3> kTerminationSignals = {SIGTERM, SIGINT, SIGHUP};
 
+// How long a modal widget has to go once answered, and how often it is looked at.
+constexpr int kAnswerMilliseconds = 2000;
+constexpr int kAnswerPollMilliseconds = 20;
+
 // The handler only writes to a pipe; the main loop reads it.
 int gSignalPipe[2] = {-1, -1};
 struct sigaction gPreviousActions[kTerminationSignals.size()];
@@ -38,7 +43,7 @@ void HandleTerminationSignal(int signal) {
   errno = savedErrno;
 }
 
-// Answers the modal widget with the choice that cancels; false when it has none.
+// Answers the modal widget with the choice that cancels.
 void AnswerWithCancel(QWidget* modal) {
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     QAbstractButton* cancel = box->escapeButton();
@@ -51,7 +56,16 @@ void AnswerWithCancel(QWidget* modal) {
     }
   }
   if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-    dialog->reject();
+    // The Escape key, as the user cancels: a plain dialog rejects on it, and
+    // the toolkit's windows (which ignore reject) route it to their cancel.
+    QWidget* receiver = QApplication::focusWidget();
+    if (receiver == nullptr || receiver->window() != dialog) {
+      receiver = dialog;
+    }
+    for (QEvent::Type const type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(receiver, &key);
+    }
     return;
   }
   modal->close();
@@ -122,10 +136,21 @@ void DesktopSession::TerminateWithoutAsking() {
   app_->HandleTerminatingWindowClosureConfirmed();
   // Ending the loops under an alert would return it unanswered: answer the
   // top one, let its loop return, and look again.
-  if (QWidget* modal = QApplication::activeModalWidget()) {
-    AnswerWithCancel(modal);
-    QTimer::singleShot(0, this, [this] { TerminateWithoutAsking(); });
-    return;
+  if (QWidget* const modal = QApplication::activeModalWidget()) {
+    if (modal != answeredModal_) {
+      answeredModal_ = modal;
+      answerDeadline_ = QDeadlineTimer(kAnswerMilliseconds);
+      AnswerWithCancel(modal);
+      QTimer::singleShot(0, this, [this] { TerminateWithoutAsking(); });
+      return;
+    }
+    // An answer may take a moment (a pressed button shows before it acts).
+    // One still up after that (a window with no cancel) holds the end back
+    // no longer.
+    if (!answerDeadline_.hasExpired()) {
+      QTimer::singleShot(kAnswerPollMilliseconds, this, [this] { TerminateWithoutAsking(); });
+      return;
+    }
   }
   app_->HandleQuitRequest();
 }

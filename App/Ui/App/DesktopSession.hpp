@@ -5,12 +5,15 @@
 // the running work is cancelled by the normal teardown.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace Main::Ui {
 class AppImpBase;
@@ -43,6 +46,10 @@ class DesktopSession final : public QObject {
   bool const previousQuitOnLastWindowClosed_;
   QString const previousDesktopFileName_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  // The modal widget the termination answered last, and until when it may
+  // take to go.
+  QPointer<QWidget> answeredModal_;
+  QDeadlineTimer answerDeadline_;
 };
 
 // Processes events until the background work has ended (at most the limit):

@@ -7,6 +7,7 @@
 #include "CommonCpp/Format.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/Log.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Threading.hpp"
 #include "Core/Instance/InstanceImp.hpp"
@@ -16,8 +17,10 @@
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Toolkit/View/Window.hpp"
 #include "Ui/About/AboutController.hpp"
 #include "Ui/About/AboutWindow.hpp"
+#include "Ui/App/FirstPaintLog.hpp"
 #include "Ui/App/MenuItemIds.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Primary/PrimaryController.hpp"
@@ -244,6 +247,7 @@ void InstanceImp::Regular_SetUpWindows() {
   primaryWindow_ = MakePrimaryWindow();
   CHECK(primaryWindow_ != nullptr);
   AddWindow(primaryWindow_);
+  LogWhenFirstPainted(NativeWindowFromWindow(primaryWindow_.get()), "Primary window painted");
   primaryWindow_->Show();
 }
 
@@ -417,6 +421,7 @@ Primary::Controller* InstanceImp::GetPrimaryController() {
 }
 
 bool InstanceImp::HandleOpenFile(FileSystem::Path const& path) {
+  LogStream([&path](std::ostringstream& out) { out << "Opening \"" << path.GetStdString() << "\""; });
   if (primaryWindow_ == nullptr) {
     // A failed start-up: no window to take the file.
     return false;

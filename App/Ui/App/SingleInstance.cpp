@@ -114,6 +114,9 @@ void RaisePrimaryWindow() {
   }
   window->raise();
   window->activateWindow();
+  LogStream([window](std::ostringstream& out) {
+    out << "Raised window \"" << window->windowTitle().toStdString() << "\"";
+  });
 }
 
 // The exported object: the one method, its introspection, and an error for
@@ -227,6 +230,7 @@ void SingleInstance::Serve(AppImpBase* app) {
 }
 
 void SingleInstance::HandleForwardedFileNames(std::vector<QByteArray> const& names) {
+  LogStream([&names](std::ostringstream& out) { out << "Files from another launch: " << names.size(); });
   for (QByteArray const& bytes : names) {
     std::optional<QString> name = MakeForwardedFileNameQ(bytes);
     if (!name.has_value()) {

@@ -81,17 +81,21 @@ TEST(ProgramSignalTest, ATerminationSignalEndsTheProgramWithStatusZero) {
   }
 }
 
-// A signal while an alert is up: the alert is answered with its cancel (its
-// loop must not end unanswered), and the run ends without asking.
+// A signal while an alert or a sheet is up: it is answered with its cancel
+// (an alert's loop must not end unanswered; a sheet ignores a reject and
+// cancels on Escape), and the run ends without asking.
 TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
+  enum class Modal { StartupError, Alert, Sheet };
   struct Case {
     char const* name;
-    bool failStartUp;  // the "Startup Error" alert; otherwise an alert of the running program
+    Modal modal;
   };
-  for (Case const c : {Case{"start-up error", true}, Case{"running", false}}) {
+  for (Case const c : {Case{"start-up error", Modal::StartupError}, Case{"running", Modal::Alert},
+                       Case{"New Item sheet", Modal::Sheet}}) {
     SCOPED_TRACE(c.name);
     Testing::PrivateHomeScope home;
-    if (c.failStartUp) {
+    bool const failStartUp = c.modal == Modal::StartupError;
+    if (failStartUp) {
       fs::create_directories(home.DataHome());
       std::ofstream(home.DataFolder()) << "not a folder";
     }
@@ -111,8 +115,12 @@ TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
         // The run's place on the desktop.
         EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.quorvane.Quorvane"));
         EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
-        if (!c.failStartUp) {
+        if (c.modal == Modal::Alert) {
           app->ShowSecretKeyPreparationErrorAlert({1u, 1001});
+        } else if (c.modal == Modal::Sheet) {
+          // A folder handed to the program opens the New Item sheet.
+          fs::create_directories(home.Scratch() / "Documents");
+          app->OpenFileNamedWhenRunning(QString::fromStdString(home.Scratch() / "Documents"));
         }
       });
     }
