@@ -64,6 +64,7 @@ class AppBaseInternal : public virtual Interface {
   // An alert's own modal loop; sessions do not nest.
   virtual void BeginModalSession() = 0;
   virtual void EndModalSession() = 0;
+  virtual bool IsInModalSession() = 0;
   // The closing of a window that quits the application was confirmed: the
   // quit that follows does not ask the quit check again.
   virtual void HandleTerminatingWindowClosureConfirmed() = 0;

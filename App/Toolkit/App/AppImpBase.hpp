@@ -92,6 +92,7 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   void RemoveModalWindow(Window* window) override;
   void BeginModalSession() override;
   void EndModalSession() override;
+  bool IsInModalSession() override { return appModalSession_; }
   void HandleTerminatingWindowClosureConfirmed() override;
   bool IsTerminating() override;
 

@@ -1,5 +1,6 @@
 #include "Toolkit/Controls/NativeCustomButtonView.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,7 +57,7 @@ NativeCustomButtonView::NativeCustomButtonView(NativeCustomButtonViewDelegate* d
     }
   });
   QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-    if (!pressReportedOnStart_) {
+    if (!pressReportedOnStart_ && !droppingClick_) {
       delegate_->HandlePress();
     }
   });
@@ -481,6 +482,18 @@ void NativeCustomButtonView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   Base::keyPressEvent(event);
+}
+
+void NativeCustomButtonView::timerEvent(QTimerEvent* event) {
+  // The button's one timer is the delayed click of Return or its key
+  // equivalent (animateClick): a button that has left the screen or was
+  // disabled since then ends the click without acting.
+  // A sheet or alert that came up in front of its window meanwhile takes
+  // the click away too.
+  QWidget* const modal = QApplication::activeModalWidget();
+  droppingClick_ = !isVisible() || !isEnabled() || (modal != nullptr && modal != window());
+  Base::timerEvent(event);
+  droppingClick_ = false;
 }
 
 void NativeCustomButtonView::focusInEvent(QFocusEvent* event) {

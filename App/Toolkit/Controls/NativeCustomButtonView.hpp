@@ -161,6 +161,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void SyncPressed();
@@ -208,6 +209,8 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   NativeLabelView* textLabelViewQ_ = nullptr;
   HoveringHandler hoveringHandler_;
   bool handlingMouseDown_ = false;
+  // Set while a delayed click ends that no longer acts (see timerEvent).
+  bool droppingClick_ = false;
   KeyboardFocusRing keyboardFocusRing_;
   QWidget* focusRingQ_ = nullptr;  // over the subviews while keyboard focus is shown
 };

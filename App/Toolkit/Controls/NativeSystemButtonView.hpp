@@ -78,6 +78,7 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void HandleClicked();
@@ -90,6 +91,8 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   bool actedOnMouseDown_ = false;
   // Set while Qt tracks a left press on the button.
   bool trackingPress_ = false;
+  // Set while a delayed click ends that no longer acts (see timerEvent).
+  bool droppingClick_ = false;
   // The keypad's Enter of a default button (owned by the button).
   QShortcut* enterShortcut_ = nullptr;
 };

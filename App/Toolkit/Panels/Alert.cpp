@@ -155,6 +155,11 @@ void RunAlert(bool nested, AlertStyle style, Main::String const& message, Main::
   std::unique_ptr<AlertBox> box(MakeAlertBoxImp(style, message, informativeText, buttons, cancelMode, cancelIndex));
   // Without an application object (tools, tests) there is no session to mark.
   AppBaseInternal* app = !nested && GetProcessAppBaseQ() != nullptr ? GetProcessAppBaseInternal() : nullptr;
+  // An alert that comes up while another one waits for its answer (work that
+  // ended meanwhile reports, say) runs inside that alert's session.
+  if (app != nullptr && app->IsInModalSession()) {
+    app = nullptr;
+  }
   if (app != nullptr) {
     app->BeginModalSession();
   }

@@ -231,6 +231,33 @@ TEST(AlertTest, TheAlertRunsInTheApplicationsModalSessionUnlessNested) {
   SetProcessAppBase(nullptr);
 }
 
+// Work that ends while the user has an alert up can bring up its own alert
+// (an extraction failing while another row's alert waits): it runs inside
+// the session already running, and the session ends with the first alert.
+// A second session used to stop the program.
+TEST(AlertTest, AnAlertThatComesWhileAnotherIsUpRunsInsideItsSession) {
+  auto app = std::make_shared<Testing::FakeApp>();
+  SetProcessAppBase(app.get());
+  std::string log;
+  AnswerModalWidgetWhenUp([&](QWidget* first) {
+    auto* const outer = qobject_cast<QMessageBox*>(first);
+    AnswerModalWidgetWhenUp([&, outer](QWidget* second) {
+      auto* const inner = qobject_cast<QMessageBox*>(second);
+      log += inner != outer ? "inner up, " : "same box, ";
+      ButtonsOnScreen(inner).front()->click();
+    });
+    RunAlert(false, 2, S("Extraction failed"), S(""), {{S("OK"), [&] { log += "inner answered, "; }}}, 0,
+             std::nullopt);
+    log += app->IsInModalSession() ? "still in session, " : "session ended, ";
+    ButtonsOnScreen(outer).front()->click();
+  });
+  RunAlert(false, 1, S("Select a folder"), S(""), {{S("OK"), [&] { log += "outer answered"; }}}, 0, std::nullopt);
+  EXPECT_EQ(log, "inner up, inner answered, still in session, outer answered");
+  EXPECT_FALSE(app->IsInModalSession());
+  EXPECT_FALSE(app->HasModalWindows());
+  SetProcessAppBase(nullptr);
+}
+
 TEST(AlertTest, StylesGiveTheirIcons) {
   const std::vector<std::pair<AlertStyle, QMessageBox::Icon>> cases = {
       {0, QMessageBox::Critical}, {1, QMessageBox::Warning}, {2, QMessageBox::Information},

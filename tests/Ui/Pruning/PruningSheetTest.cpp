@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "Support/EventLoop.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
@@ -32,6 +34,11 @@
 #include "Ui/Primary/PrimaryController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 #include "Ui/Pruning/PruningController.hpp"
+
+// Qt's own entry for a typed key's shortcut (what its test library calls).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, QString const& text, bool autoRepeat,
+                                               ushort count);
 
 namespace Main::Ui::Pruning {
 namespace {
@@ -317,6 +324,63 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     EXPECT_FALSE(sheet->GetRemoveButton()->IsEnabled());
     sheet->HandleCloseRequest();
     EXPECT_FALSE(sheet->IsEngaged());
+    NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
+  });
+  EXPECT_TRUE(app->HasAcceptedQuit());
+}
+
+// Escape presses "Cancel" a moment later, after the button shows the press. A
+// click that closes the sheet in between comes first; the late press then
+// finds its button gone from the screen and does nothing (it used to close
+// the sheet a second time, which stopped the program).
+TEST_F(PruningSheetTest, EscapesLatePressAfterAClickClosedTheSheetDoesNothing) {
+  auto app = std::make_shared<TestInstance>();
+  RunApplication(app, [&] {
+    AddItemWithBackups("Photos", {"01", "02", "03"});
+    ASSERT_TRUE(WaitForBackupCount(3));
+    auto* primary = dynamic_cast<Primary::ControllerImp*>(app->GetPrimaryWindowQ()->GetPrimaryController().get());
+    ASSERT_NE(primary, nullptr);
+    primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
+    auto* screen = dynamic_cast<History::ControllerImp*>(primary->GetHistoryQ());
+    ASSERT_NE(screen, nullptr);
+    QApplication::processEvents();
+    CustomButtonView::Instance* prune = screen->GetPruneHolder()->GetButtonView();
+    auto const pressPrune = [&] {
+      prune->GetDelegate()->HandleCustomButtonViewPress(prune);
+      return dynamic_cast<ControllerImp*>(screen->GetPruningControllerQ());
+    };
+    ControllerImp* const sheet = pressPrune();
+    ASSERT_NE(sheet, nullptr);
+
+    struct Case {
+      char const* name;
+      std::function<SystemButtonView::Instance*()> clicked;
+    };
+    for (Case const& c : {Case{"Cancel", [&] { return sheet->GetCancelButton(); }},
+                          Case{"Remove Old Backups", [&] { return sheet->GetRemoveButton(); }}}) {
+      SCOPED_TRACE(c.name);
+      if (!sheet->IsEngaged()) {
+        ASSERT_EQ(pressPrune(), sheet);
+      }
+      Choose(sheet, 0);
+      QWidget* const sheetWindow = NativeWindowFromWindow(sheet->GetRootView()->GetWindowQ());
+      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return QApplication::activeWindow() == sheetWindow; }));
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(qt_sendShortcutOverrideEvent(focus != nullptr ? focus : sheetWindow, 0, Qt::Key_Escape,
+                                               Qt::NoModifier, QStringLiteral("\x1b"), false, 1));
+      EXPECT_TRUE(sheet->IsEngaged()) << "the press shows first";
+      QWidget* const button = ViewCoreImp::FromView(c.clicked())->GetNativeView();
+      QPointF const center = QRectF(button->rect()).center();
+      for (QEvent::Type const type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, center, button->mapToGlobal(center), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &event);
+      }
+      EXPECT_FALSE(sheet->IsEngaged());
+      TestSupport::PumpEventsFor(std::chrono::milliseconds(300));
+      EXPECT_FALSE(sheet->IsEngaged());
+    }
+    EXPECT_TRUE(WaitForBackupCount(1)) << "Remove keeps the most recent";
     NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
   });
   EXPECT_TRUE(app->HasAcceptedQuit());
