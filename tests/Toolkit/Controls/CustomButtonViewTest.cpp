@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -512,6 +513,32 @@ TEST_F(CustomButtonViewTest, ReportsTheUsersPressesOnly) {
   button->SetEnabled(false);
   MouseClick(native, center);
   EXPECT_EQ(delegate->presses, 5);
+}
+
+// Return presses the button a moment later, after it shows the press. A sheet
+// that came up in front of the window in between (a click on the same button
+// opened it, say) takes that late press away; the key pressed once the sheet
+// is gone presses as usual.
+TEST_F(CustomButtonViewTest, AKeysLatePressIsDroppedWhenASheetCameUpMeanwhile) {
+  button->SetTextQ(S("Add"));
+  native->setFocus();
+  Testing::SendKey(native, Qt::Key_Return);
+  auto* sheet = new QDialog(window->GetNativeWindow());
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->open();
+  ASSERT_EQ(QApplication::activeModalWidget(), sheet);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(delegate->presses, 0);
+
+  sheet->reject();
+  native->setFocus();
+  Testing::SendKey(native, Qt::Key_Return);
+  WaitForPresses(1);
+  EXPECT_EQ(delegate->presses, 1);
 }
 
 TEST_F(CustomButtonViewTest, LaysOutImageAndTitleAsOneCentredGroup) {
