@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QString>
@@ -93,6 +95,28 @@ inline std::shared_ptr<View> MakeLoggingView(std::string name, Log* log) {
 
 inline QWidget* WidgetOf(View* view) { return ViewCoreImp::FromView(view)->GetNativeView(); }
 inline QWidget* WidgetOf(std::shared_ptr<View> const& view) { return WidgetOf(view.get()); }
+
+// A drop from another program at a point of the window, delivered as Qt
+// delivers a drag: to the widget under the point, or the nearest of its
+// ancestors that takes drops. False when none takes it or it refuses.
+inline bool DropInWindow(QWidget* window, QPoint inWindow, QMimeData const& data) {
+  QWidget* widget = window->childAt(inWindow);
+  while (widget != nullptr && !widget->acceptDrops()) {
+    widget = widget->parentWidget();
+  }
+  if (widget == nullptr) {
+    return false;
+  }
+  QPoint const at = widget->mapFrom(window, inWindow);
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) {
+    return false;
+  }
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  return drop.isAccepted();
+}
 
 // A key press and its release, sent straight to the widget.
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,

@@ -46,6 +46,7 @@
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
@@ -159,23 +160,9 @@ inline bool DropFolder(Window* window, View* target, std::string const& folder) 
   QWidget* const native = NativeWindowFromWindow(window);
   QWidget* const targetWidget = Testing::WidgetOf(target);
   QPoint const inWindow = targetWidget->mapTo(native, QPoint(targetWidget->width() / 2, targetWidget->height() / 2));
-  QWidget* widget = native->childAt(inWindow);
-  while (widget != nullptr && !widget->acceptDrops()) {
-    widget = widget->parentWidget();
-  }
-  if (widget == nullptr) {
-    return false;
-  }
-  QPoint const at = widget->mapFrom(native, inWindow);
-  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  if (!enter.isAccepted()) {
-    return false;
-  }
-  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
+  bool const dropped = Testing::DropInWindow(native, inWindow, data);
   QApplication::processEvents();
-  return drop.isAccepted();
+  return dropped;
 }
 
 // Answers each file panel that comes up with the next path of the script,
@@ -234,16 +221,7 @@ class Probe final : public Changeflow::NodeBase, public virtual Main::Interface 
 };
 
 // The file-manager requests of finished extractions, recorded instead of sent.
-class RevealRecorder {
- public:
-  RevealRecorder() {
-    SetExtractionRevealer([this](std::vector<FileSystem::Path> const& paths) { calls.push_back(paths); });
-  }
-  ~RevealRecorder() { SetExtractionRevealer({}); }
-  RevealRecorder(RevealRecorder const&) = delete;
-  RevealRecorder& operator=(RevealRecorder const&) = delete;
-  std::vector<std::vector<FileSystem::Path>> calls;
-};
+using History::ExtractionTesting::RevealRecorder;
 
 // The main menu's Quit, typed as Ctrl+Q in the primary window.
 inline void TypeQuit(Window* window) {

@@ -132,23 +132,9 @@ class NewPlaceRoadTest : public ::testing::Test {
     QApplication::processEvents();
     QWidget* const native = NativeWindowFromWindow(window);
     QPoint const inWindow = ViewCoreImp::FromView(target)->GetNativeView()->mapTo(native, QPoint(20, 20));
-    QWidget* widget = native->childAt(inWindow);
-    while (widget != nullptr && !widget->acceptDrops()) {
-      widget = widget->parentWidget();
-    }
-    if (widget == nullptr) {
-      return false;
-    }
-    QPoint const at = widget->mapFrom(native, inWindow);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted()) {
-      return false;
-    }
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
+    bool const dropped = Testing::DropInWindow(native, inWindow, data);
     QApplication::processEvents();
-    return drop.isAccepted();
+    return dropped;
   }
   static std::string Read(std::string const& path) {
     return fs::exists(path) ? Main::Testing::ReadWholeFile(path) : std::string("(missing)");

@@ -139,22 +139,7 @@ class PlacesListCoreTest : public ::testing::Test {
     QWidget* const native = window->GetNativeWindow();
     Rect const frame = view->GetFramePt();
     QPoint const inWindow(static_cast<int>(frame.origin.x + 20), static_cast<int>(frame.origin.y + 20));
-    QWidget* widget = native->childAt(inWindow);
-    while (widget != nullptr && !widget->acceptDrops()) {
-      widget = widget->parentWidget();
-    }
-    if (widget == nullptr) {
-      return false;
-    }
-    QPoint const at = widget->mapFrom(native, inWindow);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted()) {
-      return false;
-    }
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
+    return Testing::DropInWindow(native, inWindow, *data);
   }
 
   App::Testing::PrivateHomeScope home;
