@@ -221,6 +221,27 @@ int64_t ReadChunk(int fd, unsigned char* buffer, int64_t capacity) {
   return filled;
 }
 
+// The most a file of this size can become when deflated in blocks: zlib's bound for the
+// whole, and a few bytes for every block's flush marker.
+uint64_t MaximumBlockDeflatedSize(uint64_t size) {
+  return compressBound(static_cast<uLong>(size)) +
+         (size / static_cast<uint64_t>(GenericArchiving::kParallelBlockSize) + 1) * 32;
+}
+
+// The largest size whose deflated data is sure to stay below the Zip64 threshold.
+int64_t GetLargestDeflatableSize() {
+  static int64_t const largest = [] {
+    uint64_t low = 0;
+    uint64_t high = kZip64Threshold;
+    while (low + 1 < high) {
+      uint64_t const middle = low + (high - low) / 2;
+      (MaximumBlockDeflatedSize(middle) < kZip64Threshold ? low : high) = middle;
+    }
+    return static_cast<int64_t>(low);
+  }();
+  return largest;
+}
+
 class BasicArchiverImp final : public BasicArchiver {
  public:
   BasicArchiverImp() = default;
@@ -324,6 +345,58 @@ class BasicArchiverImp final : public BasicArchiver {
     return {error, canceled, total};
   }
 
+  AddFileResult AddPreparedFile(Path const& item, Path const& name, GenericArchiving::PreparedContents& contents,
+                                ProgressCallback const& progress) override {
+    CHECK(handle_ != nullptr);
+    CHECK(!StartsWith(name.GetStdString(), "/") && !EndsWith(name.GetStdString(), "/"));
+    if (!contents.WasOpened()) {
+      return {Error::InputFailed, false, 0};
+    }
+    zip_fileinfo info;
+    int64_t size = 0;
+    if (!FillEntryInfo(item, info, size)) {
+      return {Error::InputFailed, false, 0};
+    }
+    // The entry's form follows what the contents were prepared for, not the size now.
+    const bool zip64 = static_cast<uint64_t>(contents.GetSizeWhenOpened()) >= kZip64Threshold;
+    if (!OpenEntry(name.GetStdString(), info, contents.IsDeflated(), zip64, true)) {
+      return {Error::OutputFailed, false, 0};
+    }
+
+    std::optional<Error> error;
+    bool canceled = false;
+    for (;;) {
+      GenericArchiving::PreparedContents::Piece piece;
+      const GenericArchiving::PreparedContents::Step step = contents.Next(piece);
+      if (step == GenericArchiving::PreparedContents::Step::End) {
+        break;
+      }
+      if (step == GenericArchiving::PreparedContents::Step::ReadFailed) {
+        error = Error::InputFailed;
+        break;
+      }
+      if (piece.size > 0 && zipWriteInFileInZip(handle_, piece.data, static_cast<unsigned>(piece.size)) != ZIP_OK) {
+        error = Error::OutputFailed;
+        break;
+      }
+      if (progress) {
+        bool cancel = false;
+        progress(contents.GetInputBytes(), cancel);
+        if (cancel) {
+          canceled = true;
+          break;
+        }
+      }
+    }
+    // The entry is closed in every case, with the sizes and CRC of what it holds.
+    const int closed = zipCloseFileInZipRaw64(handle_, static_cast<ZPOS64_T>(contents.GetInputBytes()),
+                                              static_cast<uLong>(contents.GetCrc32()));
+    if (!error && closed != ZIP_OK) {
+      error = Error::OutputFailed;
+    }
+    return {error, canceled, contents.GetInputBytes()};
+  }
+
   std::optional<Error> AddDirectory(Path const& item, Path const& name) override {
     CHECK(handle_ != nullptr);
     CHECK(!StartsWith(name.GetStdString(), "/"));
@@ -404,7 +477,9 @@ class BasicArchiverImp final : public BasicArchiver {
     return true;
   }
 
-  bool OpenEntry(std::string const& name, zip_fileinfo const& info, bool deflate, bool zip64) {
+  // raw: the data handed to the library is deflated already (or stored) and the entry is
+  // closed with its sizes and CRC.
+  bool OpenEntry(std::string const& name, zip_fileinfo const& info, bool deflate, bool zip64, bool raw = false) {
     // The library stores the name length in 16 bits and does not check it.
     if (static_cast<int64_t>(name.size()) > kMaxFieldLength) {
       return false;
@@ -414,7 +489,7 @@ class BasicArchiverImp final : public BasicArchiver {
     const uLong flags = IsValidUtf8(name) ? kUtf8Flag : 0;
     const int rc = zipOpenNewFileInZip4_64(
         handle_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-        deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,
+        deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, raw ? 1 : 0, -MAX_WBITS,
         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags, zip64 ? 1 : 0);
     return rc == ZIP_OK;
   }
@@ -425,6 +500,17 @@ class BasicArchiverImp final : public BasicArchiver {
 };
 
 }  // namespace
+
+GenericArchiving::ContentPlan PlanPreparedFile(bool compress, int64_t size) {
+  GenericArchiving::ContentPlan plan;
+  const bool zip64 = static_cast<uint64_t>(size) >= kZip64Threshold;
+  plan.deflate = compress && size >= 1 && (zip64 || size <= GetLargestDeflatableSize());
+  if (!zip64) {
+    // A file that grew past what its entry was opened for cannot be held by it.
+    plan.maximumInputBytes = plan.deflate ? GetLargestDeflatableSize() : static_cast<int64_t>(kZip64Threshold) - 1;
+  }
+  return plan;
+}
 
 UniquePtr<BasicArchiver> MakeBasicArchiver() {
   return UniquePtr<BasicArchiver>(new BasicArchiverImp());

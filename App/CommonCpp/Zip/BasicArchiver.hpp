@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/Interface.hpp"
 
 #include <cstdint>
@@ -35,6 +36,11 @@ class BasicArchiver : public virtual Interface {
   virtual FileSystem::Path const& GetArchivePath() const = 0;
   virtual AddFileResult AddFile(FileSystem::Path const& item, FileSystem::Path const& name,
                                 bool compress, ProgressCallback const& progress) = 0;
+  // Writes a file whose contents were read and compressed ahead (with their CRC) as they
+  // come. The entry is opened for the size and method the contents were prepared with.
+  virtual AddFileResult AddPreparedFile(FileSystem::Path const& item, FileSystem::Path const& name,
+                                        GenericArchiving::PreparedContents& contents,
+                                        ProgressCallback const& progress) = 0;
   virtual std::optional<Error> AddDirectory(FileSystem::Path const& item,
                                             FileSystem::Path const& name) = 0;
   virtual std::optional<Error> AddSymbolicLink(FileSystem::Path const& item,
@@ -44,6 +50,11 @@ class BasicArchiver : public virtual Interface {
 
 // Chunk size of file copies (and of the reader's extraction).
 inline constexpr int64_t kZipCopyBufferSize = 262144;
+
+// How a file of the given size is prepared for AddPreparedFile: deflated when compressing is
+// wanted and the deflated data is sure to fit the entry, and never read past what the entry
+// can hold.
+GenericArchiving::ContentPlan PlanPreparedFile(bool compress, int64_t size);
 
 UniquePtr<BasicArchiver> MakeBasicArchiver();
 

@@ -8,9 +8,11 @@
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/String.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "Platform/ExtendedAttributes.hpp"
 
@@ -111,23 +113,52 @@ class Run {
     }
 
     if (preparedPackPath) {
-      GenericArchiving::ForEachInputResult const walk = GenericArchiving::ForEachInput(
-          source, sourceKind, baseName, InputEnumerator::DirectoryOrder::DirectoryAfterContents,
-          FileSystem::GetPathSeparator(),
-          [this](InputEnumerator::Issue const& issue, bool& stop) { AddItem(issue, stop); });
+      GenericArchiving::ParallelInputOptions options;
+      options.workers = Zflate::GetWorkerCount();
+      options.wantsContents = [](InputEnumerator::Issue const& issue) -> std::optional<bool> {
+        switch (GenericArchiving::GetFileKind(issue)) {
+          case FileKind::RegularFile:
+            return ShouldCompressPath(GenericArchiving::GetSourcePath(issue));
+          case FileKind::AliasFile:
+            return true;
+          default:
+            return std::nullopt;
+        }
+      };
+      options.plan = PlanPreparedFile;
+      GenericArchiving::ParallelInput input;
+      input.Begin(source, sourceKind, baseName, InputEnumerator::DirectoryOrder::DirectoryAfterContents,
+                  FileSystem::GetPathSeparator(), std::move(options));
+      std::optional<InputEnumerator::Issue> walkError;
+      bool stopped = false;
+      for (;;) {
+        GenericArchiving::PreparedItem item = input.Next();
+        if (GenericArchiving::IsError(item.issue)) {
+          walkError = std::move(item.issue);
+          break;
+        }
+        if (!GenericArchiving::IsItem(item.issue)) {
+          break;
+        }
+        AddItem(item, stopped);
+        if (stopped) {
+          break;
+        }
+      }
+      input.End();
 
       bool const packRemovalFailed = packPath_ && !FileSystem::RemoveItemForcibly(*packPath_);
-      if (walk.error) {
-        bool const unsupported = GenericArchiving::GetErrorCode(*walk.error) ==
+      if (walkError) {
+        bool const unsupported = GenericArchiving::GetErrorCode(*walkError) ==
                                  InputEnumerator::ErrorCode::UnsupportedSourceKind;
         error = Error{unsupported ? ErrorKind::UnsupportedInput : ErrorKind::ReadFailed,
-                      GenericArchiving::GetErrorPath(*walk.error)};
+                      GenericArchiving::GetErrorPath(*walkError)};
       } else if (itemError_) {
         error = itemError_;
       } else if (packRemovalFailed) {
         error = Error{ErrorKind::RemoveItemFailed, *packPath_};
       } else {
-        canceled = walk.stopped;
+        canceled = stopped;
       }
     }
 
@@ -154,7 +185,8 @@ class Run {
     }
   }
 
-  void AddItem(InputEnumerator::Issue const& issue, bool& stop) {
+  void AddItem(GenericArchiving::PreparedItem const& prepared, bool& stop) {
+    InputEnumerator::Issue const& issue = prepared.issue;
     Path const& item = GenericArchiving::GetSourcePath(issue);
     Path const& name = GenericArchiving::GetArchivePath(issue);
     int64_t bytesWritten = 0;
@@ -166,7 +198,8 @@ class Run {
         if (progress_) {
           chunk = [this](int64_t fileBytes, bool& cancel) { progress_(bytesDone_ + fileBytes, cancel); };
         }
-        BasicArchiver::AddFileResult const added = writer_->AddFile(item, name, ShouldCompressPath(item), chunk);
+        CHECK(prepared.contents != nullptr);
+        BasicArchiver::AddFileResult const added = writer_->AddPreparedFile(item, name, *prepared.contents, chunk);
         if (added.canceled && !added.error) {
           stop = true;
           return;
@@ -184,7 +217,8 @@ class Run {
         break;
       }
       case FileKind::AliasFile: {
-        BasicArchiver::AddFileResult const added = writer_->AddFile(item, name, true, {});
+        CHECK(prepared.contents != nullptr);
+        BasicArchiver::AddFileResult const added = writer_->AddPreparedFile(item, name, *prepared.contents, {});
         addError = added.error;
         bytesWritten = added.bytesWritten;
         break;

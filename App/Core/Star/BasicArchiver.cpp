@@ -5,6 +5,7 @@
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/Zflate/Zflate.hpp"
 
 #include <algorithm>
@@ -250,6 +251,19 @@ class InstanceImp final : public Instance, private ProviderDelegateBridge, priva
     WriteEntry();
     if (state_ == State::Ok) {
       WriteContentFromFile(item_->source, RecordType::ItemContent, item_->compressed, item_->source);
+    }
+    WriteAttributes();
+    return EndItem();
+  }
+
+  bool AddPreparedFile(const FileSystem::Path& source, const FileSystem::Path& name,
+                       GenericArchiving::PreparedContents& contents, AttributesPolicy policy) override {
+    if (!Prepare(Operation::File, source, name, contents.IsDeflated(), policy & kAttributesPolicyAll)) {
+      return EndItem();
+    }
+    WriteEntry();
+    if (state_ == State::Ok) {
+      WritePreparedContent(contents);
     }
     WriteAttributes();
     return EndItem();
@@ -541,6 +555,57 @@ class InstanceImp final : public Instance, private ProviderDelegateBridge, priva
     FinishContent(RecordType::ItemContent);
   }
 
+  // Contents prepared ahead: the pieces, deflated or stored, fill content records
+  // one after another, so the records are the ones the file would have had read here.
+  void WritePreparedContent(GenericArchiving::PreparedContents& contents) {
+    itemContentBytes_ = 0;
+    chunkType_ = RecordType::ItemContent;
+    minimumPayload_ = 1;
+    chunkOpen_ = false;
+    for (;;) {
+      GenericArchiving::PreparedContents::Piece piece;
+      const GenericArchiving::PreparedContents::Step step = contents.Next(piece);
+      if (step == GenericArchiving::PreparedContents::Step::ReadFailed) {
+        DropChunk();
+        Raise(ErrorKind::CouldNotReadFile, item_->source);
+        return;
+      }
+      if (step == GenericArchiving::PreparedContents::Step::End) {
+        break;
+      }
+      itemContentBytes_ += piece.inputBytes;
+      int64_t done = 0;
+      while (done < piece.size) {
+        const Zflate::OutputRegion region = GetChunkRegion();
+        const int64_t step = std::min(region.size, piece.size - done);
+        std::memcpy(region.data, piece.data + done, static_cast<size_t>(step));
+        done += step;
+        bool stop = false;
+        HandleChunkOutput(step, stop);
+        if (stop) {
+          DropChunk();
+          return;
+        }
+      }
+    }
+    if (chunkOpen_) {
+      chunkOpen_ = false;
+      EndChunkRecord(chunkType_, chunkRecord_, chunkProduced_);
+    }
+    if (state_ == State::Ok) {
+      FinishContent(RecordType::ItemContent);
+    }
+  }
+
+  void DropChunk() {
+    if (chunkOpen_) {
+      chunkOpen_ = false;
+      if (output_.IsReserving()) {
+        output_.CancelReservation();
+      }
+    }
+  }
+
   // -- Compression runs ----------------------------------------------------
 
   void BeginCompressionRun(RecordType type) {
@@ -585,6 +650,17 @@ class InstanceImp final : public Instance, private ProviderDelegateBridge, priva
 
   Zflate::OutputRegion GetDeflatorOutputBuffer() override {
     CHECK(compressionActive_);
+    return GetChunkRegion();
+  }
+
+  void HandleDeflatorOutput(int64_t count, bool& stop) override {
+    CHECK(compressionActive_);
+    HandleChunkOutput(count, stop);
+  }
+
+  // Content records filled from a stream of bytes: a record is reserved when the
+  // first byte comes and committed when it is full or the stream ends.
+  Zflate::OutputRegion GetChunkRegion() {
     if (!chunkOpen_) {
       const int64_t reservation = output_.GetSuggestedReservationSize(minimumPayload_);
       output_.Reserve(reservation);
@@ -598,8 +674,7 @@ class InstanceImp final : public Instance, private ProviderDelegateBridge, priva
     return Zflate::OutputRegion{chunkPayload_ + chunkProduced_, chunkFree_};
   }
 
-  void HandleDeflatorOutput(int64_t count, bool& stop) override {
-    CHECK(compressionActive_);
+  void HandleChunkOutput(int64_t count, bool& stop) {
     CHECK(chunkOpen_);
     CHECK(count >= 0 && count <= chunkFree_);
     chunkProduced_ += count;

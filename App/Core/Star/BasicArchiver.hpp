@@ -5,6 +5,7 @@
 // delegate supplies and takes back whenever it is full.
 
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "Core/Star/Records.hpp"
 
@@ -106,6 +107,10 @@ class Instance : public virtual Interface {
   virtual const Error& GetError() const = 0;
   virtual bool AddFile(const FileSystem::Path& source, const FileSystem::Path& name, bool compressed,
                        AttributesPolicy policy) = 0;
+  // As AddFile, with the contents read and compressed ahead (raw deflate or stored, as they
+  // were prepared), written into content records as they come.
+  virtual bool AddPreparedFile(const FileSystem::Path& source, const FileSystem::Path& name,
+                               GenericArchiving::PreparedContents& contents, AttributesPolicy policy) = 0;
   virtual bool AddDirectory(const FileSystem::Path& source, const FileSystem::Path& name,
                             AttributesPolicy policy) = 0;
   virtual bool AddSymbolicLink(const FileSystem::Path& source, const FileSystem::Path& name,

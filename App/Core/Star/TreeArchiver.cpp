@@ -7,7 +7,9 @@
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
 #include "Platform/ExtendedAttributes.hpp"
 
@@ -26,7 +28,7 @@ constexpr int64_t kFileRegionSize = 262144;
 
 class TreeArchiverImp final : public TreeArchiver, public BasicArchiver::Instance::Delegate {
  public:
-  TreeArchiverImp() : writer_(BasicArchiver::MakeInstance()), enumerator_(GenericArchiving::MakeInputEnumerator()) {}
+  TreeArchiverImp() : writer_(BasicArchiver::MakeInstance()) {}
 
   Result Archive(const Input& input, const Output& output) override;
 
@@ -40,7 +42,7 @@ class TreeArchiverImp final : public TreeArchiver, public BasicArchiver::Instanc
   enum class Running : uint32_t { Running = 0, Failed = 1, Canceled = 2 };
 
   std::optional<Result> Prepare();
-  Result AddItem(const InputEnumerator::Issue& issue);
+  Result AddItem(const GenericArchiving::PreparedItem& item);
   Result ReportProgress();
   Result Finish();
   Result RunningResult() const;
@@ -56,7 +58,7 @@ class TreeArchiverImp final : public TreeArchiver, public BasicArchiver::Instanc
   UniquePtr<BasicArchiver::Instance> writer_;
   Running running_ = Running::Running;
   std::optional<Error> runningError_;
-  GenericArchiving::InputEnumeratorPtr enumerator_;
+  GenericArchiving::ParallelInput items_;
 };
 
 // Every attribute record for an item; the extended attributes only when the
@@ -115,9 +117,10 @@ TreeArchiver::Result TreeArchiverImp::Archive(const Input& input, const Output& 
 
   Result loop;
   for (;;) {
-    const InputEnumerator::Issue issue = enumerator_->Next();
+    const GenericArchiving::PreparedItem item = items_.Next();
+    const InputEnumerator::Issue& issue = item.issue;
     if (GenericArchiving::IsItem(issue)) {
-      loop = AddItem(issue);
+      loop = AddItem(item);
       if (!IsDone(loop)) {
         break;
       }
@@ -168,18 +171,33 @@ std::optional<TreeArchiver::Result> TreeArchiverImp::Prepare() {
     return RunningResult();
   }
 
-  enumerator_->Begin(*input_.source, input_.sourceKind, *input_.baseName,
-                     InputEnumerator::DirectoryOrder::DirectoryAfterContents, FileSystem::GetPathSeparator());
+  GenericArchiving::ParallelInputOptions options;
+  options.workers = Zflate::GetWorkerCount();
+  options.wantsContents = [](const InputEnumerator::Issue& issue) -> std::optional<bool> {
+    switch (GenericArchiving::GetFileKind(issue)) {
+      case FileKind::RegularFile:
+        return Zip::ShouldCompressPath(GenericArchiving::GetSourcePath(issue));
+      case FileKind::AliasFile:
+        return true;
+      default:
+        return std::nullopt;
+    }
+  };
+  items_.Begin(*input_.source, input_.sourceKind, *input_.baseName,
+                     InputEnumerator::DirectoryOrder::DirectoryAfterContents, FileSystem::GetPathSeparator(),
+                     std::move(options));
   return std::nullopt;
 }
 
-TreeArchiver::Result TreeArchiverImp::AddItem(const InputEnumerator::Issue& issue) {
+TreeArchiver::Result TreeArchiverImp::AddItem(const GenericArchiving::PreparedItem& item) {
+  const InputEnumerator::Issue& issue = item.issue;
   const Path& source = GenericArchiving::GetSourcePath(issue);
   const Path& name = GenericArchiving::GetArchivePath(issue);
   bool added = false;
   switch (GenericArchiving::GetFileKind(issue)) {
     case FileKind::RegularFile:
-      added = writer_->AddFile(source, name, Zip::ShouldCompressPath(source), GetAttributesPolicy(source));
+      CHECK(item.contents != nullptr);
+      added = writer_->AddPreparedFile(source, name, *item.contents, GetAttributesPolicy(source));
       break;
     case FileKind::Directory:
       added = writer_->AddDirectory(source, name, GetAttributesPolicy(source));
@@ -188,7 +206,8 @@ TreeArchiver::Result TreeArchiverImp::AddItem(const InputEnumerator::Issue& issu
       added = writer_->AddSymbolicLink(source, name, false);  // targets are always stored
       break;
     case FileKind::AliasFile:
-      added = writer_->AddFile(source, name, true, GetAttributesPolicy(source));
+      CHECK(item.contents != nullptr);
+      added = writer_->AddPreparedFile(source, name, *item.contents, GetAttributesPolicy(source));
       break;
     case FileKind::Other:
       // FIFOs, sockets and devices have no contents a backup could restore:
@@ -245,8 +264,8 @@ TreeArchiver::Result TreeArchiverImp::Finish() {
     }
   };
 
-  if (enumerator_->IsBegun()) {
-    enumerator_->End();
+  if (items_.IsBegun()) {
+    items_.End();
   }
   if (writer_->IsBegun()) {
     running_ = Running::Running;
