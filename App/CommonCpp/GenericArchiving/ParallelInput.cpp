@@ -299,6 +299,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
     auto block = std::make_shared<Block>();
     block->charge = capacity;
     block->deflate = plan.deflate;
+    block->input = TakeBuffer();
     block->input.resize(static_cast<size_t>(capacity));
     int64_t const n = ReadFully(fd, block->input.data(), capacity);
     if (n < 0) {
@@ -380,6 +381,39 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
     return true;
   }
 
+  // -- Buffers --------------------------------------------------------------------
+  // Blocks come and go by the thousand: their buffers are used again rather than taken
+  // from the heap and given back (and faulted in page by page) every time.
+
+ public:
+  void Recycle(Block& block) {
+    GiveBack(std::move(block.input));
+    GiveBack(std::move(block.output));
+  }
+
+ private:
+  std::vector<uint8_t> TakeBuffer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) {
+      return {};
+    }
+    std::vector<uint8_t> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+  }
+
+  void GiveBack(std::vector<uint8_t>&& buffer) {
+    if (buffer.capacity() < static_cast<size_t>(kParallelBlockSize)) {
+      return;
+    }
+    std::vector<uint8_t> kept = std::move(buffer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < static_cast<size_t>(2 * budget_ / kParallelBlockSize)) {
+      kept.clear();
+      spare_.push_back(std::move(kept));
+    }
+  }
+
   // -- The workers ----------------------------------------------------------------
 
   void Work() {
@@ -407,7 +441,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
     deflateEnd(&stream);
   }
 
-  static void Process(z_stream& stream, Block& block) {
+  void Process(z_stream& stream, Block& block) {
     block.crc = static_cast<uint32_t>(crc32_z(0, block.input.data(), block.input.size()));
     if (!block.deflate) {
       return;
@@ -417,6 +451,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
       CHECK(deflateSetDictionary(&stream, block.dictionary.data(), static_cast<uInt>(block.dictionary.size())) == Z_OK);
     }
     // The bound holds for the whole block; the flush marker needs a few bytes more.
+    block.output = TakeBuffer();
     block.output.resize(deflateBound(&stream, static_cast<uLong>(block.input.size())) + 64);
     stream.next_in = block.input.data();
     stream.avail_in = static_cast<uInt>(block.input.size());
@@ -435,10 +470,8 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
       block.output.resize(block.output.size() * 2);
     }
     block.output.resize(produced);
-    block.input.clear();
-    block.input.shrink_to_fit();
-    block.dictionary.clear();
-    block.dictionary.shrink_to_fit();
+    GiveBack(std::move(block.input));
+    block.dictionary = {};
   }
 
   ParallelInputOptions const options_;
@@ -456,6 +489,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
   std::thread walker_;
   std::vector<std::thread> workers_;
   std::shared_ptr<PreparedContents::State> lastContents_;  // the writer's thread only
+  std::vector<std::vector<uint8_t>> spare_;
 };
 
 // ---------------------------------------------------------------------------
@@ -469,7 +503,10 @@ PreparedContents::~PreparedContents() {
 }
 
 PreparedContents::Step PreparedContents::Next(Piece& piece) {
-  current_.reset();
+  if (current_ != nullptr) {
+    run_->Recycle(*current_);
+    current_.reset();
+  }
   Step const step = run_->NextPiece(*state_, current_);
   if (step != Step::Piece) {
     piece = Piece{};

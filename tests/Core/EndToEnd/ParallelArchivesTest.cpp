@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -163,6 +165,11 @@ TEST_F(ParallelArchivesTest, OneWorkerAndManyWriteTheSameArchives) {
   bool const hasAttributes = Main::Testing::MakeRichTree(source);
   WriteMixedFile(source + "/mixed.bin", 5 * 1024 * 1024 + 4321, 1);
   WriteMixedFile(source + "/small.txt", 70000, 2);
+  // Zip times have two-second steps.
+  struct timespec const even[2] = {{1600000000, 0}, {1600000000, 0}};
+  for (char const* name : {"/mixed.bin", "/small.txt"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (source + name).c_str(), even, AT_SYMLINK_NOFOLLOW), 0);
+  }
   Main::Testing::SnapshotOptions options;
   options.root = false;
   options.attributes = hasAttributes;
