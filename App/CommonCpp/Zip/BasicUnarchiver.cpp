@@ -6,7 +6,9 @@
 #include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
+#include "CommonCpp/Zip/InflationPool.hpp"
 #include "CommonCpp/Zip/RecordBytes.hpp"
 
 #include <minizip/unzip.h>
@@ -15,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,18 +105,491 @@ bool ResolveZip64Fields(unsigned char const* extra, size_t length, EntryFields& 
   return false;
 }
 
+// An entry as one walk over the central directory read it.
+struct EntryRecord {
+  unz_file_info64 info{};
+  EntryFields fields;       // sizes with the Zip64 fields resolved
+  std::string rawName;      // the name as stored
+  uint64_t headerPosition = 0;  // of the entry's central header
+  uint64_t nextHeaderPosition = 0;
+  std::optional<Path> entryPath;
+  std::optional<Path> namedPath;  // the raw name, a directory's trailing "/" included
+  FileKind kind = FileKind::RegularFile;
+
+  bool IsFromUnixHost() const { return ((info.version >> 8) & 0xFF) == kUnixHost; }
+};
+
+// Reads the entry at the walk's position into record; the error names the archive or the entry.
+std::optional<Error> ReadEntryRecord(unzFile handle, Path const& archivePath, EntryRecord& record) {
+  unz_file_info64& info = record.info;
+  if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return Error{ErrorKind::ArchiveError, archivePath};
+  }
+  // The name and extra field lengths are 16-bit fields, so these allocations are bounded.
+  std::string name(static_cast<size_t>(info.size_filename), '\0');
+  std::vector<unsigned char> extra(static_cast<size_t>(info.size_file_extra));
+  if (unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                              static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
+    return Error{ErrorKind::ArchiveError, archivePath};
+  }
+  record.headerPosition = unzGetOffset64(handle);
+  record.nextHeaderPosition =
+      record.headerPosition + kCentralHeaderSize + info.size_filename + info.size_file_extra + info.size_file_comment;
+  // Only the sizes are needed before the data is read: the offset and disk come from the
+  // header itself then (the library reports neither).
+  record.fields.uncompressedSize = info.uncompressed_size;
+  record.fields.compressedSize = info.compressed_size;
+  if (!ResolveZip64Fields(extra.data(), extra.size(), record.fields)) {
+    return Error{ErrorKind::ArchiveError, archivePath};
+  }
+  if (record.fields.uncompressedSize > kMaxEntrySize || record.fields.compressedSize > kMaxEntrySize) {
+    return Error{ErrorKind::ArchiveError, archivePath};
+  }
+  record.rawName = name;
+  const bool trailingSlash = EndsWith(name, "/");
+  std::optional<Path> named = FileSystem::MakePathQ(name);
+  if (!named) {
+    return Error{ErrorKind::BadEntryName, archivePath};
+  }
+  record.namedPath = named;
+
+  const uint32_t mode = static_cast<uint32_t>(info.external_fa >> 16);
+  const uint32_t type = mode & 0xF000;
+  FileKind kind;
+  if (type == 0x8000) {
+    kind = FileKind::RegularFile;
+    if (trailingSlash) {
+      return Error{ErrorKind::EntryKindMismatch, *named};
+    }
+  } else if (type == 0xA000) {
+    kind = FileKind::SymbolicLink;
+    if (trailingSlash) {
+      return Error{ErrorKind::EntryKindMismatch, *named};
+    }
+  } else if (type == 0x4000) {
+    kind = FileKind::Directory;
+    if (!trailingSlash) {
+      return Error{ErrorKind::EntryKindMismatch, *named};
+    }
+  } else if (mode != 0) {
+    return Error{ErrorKind::UnsupportedEntryKind, *named};
+  } else if ((info.external_fa & 0x10) != 0) {
+    kind = FileKind::Directory;
+    if (!trailingSlash) {
+      return Error{ErrorKind::EntryKindMismatch, *named};
+    }
+  } else {
+    kind = trailingSlash ? FileKind::Directory : FileKind::RegularFile;
+  }
+
+  Path path = *named;
+  if (kind == FileKind::Directory) {
+    std::optional<Path> trimmed = FileSystem::MakePathQ(RemoveSuffix(name, "/"));
+    if (!trimmed) {
+      return Error{ErrorKind::EntryKindMismatch, *named};
+    }
+    path = *trimmed;
+  }
+  record.entryPath = path;
+  record.kind = kind;
+  // On a Unix host "\\" is an ordinary byte of a name; elsewhere it may separate names.
+  if (IsUnsafeEntryPath(path, !record.IsFromUnixHost())) {
+    return Error{ErrorKind::UnsafeEntryName, *named};
+  }
+  return std::nullopt;
+}
+
+// One walk over the central directory through a library handle of its own.
+class DirectoryWalk {
+ public:
+  void Start(unzFile handle, uint64_t entryCount) {
+    handle_ = handle;
+    entryCount_ = entryCount;
+    Rewind();
+  }
+
+  void Rewind() {
+    started_ = false;
+    entriesRead_ = 0;
+    lastNextHeaderPosition_ = 0;
+  }
+
+  // Entries read since the start, the current one included.
+  uint64_t GetOrdinal() const { return entriesRead_; }
+
+  BasicUnarchiver::NextEntryResult Next(int fd, Path const& archivePath, EntryRecord& record) {
+    record = EntryRecord{};
+    if (!started_) {
+      started_ = true;
+      entriesRead_ = 0;
+      if (unzGoToFirstFile(handle_) != UNZ_OK) {
+        return {Error{ErrorKind::ArchiveError, archivePath}, false};
+      }
+    } else {
+      const int rc = unzGoToNextFile(handle_);
+      if (rc == UNZ_END_OF_LIST_OF_FILE || (rc != UNZ_OK && IsAtEndOfWalkedDirectory(fd))) {
+        return {std::nullopt, false};
+      }
+      if (rc != UNZ_OK) {
+        return {Error{ErrorKind::ArchiveError, archivePath}, false};
+      }
+    }
+    ++entriesRead_;
+    std::optional<Error> error = ReadEntryRecord(handle_, archivePath, record);
+    // A record whose name could not be read leaves the position of the entry before it.
+    if (record.nextHeaderPosition != 0) {
+      lastNextHeaderPosition_ = record.nextHeaderPosition;
+    }
+    if (error) {
+      return {std::move(error), false};
+    }
+    return {std::nullopt, true};
+  }
+
+ private:
+  // With the walked count the library's walk ends in a failed read even after the last entry.
+  // That is the end when the entry after the last one read would start at an end record.
+  bool IsAtEndOfWalkedDirectory(int fd) const {
+    if (entryCount_ != kWalkedEntryCount || entriesRead_ < kWalkedEntryCount) {
+      return false;
+    }
+    unsigned char signature[4];
+    if (!ReadAt(fd, signature, sizeof(signature), lastNextHeaderPosition_)) {
+      return false;
+    }
+    const uint32_t value = Get32(signature);
+    return value == kZip64EndSignature || value == kEndSignature;
+  }
+
+  unzFile handle_ = nullptr;
+  uint64_t entryCount_ = 0;   // as the library read it from the end records
+  bool started_ = false;
+  uint64_t entriesRead_ = 0;  // since the last rewind
+  uint64_t lastNextHeaderPosition_ = 0;
+};
+
+// Where an entry's data lies, once its headers agree with each other.
+struct DataLocation {
+  bool deflated = false;
+  uint64_t start = 0;
+  uint64_t compressedSize = 0;
+};
+
+// Checks an entry's central and local headers; empty when they are damaged or disagree, or the
+// data is encrypted or compressed with another method.
+std::optional<DataLocation> LocateEntryData(int fd, uint64_t archiveSize, EntryRecord const& record) {
+  unz_file_info64 const& info = record.info;
+  // The central header again, for what the library does not report: its name must match (so
+  // that the position is the library's), and the Zip64 fields must agree.
+  std::vector<unsigned char> central(kCentralHeaderSize + info.size_filename + info.size_file_extra);
+  if (!ReadAt(fd, central.data(), central.size(), record.headerPosition) ||
+      Get32(central.data()) != kCentralHeaderSignature || Get16(central.data() + 28) != info.size_filename ||
+      Get16(central.data() + 30) != info.size_file_extra ||
+      std::memcmp(central.data() + kCentralHeaderSize, record.rawName.data(), record.rawName.size()) != 0) {
+    return std::nullopt;
+  }
+  EntryFields fields;
+  fields.compressedSize = Get32(central.data() + 20);
+  fields.uncompressedSize = Get32(central.data() + 24);
+  fields.disk = Get16(central.data() + 34);
+  fields.localHeaderOffset = Get32(central.data() + 42);
+  if (!ResolveZip64Fields(central.data() + kCentralHeaderSize + record.rawName.size(), info.size_file_extra,
+                          fields) ||
+      fields.uncompressedSize != record.fields.uncompressedSize ||
+      fields.compressedSize != record.fields.compressedSize || fields.localHeaderOffset > kMaxEntrySize) {
+    return std::nullopt;
+  }
+  const uint16_t method = Get16(central.data() + 10);
+  const uint16_t flags = Get16(central.data() + 8);
+  // Encrypted data cannot be read without its password.
+  if ((method != 0 && method != Z_DEFLATED) || (flags & 1) != 0 ||
+      (method == 0 && fields.compressedSize != fields.uncompressedSize)) {
+    return std::nullopt;
+  }
+
+  unsigned char local[kLocalHeaderSize];
+  if (!ReadAt(fd, local, sizeof(local), fields.localHeaderOffset) || Get32(local) != kLocalHeaderSignature ||
+      Get16(local + 8) != method || Get16(local + 26) != info.size_filename) {
+    return std::nullopt;
+  }
+  const uint16_t localFlags = Get16(local + 6);
+  if ((localFlags & 1) != 0) {
+    return std::nullopt;
+  }
+  // Without a data descriptor (flag bit 3) the local header repeats the CRC and the sizes; a
+  // Zip64 local header marks them instead.
+  if ((localFlags & 8) == 0) {
+    const uint32_t compressed = Get32(local + 18);
+    const uint32_t uncompressed = Get32(local + 22);
+    if (Get32(local + 14) != info.crc || (compressed != kMarker32 && compressed != fields.compressedSize) ||
+        (uncompressed != kMarker32 && uncompressed != fields.uncompressedSize)) {
+      return std::nullopt;
+    }
+  }
+  const uint64_t dataStart = fields.localHeaderOffset + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+  if (dataStart > archiveSize || fields.compressedSize > archiveSize - dataStart) {
+    return std::nullopt;
+  }
+  return DataLocation{method == Z_DEFLATED, dataStart, fields.compressedSize};
+}
+
+// Reads one entry's data, inflating it when it is deflated, and checks its size and CRC.
+class EntryDataReader {
+ public:
+  EntryDataReader() = default;
+  EntryDataReader(EntryDataReader const&) = delete;
+  EntryDataReader& operator=(EntryDataReader const&) = delete;
+  ~EntryDataReader() {
+    if (inflating_) {
+      inflateEnd(&stream_);
+    }
+  }
+
+  bool Open(int fd, DataLocation const& location, uint64_t uncompressedSize, uLong crc) {
+    fd_ = fd;
+    data_ = State{};
+    data_.deflated = location.deflated;
+    data_.inputPosition = location.start;
+    data_.inputLeft = location.compressedSize;
+    expectedSize_ = uncompressedSize;
+    expectedCrc_ = crc;
+    if (data_.deflated) {
+      if (!inflating_) {
+        std::memset(&stream_, 0, sizeof(stream_));
+        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
+          return false;
+        }
+        inflating_ = true;
+      } else if (inflateReset(&stream_) != Z_OK) {
+        return false;
+      }
+      stream_.next_in = nullptr;
+      stream_.avail_in = 0;
+      const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kZipCopyBufferSize, location.compressedSize));
+      if (input_.size() < wanted) {
+        input_.resize(wanted);
+      }
+    }
+    data_.open = true;
+    return true;
+  }
+
+  // Up to capacity bytes of the entry's data; 0 at its end once its size and CRC matched the
+  // central header; -1 for damaged data.
+  int64_t Read(unsigned char* buffer, int64_t capacity) {
+    CHECK(data_.open);
+    int64_t produced = 0;
+    if (!data_.deflated) {
+      produced = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(capacity), data_.inputLeft));
+      if (produced > 0 && !ReadAt(fd_, buffer, static_cast<size_t>(produced), data_.inputPosition)) {
+        return -1;
+      }
+      data_.inputPosition += static_cast<uint64_t>(produced);
+      data_.inputLeft -= static_cast<uint64_t>(produced);
+    } else {
+      while (produced < capacity && !data_.ended) {
+        if (stream_.avail_in == 0 && data_.inputLeft > 0) {
+          const size_t chunk = static_cast<size_t>(std::min<uint64_t>(input_.size(), data_.inputLeft));
+          if (!ReadAt(fd_, input_.data(), chunk, data_.inputPosition)) {
+            return -1;
+          }
+          data_.inputPosition += chunk;
+          data_.inputLeft -= chunk;
+          stream_.next_in = input_.data();
+          stream_.avail_in = static_cast<uInt>(chunk);
+        }
+        const uInt room = static_cast<uInt>(capacity - produced);
+        stream_.next_out = buffer + produced;
+        stream_.avail_out = room;
+        const int rc = inflate(&stream_, Z_NO_FLUSH);
+        produced += room - stream_.avail_out;
+        // Z_BUF_ERROR: no progress, the compressed data ended before the deflate stream did.
+        if (rc == Z_STREAM_END) {
+          data_.ended = true;
+        } else if (rc != Z_OK) {
+          return -1;
+        }
+      }
+    }
+    data_.outputCount += static_cast<uint64_t>(produced);
+    if (data_.outputCount > expectedSize_) {
+      return -1;
+    }
+    if (produced > 0) {
+      data_.crc = crc32(data_.crc, buffer, static_cast<uInt>(produced));
+      return produced;
+    }
+    if (data_.outputCount != expectedSize_ || data_.crc != expectedCrc_) {
+      return -1;
+    }
+    return 0;
+  }
+
+ private:
+  struct State {
+    bool open = false;
+    bool deflated = false;
+    bool ended = false;  // the deflate stream ended
+    uint64_t inputPosition = 0;
+    uint64_t inputLeft = 0;
+    uint64_t outputCount = 0;
+    uLong crc = 0;
+  };
+
+  int fd_ = -1;
+  State data_;
+  uint64_t expectedSize_ = 0;
+  uLong expectedCrc_ = 0;
+  z_stream stream_{};
+  bool inflating_ = false;  // stream_ is initialised
+  std::vector<unsigned char> input_;
+};
+
+// Entries the extraction will write, inflated ahead on the workers by a walk of its own over
+// the central directory. Their data is read with positioned reads of the shared archive file;
+// every output is still written by the extraction's own thread.
+class ReadAhead {
+ public:
+  ReadAhead(unzFile handle, uint64_t entryCount, int fd, Path archivePath, uint64_t archiveSize,
+            BasicUnarchiver::ReadAheadFilter wanted)
+      : handle_(handle), fd_(fd), archivePath_(std::move(archivePath)), archiveSize_(archiveSize),
+        wanted_(std::move(wanted)) {
+    walk_.Start(handle_, entryCount);
+    const int workers = Zflate::GetWorkerCount();
+    window_ = static_cast<size_t>(4 * workers);
+    pool_ = std::make_unique<InflationPool>(workers, workers + std::min(workers, 16), kQueuedBlocks,
+                                            std::min(workers * kSharedBytesPerWorker, kMaximumSharedBytes));
+  }
+
+  ~ReadAhead() {
+    for (Planned& planned : planned_) {
+      pool_->Release(planned.job);
+    }
+    pool_.reset();  // joins the workers before the handle goes
+    unzClose(handle_);
+  }
+
+  // The job planned for the entry at ordinal (of the extraction's walk) when it was planned for
+  // the same central header, size and CRC; jobs of earlier entries are dropped. The planning
+  // checked the entry's headers as ExtractFile would, from the same bytes.
+  InflationPool::JobPtr Take(uint64_t ordinal, EntryRecord const& entry) {
+    while (!planned_.empty() && planned_.front().ordinal < ordinal) {
+      pool_->Release(planned_.front().job);
+      planned_.pop_front();
+    }
+    Plan(ordinal);
+    if (planned_.empty() || planned_.front().ordinal != ordinal) {
+      return nullptr;
+    }
+    Planned planned = std::move(planned_.front());
+    planned_.pop_front();
+    if (planned.headerPosition != entry.headerPosition || planned.size != entry.fields.uncompressedSize ||
+        planned.crc != entry.info.crc) {
+      pool_->Release(planned.job);
+      return nullptr;
+    }
+    Plan(ordinal);
+    return planned.job;
+  }
+
+  InflationPool& GetPool() { return *pool_; }
+
+ private:
+  // Blocks of output a job may always hold, and bytes that the jobs may hold beyond that
+  // together, before their workers wait for the writer.
+  static constexpr int kQueuedBlocks = 4;
+  static constexpr int64_t kSharedBytesPerWorker = int64_t{8} << 20;
+  static constexpr int64_t kMaximumSharedBytes = int64_t{64} << 20;
+
+  struct Planned {
+    uint64_t ordinal = 0;
+    uint64_t headerPosition = 0;
+    uint64_t size = 0;
+    uLong crc = 0;
+    InflationPool::JobPtr job;
+  };
+
+  // Walks on until the window is full, from the entry at ordinal on. A walk that fails ends
+  // the planning: the extraction meets the same failure when it gets there.
+  void Plan(uint64_t ordinal) {
+    EntryRecord record;
+    while (!ended_ && planned_.size() < window_) {
+      const BasicUnarchiver::NextEntryResult next = walk_.Next(fd_, archivePath_, record);
+      if (!next.hasEntry) {
+        ended_ = true;
+        break;
+      }
+      if (walk_.GetOrdinal() < ordinal || record.kind != FileKind::RegularFile ||
+          !wanted_(*record.entryPath)) {
+        continue;
+      }
+      const std::optional<DataLocation> location = LocateEntryData(fd_, archiveSize_, record);
+      if (!location) {
+        continue;
+      }
+      const int fd = fd_;
+      const DataLocation where = *location;
+      const uint64_t size = record.fields.uncompressedSize;
+      const uLong crc = record.info.crc;
+      InflationPool::JobPtr job = pool_->Submit([fd, where, size, crc](InflationPool::Context& context) {
+        Inflate(context, fd, where, size, crc);
+      });
+      planned_.push_back(Planned{walk_.GetOrdinal(), record.headerPosition, size, crc, std::move(job)});
+    }
+  }
+
+  // On a worker: the entry's data in the blocks a reader on the writing thread would read (so
+  // that damaged data leaves the very same partial output), each as one event whose code is
+  // the read's result.
+  static void Inflate(InflationPool::Context& context, int fd, DataLocation const& location, uint64_t size,
+                      uLong crc) {
+    EntryDataReader reader;
+    if (!reader.Open(fd, location, size, crc)) {
+      context.Emit(InflationPool::Event::MakeCode(-1));
+      return;
+    }
+    const auto capacity = static_cast<size_t>(kZipCopyBufferSize);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
+    for (;;) {
+      const int64_t n = reader.Read(buffer.get(), kZipCopyBufferSize);
+      InflationPool::Event event;
+      if (n == kZipCopyBufferSize) {
+        event.bytes = std::move(buffer);
+        event.size = n;
+        event.code = n;
+        buffer.reset(new unsigned char[capacity]);
+      } else {
+        // A short block (a small entry, or the end of a large one) is kept at its own size.
+        event = InflationPool::Event::MakeCopy(buffer.get(), std::max<int64_t>(n, 0), n);
+      }
+      if (!context.Emit(std::move(event)) || n <= 0) {
+        return;
+      }
+    }
+  }
+
+  unzFile handle_;
+  int fd_;
+  Path archivePath_;
+  uint64_t archiveSize_;
+  BasicUnarchiver::ReadAheadFilter wanted_;
+  DirectoryWalk walk_;
+  bool ended_ = false;
+  size_t window_ = 0;
+  std::deque<Planned> planned_;
+  std::unique_ptr<InflationPool> pool_;
+};
+
 class BasicUnarchiverImp final : public BasicUnarchiver {
  public:
   BasicUnarchiverImp() { topLevelNames_.max_load_factor(1.0f); }
   ~BasicUnarchiverImp() override {
+    readAhead_.reset();
     if (handle_ != nullptr) {
       unzClose(handle_);
       handle_ = nullptr;
     }
     CloseArchiveFile();
-    if (inflating_) {
-      inflateEnd(&stream_);
-    }
   }
 
   std::optional<Error> Open(Path const& archivePath) override {
@@ -135,7 +612,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     }
     entryCount_ = global.number_entry;
     archiveSize_ = static_cast<uint64_t>(status.st_size);
-    started_ = false;
+    walk_.Start(handle_, entryCount_);
     ResetEntry();
     topLevelNames_.clear();
     destinationPrefix_.reset();
@@ -144,6 +621,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   std::optional<Error> Close() override {
     CHECK(handle_ != nullptr);
+    readAhead_.reset();
     const int rc = unzClose(handle_);
     handle_ = nullptr;
     CloseArchiveFile();
@@ -162,55 +640,55 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   TopLevelNames const& GetTopLevelNames() const override { return topLevelNames_; }
 
   void RewindEntries() override {
-    started_ = false;
+    readAhead_.reset();
+    walk_.Rewind();
     ResetEntry();
   }
+
+  void StartReadAhead(ReadAheadFilter wanted) override {
+    CHECK(handle_ != nullptr);
+    CHECK(wanted);
+    readAhead_.reset();
+    // A handle of its own: the library keeps the walk's position in the handle.
+    unzFile handle = unzOpen64(archivePath_->GetCString());
+    if (handle == nullptr) {
+      return;  // read on this thread, as without read-ahead
+    }
+    readAhead_ = std::make_unique<ReadAhead>(handle, entryCount_, fd_, *archivePath_, archiveSize_, std::move(wanted));
+  }
+
+  void StopReadAhead() override { readAhead_.reset(); }
 
   NextEntryResult NextEntry() override {
     CHECK(handle_ != nullptr);
     ResetEntry();
-    if (!started_) {
-      started_ = true;
-      entriesRead_ = 0;
-      if (unzGoToFirstFile(handle_) != UNZ_OK) {
-        return {ArchiveError(), false};
-      }
-    } else {
-      const int rc = unzGoToNextFile(handle_);
-      if (rc == UNZ_END_OF_LIST_OF_FILE || (rc != UNZ_OK && IsAtEndOfWalkedDirectory())) {
-        return {std::nullopt, false};
-      }
-      if (rc != UNZ_OK) {
-        return {ArchiveError(), false};
-      }
-    }
-    ++entriesRead_;
-    if (auto error = ReadCurrentEntry()) {
+    NextEntryResult next = walk_.Next(fd_, *archivePath_, entry_);
+    if (next.error || !next.hasEntry) {
       ResetEntry();
-      return {std::move(error), false};
+      return next;
     }
     valid_ = true;
-    return {std::nullopt, true};
+    return next;
   }
 
   Path const& GetEntryPath() const override {
     CheckEntry();
-    return *entryPath_;
+    return *entry_.entryPath;
   }
 
   FileKind GetEntryKind() const override {
     CheckEntry();
-    return entryKind_;
+    return entry_.kind;
   }
 
   int64_t GetEntrySize() const override {
     CheckEntry();
-    return static_cast<int64_t>(fields_.uncompressedSize);
+    return static_cast<int64_t>(entry_.fields.uncompressedSize);
   }
 
   bool IsEntryFromUnixHost() const override {
     CheckEntry();
-    return IsFromUnixHost();
+    return entry_.IsFromUnixHost();
   }
 
   OutputPathResult MakeOutputPath(Path const& destinationPrefix, Path const& entryPath,
@@ -267,15 +745,23 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   OutputPathResult MakeOutputPathForCurrentEntry(Path const& destinationPrefix,
                                                  TopLevelChooser const& chooser) override {
     CheckEntry();
-    const Path entry = *entryPath_;
+    const Path entry = *entry_.entryPath;
     return MakeOutputPath(destinationPrefix, entry, chooser);
   }
 
   ExtractFileResult ExtractFile(Path const& outputPath, ProgressCallback const* progress) override {
     CheckEntry();
-    CHECK(entryKind_ == FileKind::RegularFile);
-    if (!OpenEntryData()) {
-      return {ArchiveError(), false};
+    CHECK(entry_.kind == FileKind::RegularFile);
+    // The data comes from a worker when one inflated it ahead, otherwise from this thread.
+    InflationPool::JobPtr job;
+    if (readAhead_) {
+      job = readAhead_->Take(walk_.GetOrdinal(), entry_);
+    }
+    if (!job) {
+      const std::optional<DataLocation> location = LocateEntryData(fd_, archiveSize_, entry_);
+      if (!location || !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
+        return {ArchiveError(), false};
+      }
     }
     std::optional<Error> error = PrepareOutput(outputPath);
     bool cancel = false;
@@ -289,7 +775,16 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       } else {
         int64_t count = 0;
         for (;;) {
-          const int64_t n = ReadEntryData(buffer_, kZipCopyBufferSize);
+          unsigned char const* data = buffer_;
+          int64_t n = 0;
+          std::optional<InflationPool::Event> event;
+          if (job) {
+            event = readAhead_->GetPool().Next(job);
+            n = event ? event->code : -1;
+            data = n > 0 ? event->bytes.get() : nullptr;
+          } else {
+            n = dataReader_.Read(buffer_, kZipCopyBufferSize);
+          }
           if (n < 0) {
             error = ArchiveError();
             break;
@@ -297,7 +792,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
           if (n == 0) {
             break;
           }
-          if (!file.Write(buffer_, n)) {
+          if (!file.Write(data, n)) {
             error = Error{ErrorKind::CouldNotWriteFile, outputPath};
             break;
           }
@@ -314,12 +809,15 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         }
       }
     }
+    if (job) {
+      readAhead_->GetPool().Release(job);
+    }
     return {std::move(error), cancel};
   }
 
   std::optional<Error> ExtractDirectory(Path const& outputPath, bool mustCreate) override {
     CheckEntry();
-    CHECK(entryKind_ == FileKind::Directory);
+    CHECK(entry_.kind == FileKind::Directory);
     const std::optional<Path> destination = GetOutputDestination(outputPath);
     if (destination && !FileSystem::HasNoLinkBetween(*destination, outputPath)) {
       return UnsafeEntry();
@@ -343,13 +841,13 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   std::optional<Error> ExtractSymbolicLink(Path const& outputPath) override {
     CheckEntry();
-    CHECK(entryKind_ == FileKind::SymbolicLink);
+    CHECK(entry_.kind == FileKind::SymbolicLink);
     if (auto error = PrepareOutput(outputPath)) {
       return error;
     }
     const std::optional<Path> target = ReadLinkTarget();
     if (!target) {
-      return Error{ErrorKind::BadSymbolicLinkTarget, *entryPath_};
+      return Error{ErrorKind::BadSymbolicLinkTarget, *entry_.entryPath};
     }
     if (FileSystem::CreateOutputSymbolicLink(outputPath, *target) != FileSystem::OutputResult::Created) {
       return Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath};
@@ -360,19 +858,19 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> ApplyEntryAttributes(Path const& outputPath) override {
     CheckEntry();
     // Never through a link: whatever is at the output must be the entry's own kind.
-    const bool isLink = entryKind_ == FileKind::SymbolicLink;
+    const bool isLink = entry_.kind == FileKind::SymbolicLink;
     if (!FileSystem::MatchesOutputKind(outputPath, isLink)) {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
     if (!isLink) {
-      const uint32_t mode = static_cast<uint32_t>(info_.external_fa >> 16);
+      const uint32_t mode = static_cast<uint32_t>(entry_.info.external_fa >> 16);
       const uint32_t permissions =
-          mode != 0 ? mode : (entryKind_ == FileKind::Directory ? 0755u : 0644u);
+          mode != 0 ? mode : (entry_.kind == FileKind::Directory ? 0755u : 0644u);
       if (!FileSystem::SetOutputPermissions(outputPath, FileSystem::MakeUnixPermissions(permissions))) {
         return Error{ErrorKind::CouldNotWriteFile, outputPath};
       }
     }
-    const tm_unz& t = info_.tmu_date;
+    const tm_unz& t = entry_.info.tmu_date;
     const auto utc = ConvertLocalDateTimeToUtcQ(DateTime{t.tm_year, t.tm_mon + 1, t.tm_mday,
                                                          t.tm_hour, t.tm_min, t.tm_sec});
     if (!utc) {
@@ -387,12 +885,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
  private:
   void ResetEntry() {
     valid_ = false;
-    std::memset(&info_, 0, sizeof(info_));
-    fields_ = EntryFields{};
-    rawName_.clear();
-    entryPath_.reset();
-    namedPath_.reset();
-    entryKind_ = FileKind::RegularFile;
+    entry_ = EntryRecord{};
   }
 
   void CheckEntry() const {
@@ -409,226 +902,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     }
   }
 
-  bool IsFromUnixHost() const { return ((info_.version >> 8) & 0xFF) == kUnixHost; }
-
-  // With the walked count the library's walk ends in a failed read even after the last entry.
-  // That is the end when the entry after the last one read would start at an end record.
-  bool IsAtEndOfWalkedDirectory() const {
-    if (entryCount_ != kWalkedEntryCount || entriesRead_ < kWalkedEntryCount) {
-      return false;
-    }
-    unsigned char signature[4];
-    if (!ReadAt(fd_, signature, sizeof(signature), nextHeaderPosition_)) {
-      return false;
-    }
-    const uint32_t value = Get32(signature);
-    return value == kZip64EndSignature || value == kEndSignature;
-  }
-
-  Error UnsafeEntry() const { return Error{ErrorKind::UnsafeEntryName, *namedPath_}; }
-
-  std::optional<Error> ReadCurrentEntry() {
-    if (unzGetCurrentFileInfo64(handle_, &info_, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      return ArchiveError();
-    }
-    // The name and extra field lengths are 16-bit fields, so these allocations are bounded.
-    std::string name(static_cast<size_t>(info_.size_filename), '\0');
-    std::vector<unsigned char> extra(static_cast<size_t>(info_.size_file_extra));
-    if (unzGetCurrentFileInfo64(handle_, &info_, name.data(), static_cast<uLong>(name.size()), extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
-      return ArchiveError();
-    }
-    headerPosition_ = unzGetOffset64(handle_);
-    nextHeaderPosition_ =
-        headerPosition_ + kCentralHeaderSize + info_.size_filename + info_.size_file_extra + info_.size_file_comment;
-    // Only the sizes are needed before the data is read: the offset and disk come from the
-    // header itself then (the library reports neither).
-    fields_.uncompressedSize = info_.uncompressed_size;
-    fields_.compressedSize = info_.compressed_size;
-    if (!ResolveZip64Fields(extra.data(), extra.size(), fields_)) {
-      return ArchiveError();
-    }
-    if (fields_.uncompressedSize > kMaxEntrySize || fields_.compressedSize > kMaxEntrySize) {
-      return ArchiveError();
-    }
-    rawName_ = name;
-    const bool trailingSlash = EndsWith(name, "/");
-    std::optional<Path> named = FileSystem::MakePathQ(name);
-    if (!named) {
-      return Error{ErrorKind::BadEntryName, *archivePath_};
-    }
-    namedPath_ = named;
-
-    const uint32_t mode = static_cast<uint32_t>(info_.external_fa >> 16);
-    const uint32_t type = mode & 0xF000;
-    FileKind kind;
-    if (type == 0x8000) {
-      kind = FileKind::RegularFile;
-      if (trailingSlash) {
-        return Error{ErrorKind::EntryKindMismatch, *named};
-      }
-    } else if (type == 0xA000) {
-      kind = FileKind::SymbolicLink;
-      if (trailingSlash) {
-        return Error{ErrorKind::EntryKindMismatch, *named};
-      }
-    } else if (type == 0x4000) {
-      kind = FileKind::Directory;
-      if (!trailingSlash) {
-        return Error{ErrorKind::EntryKindMismatch, *named};
-      }
-    } else if (mode != 0) {
-      return Error{ErrorKind::UnsupportedEntryKind, *named};
-    } else if ((info_.external_fa & 0x10) != 0) {
-      kind = FileKind::Directory;
-      if (!trailingSlash) {
-        return Error{ErrorKind::EntryKindMismatch, *named};
-      }
-    } else {
-      kind = trailingSlash ? FileKind::Directory : FileKind::RegularFile;
-    }
-
-    Path path = *named;
-    if (kind == FileKind::Directory) {
-      std::optional<Path> trimmed = FileSystem::MakePathQ(RemoveSuffix(name, "/"));
-      if (!trimmed) {
-        return Error{ErrorKind::EntryKindMismatch, *named};
-      }
-      path = *trimmed;
-    }
-    entryPath_ = path;
-    entryKind_ = kind;
-    // On a Unix host "\\" is an ordinary byte of a name; elsewhere it may separate names.
-    if (IsUnsafeEntryPath(path, !IsFromUnixHost())) {
-      return UnsafeEntry();
-    }
-    return std::nullopt;
-  }
-
-  // Checks the current entry's central and local headers and prepares to read its data.
-  bool OpenEntryData() {
-    // The central header again, for what the library does not report: its name must match
-    // (so that the position is the library's), and the Zip64 fields must agree.
-    std::vector<unsigned char> central(kCentralHeaderSize + info_.size_filename + info_.size_file_extra);
-    if (!ReadAt(fd_, central.data(), central.size(), headerPosition_) ||
-        Get32(central.data()) != kCentralHeaderSignature || Get16(central.data() + 28) != info_.size_filename ||
-        Get16(central.data() + 30) != info_.size_file_extra ||
-        std::memcmp(central.data() + kCentralHeaderSize, rawName_.data(), rawName_.size()) != 0) {
-      return false;
-    }
-    EntryFields fields;
-    fields.compressedSize = Get32(central.data() + 20);
-    fields.uncompressedSize = Get32(central.data() + 24);
-    fields.disk = Get16(central.data() + 34);
-    fields.localHeaderOffset = Get32(central.data() + 42);
-    if (!ResolveZip64Fields(central.data() + kCentralHeaderSize + rawName_.size(), info_.size_file_extra, fields) ||
-        fields.uncompressedSize != fields_.uncompressedSize || fields.compressedSize != fields_.compressedSize ||
-        fields.localHeaderOffset > kMaxEntrySize) {
-      return false;
-    }
-    const uint16_t method = Get16(central.data() + 10);
-    const uint16_t flags = Get16(central.data() + 8);
-    // Encrypted data cannot be read without its password.
-    if ((method != 0 && method != Z_DEFLATED) || (flags & 1) != 0 ||
-        (method == 0 && fields.compressedSize != fields.uncompressedSize)) {
-      return false;
-    }
-
-    unsigned char local[kLocalHeaderSize];
-    if (!ReadAt(fd_, local, sizeof(local), fields.localHeaderOffset) || Get32(local) != kLocalHeaderSignature ||
-        Get16(local + 8) != method || Get16(local + 26) != info_.size_filename) {
-      return false;
-    }
-    const uint16_t localFlags = Get16(local + 6);
-    if ((localFlags & 1) != 0) {
-      return false;
-    }
-    // Without a data descriptor (flag bit 3) the local header repeats the CRC and the sizes; a
-    // Zip64 local header marks them instead.
-    if ((localFlags & 8) == 0) {
-      const uint32_t compressed = Get32(local + 18);
-      const uint32_t uncompressed = Get32(local + 22);
-      if (Get32(local + 14) != info_.crc || (compressed != kMarker32 && compressed != fields.compressedSize) ||
-          (uncompressed != kMarker32 && uncompressed != fields.uncompressedSize)) {
-        return false;
-      }
-    }
-    const uint64_t dataStart = fields.localHeaderOffset + kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
-    if (dataStart > archiveSize_ || fields.compressedSize > archiveSize_ - dataStart) {
-      return false;
-    }
-
-    data_ = EntryData{};
-    data_.deflated = method == Z_DEFLATED;
-    data_.inputPosition = dataStart;
-    data_.inputLeft = fields.compressedSize;
-    if (data_.deflated) {
-      if (!inflating_) {
-        std::memset(&stream_, 0, sizeof(stream_));
-        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-          return false;
-        }
-        inflating_ = true;
-      } else if (inflateReset(&stream_) != Z_OK) {
-        return false;
-      }
-      stream_.next_in = nullptr;
-      stream_.avail_in = 0;
-    }
-    data_.open = true;
-    return true;
-  }
-
-  // Up to capacity bytes of the current entry's data; 0 at its end once its size and CRC
-  // matched the central header; -1 for damaged data.
-  int64_t ReadEntryData(unsigned char* buffer, int64_t capacity) {
-    CHECK(data_.open);
-    int64_t produced = 0;
-    if (!data_.deflated) {
-      produced = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(capacity), data_.inputLeft));
-      if (produced > 0 && !ReadAt(fd_, buffer, static_cast<size_t>(produced), data_.inputPosition)) {
-        return -1;
-      }
-      data_.inputPosition += static_cast<uint64_t>(produced);
-      data_.inputLeft -= static_cast<uint64_t>(produced);
-    } else {
-      while (produced < capacity && !data_.ended) {
-        if (stream_.avail_in == 0 && data_.inputLeft > 0) {
-          const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof(input_), data_.inputLeft));
-          if (!ReadAt(fd_, input_, chunk, data_.inputPosition)) {
-            return -1;
-          }
-          data_.inputPosition += chunk;
-          data_.inputLeft -= chunk;
-          stream_.next_in = input_;
-          stream_.avail_in = static_cast<uInt>(chunk);
-        }
-        const uInt room = static_cast<uInt>(capacity - produced);
-        stream_.next_out = buffer + produced;
-        stream_.avail_out = room;
-        const int rc = inflate(&stream_, Z_NO_FLUSH);
-        produced += room - stream_.avail_out;
-        // Z_BUF_ERROR: no progress, the compressed data ended before the deflate stream did.
-        if (rc == Z_STREAM_END) {
-          data_.ended = true;
-        } else if (rc != Z_OK) {
-          return -1;
-        }
-      }
-    }
-    data_.outputCount += static_cast<uint64_t>(produced);
-    if (data_.outputCount > fields_.uncompressedSize) {
-      return -1;
-    }
-    if (produced > 0) {
-      data_.crc = crc32(data_.crc, buffer, static_cast<uInt>(produced));
-      return produced;
-    }
-    if (data_.outputCount != fields_.uncompressedSize || data_.crc != info_.crc) {
-      return -1;
-    }
-    return 0;
-  }
+  Error UnsafeEntry() const { return Error{ErrorKind::UnsafeEntryName, *entry_.namedPath}; }
 
   // The folder that outputs are checked and made below: the destination of the last output
   // path made, when the output lies below it; otherwise (a scratch file elsewhere, or no output
@@ -662,12 +936,16 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
   std::optional<Path> ReadLinkTarget() {
-    if (fields_.uncompressedSize > static_cast<uint64_t>(kMaxLinkTargetSize) || !OpenEntryData()) {
+    if (entry_.fields.uncompressedSize > static_cast<uint64_t>(kMaxLinkTargetSize)) {
+      return std::nullopt;
+    }
+    const std::optional<DataLocation> location = LocateEntryData(fd_, archiveSize_, entry_);
+    if (!location || !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
       return std::nullopt;
     }
     std::string target;
     for (;;) {
-      const int64_t n = ReadEntryData(buffer_, kZipCopyBufferSize);
+      const int64_t n = dataReader_.Read(buffer_, kZipCopyBufferSize);
       if (n < 0) {
         return std::nullopt;
       }
@@ -679,40 +957,19 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return FileSystem::MakePathQ(std::move(target));
   }
 
-  // Reading the current entry's data.
-  struct EntryData {
-    bool open = false;
-    bool deflated = false;
-    bool ended = false;  // the deflate stream ended
-    uint64_t inputPosition = 0;
-    uint64_t inputLeft = 0;
-    uint64_t outputCount = 0;
-    uLong crc = 0;
-  };
-
   unzFile handle_ = nullptr;
   int fd_ = -1;  // the archive, for entry data
   uint64_t archiveSize_ = 0;
-  uint64_t entryCount_ = 0;   // as the library read it from the end records
-  uint64_t entriesRead_ = 0;  // since the last rewind
+  uint64_t entryCount_ = 0;  // as the library read it from the end records
   std::optional<Path> archivePath_;
-  bool started_ = false;
+  DirectoryWalk walk_;
   bool valid_ = false;
-  unz_file_info64 info_{};
-  EntryFields fields_;          // the current entry's sizes, Zip64 fields resolved
-  std::string rawName_;         // the current entry's name as stored
-  uint64_t headerPosition_ = 0;  // of the current entry's central header
-  uint64_t nextHeaderPosition_ = 0;
-  EntryData data_;
-  z_stream stream_{};
-  bool inflating_ = false;  // stream_ is initialised
-  std::optional<Path> entryPath_;
-  std::optional<Path> namedPath_;  // the raw name, a directory's trailing "/" included
-  FileKind entryKind_ = FileKind::RegularFile;
+  EntryRecord entry_;  // the current entry
+  EntryDataReader dataReader_;
+  std::unique_ptr<ReadAhead> readAhead_;  // while one is started; before handle_ and fd_ go
   TopLevelNames topLevelNames_;
   std::optional<Path> destinationPrefix_;  // the last one given to MakeOutputPath
   unsigned char buffer_[kZipCopyBufferSize];
-  unsigned char input_[kZipCopyBufferSize];
 };
 
 }  // namespace

@@ -68,11 +68,21 @@ class BasicUnarchiver : public virtual Interface {
 
   using TopLevelNames = std::unordered_map<String, String>;
 
+  // Which regular-file entries (by entry path) the read-ahead inflates.
+  using ReadAheadFilter = std::function<bool(FileSystem::Path const& entryPath)>;
+
   virtual std::optional<Error> Open(FileSystem::Path const& archivePath) = 0;
   virtual std::optional<Error> Close() = 0;
   virtual FileSystem::Path const& GetArchivePath() const = 0;
   virtual TopLevelNames const& GetTopLevelNames() const = 0;
+  // Also stops the read-ahead.
   virtual void RewindEntries() = 0;
+  // From the next entry on, the wanted regular-file entries are inflated ahead on
+  // Zflate::GetWorkerCount() threads while ExtractFile writes the earlier ones; ExtractFile
+  // then writes exactly what it would have read itself. Stopped by StopReadAhead, RewindEntries
+  // and Close, which wait for the threads.
+  virtual void StartReadAhead(ReadAheadFilter wanted) = 0;
+  virtual void StopReadAhead() = 0;
   virtual NextEntryResult NextEntry() = 0;
   virtual FileSystem::Path const& GetEntryPath() const = 0;
   virtual FileSystem::FileKind GetEntryKind() const = 0;

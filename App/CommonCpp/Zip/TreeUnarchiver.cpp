@@ -120,13 +120,20 @@ class Extraction {
     return cancel;
   }
 
+  // The files are inflated ahead on worker threads; every output is still made and written
+  // here, in the archive's order, so the workers are gone before any folder gets its date.
   StepResult UnarchiveNormalExtractionInputs() {
-    return EnumerateInputs([this](Path const& entryPath, Path const& outputPath) -> StepResult {
-      if (IsAppleDoubleAreaPath(entryPath)) {
-        return {};
-      }
-      return UnarchiveOwnEntry(outputPath, true);
-    });
+    const BasicUnarchiver::ReadAheadFilter wanted = [](Path const& entryPath) {
+      return !IsAppleDoubleAreaPath(entryPath);
+    };
+    return EnumerateInputs(
+        [this](Path const& entryPath, Path const& outputPath) -> StepResult {
+          if (IsAppleDoubleAreaPath(entryPath)) {
+            return {};
+          }
+          return UnarchiveOwnEntry(outputPath, true);
+        },
+        &wanted);
   }
 
   StepResult ApplyNormalExtractionInputAttributes() {
@@ -176,8 +183,17 @@ class Extraction {
   using Step = std::function<StepResult(Path const& entryPath, Path const& outputPath)>;
 
   // One walk over the whole central directory, calling the step with each entry's output path.
-  StepResult EnumerateInputs(Step const& step) {
+  StepResult EnumerateInputs(Step const& step, BasicUnarchiver::ReadAheadFilter const* readAhead = nullptr) {
     reader_.RewindEntries();
+    if (readAhead != nullptr) {
+      reader_.StartReadAhead(*readAhead);
+    }
+    StepResult result = EnumerateEntries(step);
+    reader_.StopReadAhead();
+    return result;
+  }
+
+  StepResult EnumerateEntries(Step const& step) {
     for (;;) {
       const BasicUnarchiver::NextEntryResult next = reader_.NextEntry();
       if (next.error) {

@@ -4,18 +4,25 @@
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "Core/Cryptor/EncryptedFormat.hpp"
 #include "Core/Cryptor/Sodium.hpp"
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,7 +69,14 @@ class DecryptorImp final : public Decryptor {
   // The outcome of reading a fixed number of bytes from the input.
   enum class ReadOutcome { Read, ReadError, Short };
 
+  // The next chunk's plaintext, the proper end of the stream, or the failure met instead.
+  struct ChunkOutcome {
+    bool ended = false;
+    std::optional<ErrorKind> failure;
+  };
+
   ReadOutcome ReadBytes(uint8_t* bytes, int64_t count);
+  ChunkOutcome DecryptNextChunk(std::vector<uint8_t>& plaintext);
   void RunChunkLoop(Result& result);
   void Fail(Result& result, ErrorKind kind) const;
   void FailWithReaderError(Result& result) const;
@@ -79,7 +93,7 @@ class DecryptorImp final : public Decryptor {
   std::array<uint8_t, kChunkCiphertextSize> ciphertext_{};
   std::array<uint8_t, kStreamHeaderSize> header_{};
   crypto_secretstream_xchacha20poly1305_state state_{};
-  std::array<uint8_t, kChunkPlaintextSize> plaintext_{};
+  std::optional<uint8_t> previousTag_;  // of the last chunk decrypted
   UniquePtr<Star::Unarchiver::Instance> reader_;
 };
 
@@ -114,43 +128,143 @@ void DecryptorImp::ReportProgress(bool& cancel) const {
   }
 }
 
-void DecryptorImp::RunChunkLoop(Result& result) {
+DecryptorImp::ChunkOutcome DecryptorImp::DecryptNextChunk(std::vector<uint8_t>& plaintext) {
   uint32_t length = 0;
+  if (previousTag_) {
+    // The end of the file must come right after the final chunk.
+    if (input_.peek() == std::char_traits<char>::eof()) {
+      if (input_.bad()) {
+        return {false, ErrorKind::CouldNotReadFile};
+      }
+      if (*previousTag_ != crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+        return {false, ErrorKind::StreamError};
+      }
+      return {true, std::nullopt};
+    }
+  }
   switch (ReadChunkLength(input_, length)) {
     case ChunkLengthRead::Read:
       break;
     case ChunkLengthRead::ReadError:
-      return Fail(result, ErrorKind::CouldNotReadFile);
+      return {false, ErrorKind::CouldNotReadFile};
     case ChunkLengthRead::Short:
-      // A stream holds at least one chunk.
-      return Fail(result, ErrorKind::StreamError);
+      // No chunk at all (a stream holds at least one), or one to three stray bytes.
+      return {false, ErrorKind::StreamError};
   }
+  if (length < kChunkOverhead || length > kChunkCiphertextSize) {
+    return {false, ErrorKind::StreamError};
+  }
+  switch (ReadBytes(ciphertext_.data(), length)) {
+    case ReadOutcome::Read:
+      break;
+    case ReadOutcome::ReadError:
+      return {false, ErrorKind::CouldNotReadFile};
+    case ReadOutcome::Short:
+      return {false, ErrorKind::StreamError};
+  }
+  plaintext.resize(static_cast<size_t>(kChunkPlaintextSize));
+  unsigned long long plaintextLength = 0;
+  unsigned char tag = 0;
+  if (crypto_secretstream_xchacha20poly1305_pull(&state_, plaintext.data(), &plaintextLength, &tag,
+                                                 ciphertext_.data(), length, nullptr, 0) != 0) {
+    return {false, ErrorKind::StreamError};
+  }
+  CHECK(plaintextLength <= static_cast<unsigned long long>(kChunkPlaintextSize));
+  // Only message chunks may be followed by another chunk.
+  if (previousTag_ && *previousTag_ != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
+    return {false, ErrorKind::StreamError};
+  }
+  previousTag_ = tag;
+  plaintext.resize(static_cast<size_t>(plaintextLength));
+  return {};
+}
 
-  std::optional<uint8_t> previousTag;
+// Chunks are read and decrypted on a thread of their own, a few ahead of the reader, and shown
+// to the reader as soon as they are ready, so that its workers inflate what comes next while it
+// writes. A failure met ahead is reported in its turn: after every chunk before it has been fed
+// and its progress reported, as if it had been met then.
+void DecryptorImp::RunChunkLoop(Result& result) {
+  const int aheadLimit = std::clamp(16 * Zflate::GetWorkerCount(), 4, 128);
+  // The reader's workers keep a chunk's buffer while they inflate from it.
+  using Chunk = std::shared_ptr<const std::vector<uint8_t>>;
+  struct Decrypted {
+    Chunk plaintext;
+    ChunkOutcome outcome;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Decrypted> ready;  // decrypted, not yet shown
+  int outstanding = 0;          // decrypted and not yet fed
+  bool stop = false;
+  previousTag_.reset();
+
+  // Only this thread touches the input and the stream state until it is joined.
+  std::thread decrypting([&] {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || outstanding < aheadLimit; });
+        if (stop) {
+          return;
+        }
+      }
+      auto plaintext = std::make_shared<std::vector<uint8_t>>();
+      const ChunkOutcome outcome = DecryptNextChunk(*plaintext);
+      const bool last = outcome.ended || outcome.failure;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ready.push_back(Decrypted{std::move(plaintext), outcome});
+        ++outstanding;
+      }
+      changed.notify_all();
+      if (last) {
+        return;
+      }
+    }
+  });
+  struct Joiner {
+    std::thread& thread;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~Joiner() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      thread.join();
+    }
+  } joiner{decrypting, mutex, changed, stop};
+
+  std::deque<Chunk> shown;
+  std::optional<ChunkOutcome> last;  // the end or the failure that follows the chunks shown
   for (;;) {
-    if (length < kChunkOverhead || length > kChunkCiphertextSize) {
-      return Fail(result, ErrorKind::StreamError);
+    std::deque<Decrypted> taken;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return !ready.empty() || !shown.empty() || last; });
+      taken.swap(ready);
     }
-    switch (ReadBytes(ciphertext_.data(), length)) {
-      case ReadOutcome::Read:
-        break;
-      case ReadOutcome::ReadError:
-        return Fail(result, ErrorKind::CouldNotReadFile);
-      case ReadOutcome::Short:
-        return Fail(result, ErrorKind::StreamError);
+    for (Decrypted& decrypted : taken) {
+      if (decrypted.outcome.ended || decrypted.outcome.failure) {
+        last = decrypted.outcome;
+        continue;
+      }
+      if (!decrypted.plaintext->empty()) {
+        reader_->LookAhead(decrypted.plaintext);
+      }
+      shown.push_back(std::move(decrypted.plaintext));
     }
-    unsigned long long plaintextLength = 0;
-    unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&state_, plaintext_.data(), &plaintextLength, &tag,
-                                                   ciphertext_.data(), length, nullptr, 0) != 0) {
-      return Fail(result, ErrorKind::StreamError);
+    if (shown.empty()) {
+      CHECK(last.has_value());
+      if (last->failure) {
+        Fail(result, *last->failure);
+      }
+      return;
     }
-    CHECK(plaintextLength <= static_cast<unsigned long long>(kChunkPlaintextSize));
-    // Only message chunks may be followed by another chunk.
-    if (previousTag && *previousTag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
-      return Fail(result, ErrorKind::StreamError);
-    }
-    if (plaintextLength > 0 && !reader_->Feed(plaintext_.data(), static_cast<int64_t>(plaintextLength))) {
+    const std::vector<uint8_t>& plaintext = *shown.front();
+    if (!plaintext.empty() && !reader_->Feed(plaintext.data(), static_cast<int64_t>(plaintext.size()))) {
       return FailWithReaderError(result);
     }
     bool cancel = false;
@@ -159,27 +273,12 @@ void DecryptorImp::RunChunkLoop(Result& result) {
       result.code = Code::Canceled;
       return;
     }
-    previousTag = tag;
-
-    // The end of the file must come right after the final chunk.
-    if (input_.peek() == std::char_traits<char>::eof()) {
-      if (input_.bad()) {
-        return Fail(result, ErrorKind::CouldNotReadFile);
-      }
-      if (*previousTag != crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
-        return Fail(result, ErrorKind::StreamError);
-      }
-      return;
+    shown.pop_front();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      --outstanding;
     }
-    switch (ReadChunkLength(input_, length)) {
-      case ChunkLengthRead::Read:
-        break;
-      case ChunkLengthRead::ReadError:
-        return Fail(result, ErrorKind::CouldNotReadFile);
-      case ChunkLengthRead::Short:
-        // One to three stray bytes.
-        return Fail(result, ErrorKind::StreamError);
-    }
+    changed.notify_all();
   }
 }
 

@@ -3,8 +3,10 @@
 // The decryptor: restores an encrypted backup (see EncryptedFormat.hpp) into a
 // destination folder. Each chunk is authenticated and decrypted with the
 // secret key and its plaintext handed to the archive record reader, which
-// creates the items as their records arrive; only one chunk is in memory at a
-// time.
+// creates the items as their records arrive. Chunks are read and decrypted on
+// a thread of their own, up to 16 per worker (at most 128) ahead of the
+// reader, and shown to it early, so that its workers inflate the next files
+// while it writes them in order; memory stays bounded by the worker count.
 //
 // Only a file that is the encryptor's whole output is accepted: a stream that
 // ends before its final chunk, a final chunk that is not the last one, or any

@@ -8,11 +8,14 @@
 #include "CommonCpp/FileSystem/SafeOutput.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "Core/Star/RecordParser.hpp"
 #include "Core/Star/Records.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
+#include <memory>
 
 namespace Main::Core::Star {
 
@@ -33,6 +36,9 @@ void ContentSink::Begin(DestinationKind kind, OutputFile* stream, std::vector<ui
   kind_ = kind;
   stream_ = stream;
   vector_ = vector;
+  callback_ = nullptr;
+  pool_ = nullptr;
+  job_.reset();
   maximumSize_ = maximumSize;
   limitGiven_ = limitGiven;
   compressed_ = compressed;
@@ -44,9 +50,52 @@ void ContentSink::Begin(DestinationKind kind, OutputFile* stream, std::vector<ui
   }
 }
 
+void ContentSink::BeginWithCallback(Callback callback, bool compressed) {
+  CHECK(!begun_);
+  CHECK(callback);
+  begun_ = true;
+  kind_ = DestinationKind::Callback;
+  stream_ = nullptr;
+  vector_ = nullptr;
+  callback_ = std::move(callback);
+  pool_ = nullptr;
+  job_.reset();
+  maximumSize_ = 0;
+  limitGiven_ = false;
+  compressed_ = compressed;
+  inputSeen_ = false;
+  streamEnded_ = false;
+  bytesWritten_ = 0;
+  if (compressed_) {
+    inflator_->Begin(Zflate::Format::Raw);
+  }
+}
+
+void ContentSink::BeginFromJob(OutputFile* stream, Zip::InflationPool* pool, Zip::InflationPool::JobPtr job) {
+  CHECK(!begun_);
+  CHECK(stream != nullptr && pool != nullptr && job != nullptr);
+  begun_ = true;
+  kind_ = DestinationKind::Stream;
+  stream_ = stream;
+  vector_ = nullptr;
+  callback_ = nullptr;
+  pool_ = pool;
+  job_ = std::move(job);
+  maximumSize_ = 0;
+  limitGiven_ = false;
+  compressed_ = true;
+  inputSeen_ = false;
+  streamEnded_ = false;
+  bytesWritten_ = 0;
+}
+
 ContentSink::WriteResult ContentSink::Emit(const void* data, int64_t length) {
   if (kind_ == DestinationKind::Stream) {
     if (!stream_->Write(data, length)) {
+      return WriteResult::OutputFailed;
+    }
+  } else if (kind_ == DestinationKind::Callback) {
+    if (!callback_(data, length)) {
       return WriteResult::OutputFailed;
     }
   } else {
@@ -69,6 +118,9 @@ ContentSink::WriteResult ContentSink::Write(const void* data, int64_t length) {
   }
   if (length > 0) {
     inputSeen_ = true;
+  }
+  if (job_) {
+    return WriteFromJob();
   }
   if (streamEnded_) {
     return length > 0 ? WriteResult::BadData : WriteResult::Ok;
@@ -99,15 +151,39 @@ ContentSink::WriteResult ContentSink::Write(const void* data, int64_t length) {
   }
 }
 
+ContentSink::WriteResult ContentSink::WriteFromJob() {
+  for (;;) {
+    std::optional<Zip::InflationPool::Event> event = pool_->Next(job_);
+    // The worker got this piece before it was fed, and stops only after a piece that failed.
+    CHECK(event.has_value());
+    if (event->code == kJobBlock) {
+      const WriteResult emitted = Emit(event->bytes.get(), event->size);
+      if (emitted != WriteResult::Ok) {
+        return emitted;
+      }
+      continue;
+    }
+    streamEnded_ = (event->code & kJobStreamEnded) != 0;
+    return (event->code & ~kJobStreamEnded) == kJobPieceBadData ? WriteResult::BadData : WriteResult::Ok;
+  }
+}
+
 bool ContentSink::Finish() {
   CHECK(begun_);
   begun_ = false;
   stream_ = nullptr;
   vector_ = nullptr;
+  callback_ = nullptr;
   if (!compressed_) {
     return true;
   }
-  inflator_->End();
+  if (job_) {
+    pool_->Release(job_);
+    job_.reset();
+    pool_ = nullptr;
+  } else {
+    inflator_->End();
+  }
   return !inputSeen_ || streamEnded_;
 }
 
@@ -171,6 +247,9 @@ class InstanceImp final : public Instance {
     }
 
     parser_.Reset();
+    CHECK(!pool_);
+    scoutParser_.Reset();
+    scoutStopped_ = false;
     header_.reset();
     topLevelNames_.clear();
     topLevelNames_.max_load_factor(1.0f);
@@ -196,6 +275,7 @@ class InstanceImp final : public Instance {
       CHECK(finalized || state_ == State::Failed);
       item_.reset();
     }
+    StopLookAhead();
     if (scratchPath_ && !FileSystem::RemoveItemForcibly(*scratchPath_)) {
       RaiseIfOk(ErrorKind::CouldNotDeleteFile, *scratchPath_);
     }
@@ -216,6 +296,10 @@ class InstanceImp final : public Instance {
     CHECK(state_ == State::Ok);
     CHECK(data != nullptr);
     CHECK(length >= 1);
+    if (pool_) {
+      CHECK(!shownLengths_.empty() && shownLengths_.front() == length);
+      shownLengths_.pop_front();
+    }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     while (length > 0) {
       const RecordParser::Step step = parser_.Next(bytes, length);
@@ -240,6 +324,47 @@ class InstanceImp final : public Instance {
       }
     }
     return true;
+  }
+
+  void LookAhead(std::shared_ptr<const std::vector<uint8_t>> data) override {
+    CHECK(begun_);
+    CHECK(state_ == State::Ok);
+    CHECK(!pullMode_);
+    CHECK(data != nullptr && !data->empty());
+    int64_t length = static_cast<int64_t>(data->size());
+    if (!pool_) {
+      const int workers = Zflate::GetWorkerCount();
+      workerSinks_.clear();
+      for (int i = 0; i < workers; ++i) {
+        workerSinks_.push_back(std::make_unique<ContentSink>());
+      }
+      pool_ = std::make_unique<Zip::InflationPool>(workers, workers + std::min(workers, 16), kQueuedEvents,
+                                                   std::min(workers * kSharedBytesPerWorker, kMaximumSharedBytes));
+    }
+    shownLengths_.push_back(length);
+    // The same parse as Feed's, ahead of it: only the contents of compressed files are taken,
+    // and anything Feed will refuse ends the look-ahead there.
+    const uint8_t* bytes = data->data();
+    while (length > 0 && !scoutStopped_) {
+      const RecordParser::Step step = scoutParser_.Next(bytes, length);
+      switch (step.kind) {
+        case RecordParser::StepKind::NeedMoreInput:
+          break;
+        case RecordParser::StepKind::Record:
+          if (*step.type == static_cast<uint8_t>(RecordType::Entry)) {
+            ScoutEntry(step.data, step.length);
+          }
+          break;
+        case RecordParser::StepKind::Piece:
+          if (*step.type == static_cast<uint8_t>(RecordType::ItemContent) && scoutItem_) {
+            pool_->AddInput(scoutItem_, Zip::InflationPool::Input{data, step.data, step.length});
+          }
+          break;
+        case RecordParser::StepKind::TooLarge:
+          StopScout();
+          break;
+      }
+    }
   }
 
   PullResult UnarchiveFile(const Path& file) override {
@@ -308,6 +433,80 @@ class InstanceImp final : public Instance {
   bool RaiseBadData() {
     Raise(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
     return false;
+  }
+
+  // -- Look-ahead --------------------------------------------------------------
+
+  // Events a worker may always queue for one file, and bytes that the files may hold beyond
+  // that together, before their workers wait for Feed.
+  static constexpr int kQueuedEvents = 4;
+  static constexpr int64_t kSharedBytesPerWorker = int64_t{8} << 20;
+  static constexpr int64_t kMaximumSharedBytes = int64_t{64} << 20;
+
+  void ScoutEntry(const uint8_t* data, int64_t length) {
+    if (scoutItem_) {
+      pool_->CloseInput(scoutItem_);
+      scoutItem_.reset();
+    }
+    uint8_t kind = 0;
+    std::optional<int64_t> size;
+    uint8_t compressed = 0;
+    std::optional<Path> name;
+    if (!ReadEntryRecord(data, length, kind, size, compressed, name)) {
+      StopScout();
+      return;
+    }
+    if (kind == static_cast<uint8_t>(FileKind::RegularFile) && compressed != 0) {
+      scoutItem_ = pool_->Submit([this](Zip::InflationPool::Context& context) { InflateAhead(context); });
+      scoutJobs_.push_back(scoutItem_);
+    }
+  }
+
+  void StopScout() {
+    scoutStopped_ = true;
+    if (scoutItem_) {
+      pool_->CloseInput(scoutItem_);
+      scoutItem_.reset();
+    }
+  }
+
+  // Joins the workers; what they inflated and Feed did not take is dropped.
+  void StopLookAhead() {
+    scoutItem_.reset();
+    for (Zip::InflationPool::JobPtr const& job : scoutJobs_) {
+      pool_->Release(job);
+    }
+    scoutJobs_.clear();
+    pool_.reset();
+    workerSinks_.clear();
+    shownLengths_.clear();
+  }
+
+  // On a worker: inflates one file's content pieces as they come, with the very sink Feed
+  // would use, and sends each output block and each piece's result to Feed.
+  void InflateAhead(Zip::InflationPool::Context& context) {
+    ContentSink& sink = *workerSinks_[static_cast<size_t>(context.GetWorkerIndex())];
+    sink.BeginWithCallback(
+        [&context](const void* data, int64_t length) {
+          return context.Emit(Zip::InflationPool::Event::MakeCopy(data, length, ContentSink::kJobBlock));
+        },
+        true);
+    static const uint8_t kNothing = 0;
+    while (std::optional<Zip::InflationPool::Input> piece = context.TakeInput()) {
+      const ContentSink::WriteResult written = sink.Write(piece->size == 0 ? &kNothing : piece->data, piece->size);
+      if (written == ContentSink::WriteResult::OutputFailed) {
+        break;  // Feed let the file go
+      }
+      int64_t code =
+          written == ContentSink::WriteResult::Ok ? ContentSink::kJobPieceOk : ContentSink::kJobPieceBadData;
+      if (sink.HasStreamEnded()) {
+        code |= ContentSink::kJobStreamEnded;
+      }
+      if (!context.Emit(Zip::InflationPool::Event::MakeCode(code)) || written != ContentSink::WriteResult::Ok) {
+        break;
+      }
+    }
+    sink.Finish();
   }
 
   // -- Pull mode -------------------------------------------------------------
@@ -445,7 +644,15 @@ class InstanceImp final : public Instance {
         Raise(ErrorKind::CouldNotWriteFile, outputPath);
         return false;
       }
-      contentSink_.Begin(ContentSink::DestinationKind::Stream, &item_->output, nullptr, 0, false, compressed != 0);
+      // The look-ahead planned a job for each compressed file, in this order.
+      if (compressed != 0 && !scoutJobs_.empty()) {
+        Zip::InflationPool::JobPtr job = std::move(scoutJobs_.front());
+        scoutJobs_.pop_front();
+        contentSink_.BeginFromJob(&item_->output, pool_.get(), std::move(job));
+      } else {
+        contentSink_.Begin(ContentSink::DestinationKind::Stream, &item_->output, nullptr, 0, false,
+                           compressed != 0);
+      }
       item_->sinkBegun = true;
     } else if (item_->IsLinkKind()) {
       contentSink_.Begin(ContentSink::DestinationKind::Vector, nullptr, &item_->linkData, kMaximumLinkDataLength,
@@ -601,6 +808,16 @@ class InstanceImp final : public Instance {
   bool pullMode_ = false;
   std::optional<Path> inputPath_;
   std::ifstream input_;
+  // The look-ahead: its own parse of the pieces shown, the jobs planned for the compressed
+  // files Feed has not reached, the one still taking content, and the lengths of the pieces
+  // shown and not yet fed.
+  RecordParser scoutParser_;
+  bool scoutStopped_ = false;
+  std::deque<Zip::InflationPool::JobPtr> scoutJobs_;
+  Zip::InflationPool::JobPtr scoutItem_;
+  std::deque<int64_t> shownLengths_;
+  std::vector<std::unique_ptr<ContentSink>> workerSinks_;  // one per worker
+  std::unique_ptr<Zip::InflationPool> pool_;  // last: its workers go first
 };
 
 }  // namespace

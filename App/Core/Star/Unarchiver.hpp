@@ -9,8 +9,11 @@
 #include "CommonCpp/GenericArchiving/OutputNames.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/Zflate/Zflate.hpp"
+#include "CommonCpp/Zip/InflationPool.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -20,17 +23,32 @@ namespace Main::Core::Star {
 // The files an extraction writes (see CommonCpp/FileSystem/SafeOutput.hpp).
 using OutputFile = FileSystem::OutputFile;
 
-// Writes the data of one item to a file or into a byte vector, inflating it
-// first when the item is compressed.
+// Writes the data of one item to a file, into a byte vector or to a callback,
+// inflating it first when the item is compressed.
 class ContentSink {
  public:
-  enum class DestinationKind : uint32_t { Stream = 0, Vector = 1 };
+  enum class DestinationKind : uint32_t { Stream = 0, Vector = 1, Callback = 2 };
   enum class WriteResult : uint32_t { Ok = 0, BadData = 1, OutputFailed = 2 };
+  // Takes output bytes; false stops the write (OutputFailed).
+  using Callback = std::function<bool(const void* data, int64_t length)>;
+
+  // The codes of the events a worker's sink sends for a job (see BeginFromJob): a block of
+  // output, or the end of one input piece with its result.
+  static constexpr int64_t kJobBlock = 0;
+  static constexpr int64_t kJobPieceOk = 1;
+  static constexpr int64_t kJobPieceBadData = 2;
+  // Added to a piece's code once the deflate stream has ended.
+  static constexpr int64_t kJobStreamEnded = 4;
 
   ContentSink();
 
   void Begin(DestinationKind kind, OutputFile* stream, std::vector<uint8_t>* vector, int64_t maximumSize,
              bool limitGiven, bool compressed);
+  void BeginWithCallback(Callback callback, bool compressed);
+  // Compressed data inflated by a worker: each Write takes the job's events for that piece
+  // and writes its blocks to stream, with the results the inflation on this thread would have
+  // had. Finish releases the job.
+  void BeginFromJob(OutputFile* stream, Zip::InflationPool* pool, Zip::InflationPool::JobPtr job);
   WriteResult Write(const void* data, int64_t length);
   // True for stored data, and for compressed data when no input came at all or
   // the deflate stream reached its end.
@@ -39,14 +57,19 @@ class ContentSink {
   bool IsBegun() const { return begun_; }
   DestinationKind GetDestinationKind() const { return kind_; }
   int64_t GetByteCount() const { return bytesWritten_; }
+  bool HasStreamEnded() const { return streamEnded_; }
 
  private:
   WriteResult Emit(const void* data, int64_t length);
+  WriteResult WriteFromJob();
 
   bool begun_ = false;
   DestinationKind kind_ = DestinationKind::Stream;
   OutputFile* stream_ = nullptr;
   std::vector<uint8_t>* vector_ = nullptr;
+  Callback callback_;
+  Zip::InflationPool* pool_ = nullptr;
+  Zip::InflationPool::JobPtr job_;
   int64_t maximumSize_ = 0;
   bool limitGiven_ = false;
   bool compressed_ = false;
@@ -102,6 +125,12 @@ class Instance : public virtual Interface {
   virtual const Error& GetError() const = 0;
   virtual const TopLevelNames& GetTopLevelNames() const = 0;
   virtual bool Feed(const void* data, int64_t length) = 0;
+  // Shows data before Feed gets it, in the same pieces: the contents of the
+  // compressed files in it are inflated ahead on Zflate::GetWorkerCount()
+  // threads (which keep the buffer while they need it), while Feed still
+  // creates and writes every item itself, in order. Optional; once used,
+  // every piece fed must have been shown first.
+  virtual void LookAhead(std::shared_ptr<const std::vector<uint8_t>> data) = 0;
   virtual PullResult UnarchiveFile(const FileSystem::Path& file) = 0;
   virtual PullResult ContinueUnarchiving() = 0;
   virtual int64_t GetProcessedByteCount() const = 0;

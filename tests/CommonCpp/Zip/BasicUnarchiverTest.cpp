@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -582,6 +583,52 @@ TEST(BasicUnarchiver, SurvivesRandomDamage) {
     ExtractAll(dir / "bad.zip", out);  // any result but a crash or a hang
     EXPECT_FALSE(std::filesystem::exists(dir / "d"));
   }
+}
+
+// With the read-ahead, each file still gets exactly its own data: entries the caller does not
+// extract, entries the filter leaves to the caller's thread, folders between them, and a
+// rewind in the middle.
+TEST(BasicUnarchiver, ReadAheadGivesEachFileItsOwnData) {
+  const int64_t big = 2 * Main::Zip::kZipCopyBufferSize + 3;
+  HostileZip zip;
+  zip.entries = {HostileZip::Make("a", std::string(static_cast<size_t>(big), 'a')),
+                 HostileZip::Make("skipped", std::string(static_cast<size_t>(big), 's')),
+                 HostileZip::Make("dir/", "", 040755u << 16),
+                 HostileZip::Make("dir/b", std::string(static_cast<size_t>(big), 'b')),
+                 HostileZip::Make("unwanted", "u"),
+                 HostileZip::Make("c", "c")};
+  ZipTest::ScratchFolder dir;
+  ZipTest::WriteFile(dir / "a.zip", zip.Build());
+  auto reader = Main::Zip::MakeBasicUnarchiver();
+  ASSERT_FALSE(reader->Open(P(dir / "a.zip")));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    reader->RewindEntries();
+    reader->StartReadAhead([](Main::FileSystem::Path const& path) { return path.GetStdString() != "unwanted"; });
+    const std::string out = dir / ("out" + std::to_string(round));
+    for (;;) {
+      const auto next = reader->NextEntry();
+      ASSERT_FALSE(next.error);
+      if (!next.hasEntry) {
+        break;
+      }
+      const std::string name = reader->GetEntryPath().GetStdString();
+      if (reader->GetEntryKind() != FileKind::RegularFile || name == "skipped") {
+        continue;
+      }
+      const std::string path = out + "/" + name;
+      const auto extracted = reader->ExtractFile(P(path), nullptr);
+      ASSERT_FALSE(extracted.error) << name;
+      const auto& entry = *std::find_if(zip.entries.begin(), zip.entries.end(),
+                                        [&name](HostileZip::Entry const& e) { return e.name == name; });
+      EXPECT_EQ(ZipTest::ReadFile(path), entry.data) << name;
+      if (round == 0 && name == "dir/b") {
+        break;  // the rest is planned and dropped by the rewind
+      }
+    }
+  }
+  reader->StopReadAhead();
+  EXPECT_FALSE(reader->Close());
 }
 
 TEST(BasicUnarchiverDeathTest, Misuse) {

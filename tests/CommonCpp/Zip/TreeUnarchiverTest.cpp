@@ -1,14 +1,17 @@
 #include "CommonCpp/Zip/TreeUnarchiver.hpp"
 
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
+#include "Support/TreeSnapshot.hpp"
 #include "ZipTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <map>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -262,6 +265,14 @@ TEST(TreeUnarchiver, RefusesHostileAndDamagedArchives) {
       {"wrong local header offset", {E("a", "data", kFile)}, kBackupPolicy, ErrorKind::ArchiveError, "@", {},
        [](HostileZip& z) { z.entries[0].localHeaderOffset = 3; }},
       {"no entries", {}, kBackupPolicy, ErrorKind::ArchiveError, "@", {}, {}},
+      // A later entry at the name (or above the name) of a file written over several blocks:
+      // the file is made before the later entry is looked at, whatever thread inflates it.
+      {"link at the name of an earlier big file",
+       {E("big", std::string(kBigSize, 'b'), kFile), E("big", outside, kLink)}, kBackupPolicy,
+       ErrorKind::ItemExists, "%big", {"big"}, {}},
+      {"link at the folder of an earlier big file",
+       {E("d/big", std::string(kBigSize, 'b'), kFile), E("d", outside, kLink), E("d/big2", "x", kFile)},
+       kBackupPolicy, ErrorKind::ItemExists, "%d", {"d", "d/big"}, {}},
   };
   int index = 0;
   for (Case const& c : cases) {
@@ -289,6 +300,10 @@ TEST(TreeUnarchiver, RefusesHostileAndDamagedArchives) {
       EXPECT_TRUE(run.result.topLevelNames.empty());
     }
     EXPECT_EQ(Listing(destination), c.written);
+    if (c.written.count("big") != 0 || c.written.count("d/big") != 0) {
+      EXPECT_EQ(ZipTest::ReadFile(destination + (c.written.count("big") != 0 ? "/big" : "/d/big")),
+                std::string(kBigSize, 'b'));
+    }
     EXPECT_EQ(Listing(outside), std::set<std::string>{"victim"});
     EXPECT_EQ(ZipTest::ReadFile(outside + "/victim"), "keep");
     EXPECT_EQ(XattrOf(outside + "/victim", "user.test"), "<none>");
@@ -367,6 +382,88 @@ TEST(TreeUnarchiver, StopsWhenCancelled) {
   EXPECT_EQ(writing.progress.size(), 2u);
   EXPECT_EQ(writing.result.topLevelNames.at("Top"), Main::String("Top"));
   EXPECT_FALSE(std::filesystem::exists(dir / "w/Top/z"));
+}
+
+// Files are inflated ahead on worker threads and written in order on the calling one: one
+// worker and many leave the very same tree, and report the same progress and result, when the
+// extraction succeeds, meets damaged data in the middle, or is cancelled in the middle.
+TEST(TreeUnarchiver, ExtractsAlikeOnOneWorkerAndOnMany) {
+  ZipTest::ScratchFolder dir;
+  const int64_t block = Main::Zip::kZipCopyBufferSize;
+  const int64_t sizes[] = {0, 1, 700, 4095, block, 2 * block + 5};
+  std::mt19937 random(5);
+  int count = 0;
+  for (int folder = 0; folder < 2; ++folder) {
+    for (int64_t size : sizes) {
+      std::string data(static_cast<size_t>(size), '\0');
+      const bool text = count % 2 == 0;
+      for (char& c : data) {
+        c = text ? static_cast<char>('a' + random() % 4) : static_cast<char>(random());
+      }
+      const std::string name = "stage/Top/s" + std::to_string(folder) + "/f" + std::to_string(count++);
+      ZipTest::WriteFile(dir / name, data);
+      SetTimes(dir / name, kFileTime);
+    }
+    ::chmod((dir / ("stage/Top/s" + std::to_string(folder))).c_str(), 0750);
+    SetTimes(dir / ("stage/Top/s" + std::to_string(folder)), kFolderTime);
+  }
+  SetTimes(dir / "stage/Top", kFolderTime);
+  const auto zipped = ZipTest::Run("cd '" + dir.Get() + "/stage' && zip -q -r -y ../a.zip Top");
+  ASSERT_EQ(zipped.status, 0) << zipped.output;
+
+  // A byte well inside the deflated data of a text file of the middle folder.
+  std::string damaged = ZipTest::ReadFile(dir / "a.zip");
+  const size_t name = damaged.find("Top/s1/f10");
+  ASSERT_NE(name, std::string::npos);
+  damaged[name + 20000] ^= 0x55;
+  ZipTest::WriteFile(dir / "damaged.zip", damaged);
+
+  struct Case {
+    char const* what;
+    char const* archive;
+    int cancelAt;  // progress call that cancels, -1 for none
+    bool times;    // whether dates are compared (folders keep theirs only after a success)
+  };
+  const Case cases[] = {
+      {"whole", "a.zip", -1, true},
+      {"damaged in the middle", "damaged.zip", -1, false},
+      {"cancelled in the middle", "a.zip", 12, false},
+  };
+  int index = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Outcome> runs;
+    std::vector<Main::Testing::TreeSnapshot> trees;
+    for (const int workers : {1, 8}) {
+      Main::Zflate::SetWorkerCount(workers);
+      const std::string destination = dir / ("out" + std::to_string(index++));
+      runs.push_back(Unarchive(dir / c.archive, destination, ExistingFileNamePolicy::AddHyphenNumber, kBackupPolicy,
+                               c.cancelAt));
+      trees.push_back(Main::Testing::TakeSnapshot(destination, {.root = false, .times = c.times}));
+    }
+    Main::Zflate::SetWorkerCount(0);
+    EXPECT_EQ(runs[0].result.error.has_value(), runs[1].result.error.has_value());
+    if (runs[0].result.error && runs[1].result.error) {
+      EXPECT_EQ(runs[0].result.error->kind, runs[1].result.error->kind);
+      EXPECT_EQ(runs[0].result.error->path, runs[1].result.error->path);
+    }
+    EXPECT_EQ(runs[0].result.cancelled, runs[1].result.cancelled);
+    EXPECT_EQ(runs[0].progress, runs[1].progress);
+    EXPECT_EQ(Main::Testing::CompareSnapshots(trees[0], trees[1]), std::vector<std::string>{});
+    const std::string first = dir / ("out" + std::to_string(index - 2));
+    if (c.archive == std::string("a.zip") && c.cancelAt < 0) {
+      EXPECT_FALSE(runs[1].result.error);
+      EXPECT_EQ(Main::Testing::CompareTrees(dir / "stage/Top", first + "/Top", {.root = true, .attributes = false}),
+                std::vector<std::string>{});
+    } else if (c.cancelAt < 0) {
+      ASSERT_TRUE(runs[1].result.error);
+      EXPECT_EQ(runs[1].result.error->kind, ErrorKind::ArchiveError);
+      EXPECT_EQ(runs[1].result.error->path.GetStdString(), dir / "damaged.zip");
+    } else {
+      EXPECT_TRUE(runs[1].result.cancelled);
+      EXPECT_EQ(runs[1].progress.size(), static_cast<size_t>(c.cancelAt));
+    }
+  }
 }
 
 }  // namespace

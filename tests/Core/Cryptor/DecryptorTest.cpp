@@ -1,5 +1,6 @@
 #include "Core/Cryptor/Decryptor.hpp"
 
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "Core/Cryptor/Encryptor.hpp"
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/Cryptor/Sodium.hpp"
@@ -396,6 +397,100 @@ TEST_F(Decryption, RestoresWhatTheEncryptorWrote) {
   ASSERT_EQ(result.code, Decryptor::Code::Done);
   // Encrypted backups keep no attribute record for links.
   EXPECT_EQ(CompareTrees(source, destination / "Docs"), std::vector<std::string>{});
+}
+
+// Contents are inflated ahead on worker threads while items are written in order: one worker
+// and many leave the very same tree, with the same result and progress, when the backup
+// restores, when a chunk in the middle does not authenticate, when a file's compressed data
+// is damaged in the middle, and when the user cancels in the middle.
+TEST_F(Decryption, RestoresAlikeOnOneWorkerAndOnMany) {
+  const int64_t sizes[] = {0, 1, 700, 70000, 300000, 600000};
+  std::mt19937 random(9);
+  std::vector<std::string> names;
+  int count = 0;
+  for (int folder = 0; folder < 2; ++folder) {
+    const std::string folderName = "Top/s" + std::to_string(folder);
+    fs::create_directories(root_ / folderName);
+    for (const int64_t size : sizes) {
+      Bytes data(static_cast<size_t>(size));
+      const bool text = count % 2 == 0;
+      for (uint8_t& byte : data) {
+        byte = text ? static_cast<uint8_t>('a' + random() % 4) : static_cast<uint8_t>(random());
+      }
+      names.push_back(folderName + "/f" + std::to_string(count++));
+      WriteBytes(root_ / names.back(), data);
+      SetTime(root_ / names.back(), 1000000000);
+    }
+    fs::permissions(root_ / folderName, fs::perms(0750));
+    SetTime(root_ / folderName, 1300000000);
+    names.push_back(folderName);
+  }
+  names.push_back("Top");
+  const Bytes stream = Archive(names, true);
+
+  // Bytes that no deflate stream takes, inside the data of a text file of the second folder.
+  Bytes badContent = stream;
+  const std::string marker = "Top/s1/f10";
+  const auto at = std::search(badContent.begin(), badContent.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, badContent.end());
+  std::fill_n(at + 2000, 64, 0xFF);
+
+  const Sealed sealed = Seal(stream, key_);
+  ASSERT_GE(sealed.chunks.size(), 6u);
+  Sealed badChunk = sealed;
+  badChunk.chunks[4][1000] ^= 1;
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    int cancelAt;  // progress report that cancels, -1 for none
+    std::optional<Kind> kind;
+  };
+  const Case cases[] = {
+      {"whole", sealed.All(), -1, std::nullopt},
+      {"chunk in the middle does not authenticate", badChunk.All(), -1, Kind::StreamError},
+      {"compressed data damaged in the middle", Seal(badContent, key_).All(), -1, Kind::PlaintextStreamError},
+      {"cancelled in the middle", sealed.All(), 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Decryptor::Result> results;
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> reports(2);
+    std::vector<Main::Testing::TreeSnapshot> trees;
+    for (const int workers : {1, 8}) {
+      Main::Zflate::SetWorkerCount(workers);
+      auto& mine = reports[results.size()];
+      const auto progress = [&mine, &c](int64_t processed, int64_t total, bool& cancel) {
+        mine.emplace_back(processed, total);
+        cancel = static_cast<int>(mine.size()) == c.cancelAt;
+      };
+      const fs::path destination = MakeTestFolder("alike");
+      results.push_back(Decrypt(c.file, destination, progress));
+      // Folders keep their dates only once everything is restored.
+      trees.push_back(Main::Testing::TakeSnapshot(
+          destination.string(), {.root = false, .times = !c.kind && c.cancelAt < 0, .attributes = false}));
+    }
+    Main::Zflate::SetWorkerCount(0);
+    EXPECT_EQ(results[0].code, results[1].code);
+    EXPECT_EQ(results[0].error.has_value(), results[1].error.has_value());
+    if (results[0].error && results[1].error) {
+      EXPECT_EQ(results[0].error->kind, results[1].error->kind);
+      EXPECT_EQ(results[0].error->path, results[1].error->path);
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(Main::Testing::CompareSnapshots(trees[0], trees[1]), std::vector<std::string>{});
+    if (c.kind) {
+      ExpectFailure(results[1], *c.kind, c.what);
+    } else if (c.cancelAt >= 0) {
+      EXPECT_EQ(results[1].code, Decryptor::Code::Canceled);
+    } else {
+      ASSERT_EQ(results[1].code, Decryptor::Code::Done);
+    }
+  }
+  // The whole backup restores the source.
+  const fs::path destination = MakeTestFolder("whole");
+  ASSERT_EQ(Decrypt(sealed.All(), destination).code, Decryptor::Code::Done);
+  EXPECT_EQ(CompareTrees(root_ / "Top", destination / "Top"), std::vector<std::string>{});
 }
 
 }  // namespace
