@@ -1,6 +1,7 @@
 #include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 
 #include <zlib.h>
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace Main::GenericArchiving {
+
+using FileSystem::FileDescriptor;
+using FileSystem::ReadFully;
 
 namespace {
 
@@ -39,45 +43,6 @@ struct PreparedContents::Block {
   int64_t charge = 0;  // bytes of the run's budget this block holds
   bool done = false;   // guarded by the run's mutex
 };
-
-namespace {
-
-// Reads until the buffer is full or the file ends; -1 on a failure.
-int64_t ReadFully(int fd, uint8_t* buffer, int64_t capacity) {
-  int64_t filled = 0;
-  while (filled < capacity) {
-    ssize_t const n = ::read(fd, buffer + filled, static_cast<size_t>(capacity - filled));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return -1;
-    }
-    if (n == 0) {
-      break;
-    }
-    filled += n;
-  }
-  return filled;
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor const&) = delete;
-  FileDescriptor& operator=(FileDescriptor const&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 struct PreparedContents::State {
   // Everything here is guarded by the run's mutex.

@@ -5,6 +5,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/Zip/RecordBytes.hpp"
 
 #include <minizip/zip.h>
@@ -24,6 +25,7 @@ namespace {
 
 using namespace RecordBytes;
 
+using FileSystem::FileDescriptor;
 using FileSystem::Path;
 using Error = BasicArchiver::Error;
 
@@ -40,23 +42,6 @@ constexpr uint64_t kZip64CountThreshold = 0xFFFF;
 
 // Version needed to extract for Zip64 records: 4.5.
 constexpr uint16_t kZip64Version = 45;
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor const&) = delete;
-  FileDescriptor& operator=(FileDescriptor const&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void Put(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) {
@@ -202,25 +187,6 @@ bool CompleteEndRecords(Path const& archivePath) {
   return newSize == fileSize || ::ftruncate(fd, static_cast<off_t>(newSize)) == 0;
 }
 
-// Reads until the buffer is full or the file ends. -1 on a read failure.
-int64_t ReadChunk(int fd, unsigned char* buffer, int64_t capacity) {
-  int64_t filled = 0;
-  while (filled < capacity) {
-    const ssize_t n = ::read(fd, buffer + filled, static_cast<size_t>(capacity - filled));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return -1;
-    }
-    if (n == 0) {
-      break;
-    }
-    filled += n;
-  }
-  return filled;
-}
-
 // The most a file of this size can become when deflated in blocks: zlib's bound for the
 // whole, and a few bytes for every block's flush marker.
 uint64_t MaximumBlockDeflatedSize(uint64_t size) {
@@ -306,7 +272,7 @@ class BasicArchiverImp final : public BasicArchiver {
     bool canceled = false;
     int64_t total = 0;
     for (;;) {
-      const int64_t n = ReadChunk(file.Get(), buffer_, kZipCopyBufferSize);
+      const int64_t n = FileSystem::ReadFully(file.Get(), buffer_, kZipCopyBufferSize);
       if (n < 0) {
         error = Error::InputFailed;
         break;

@@ -24,69 +24,52 @@ namespace Main::Core::Star {
 
 ContentSink::ContentSink() : inflator_(Zflate::MakeInflator()) {}
 
+void ContentSink::Start(DestinationKind kind, bool compressed, bool inflateHere) {
+  CHECK(!begun_);
+  begun_ = true;
+  kind_ = kind;
+  stream_ = nullptr;
+  vector_ = nullptr;
+  callback_ = nullptr;
+  pool_ = nullptr;
+  job_.reset();
+  maximumSize_ = 0;
+  limitGiven_ = false;
+  compressed_ = compressed;
+  inputSeen_ = false;
+  streamEnded_ = false;
+  bytesWritten_ = 0;
+  if (compressed_ && inflateHere) {
+    inflator_->Begin(Zflate::Format::Raw);
+  }
+}
+
 void ContentSink::Begin(DestinationKind kind, OutputFile* stream, std::vector<uint8_t>* vector, int64_t maximumSize,
                         bool limitGiven, bool compressed) {
-  CHECK(!begun_);
   if (kind == DestinationKind::Stream) {
     CHECK(stream != nullptr && vector == nullptr);
   } else {
     CHECK(vector != nullptr && stream == nullptr && maximumSize >= 0);
   }
-  begun_ = true;
-  kind_ = kind;
+  Start(kind, compressed, true);
   stream_ = stream;
   vector_ = vector;
-  callback_ = nullptr;
-  pool_ = nullptr;
-  job_.reset();
   maximumSize_ = maximumSize;
   limitGiven_ = limitGiven;
-  compressed_ = compressed;
-  inputSeen_ = false;
-  streamEnded_ = false;
-  bytesWritten_ = 0;
-  if (compressed_) {
-    inflator_->Begin(Zflate::Format::Raw);
-  }
 }
 
 void ContentSink::BeginWithCallback(Callback callback, bool compressed) {
-  CHECK(!begun_);
   CHECK(callback);
-  begun_ = true;
-  kind_ = DestinationKind::Callback;
-  stream_ = nullptr;
-  vector_ = nullptr;
+  Start(DestinationKind::Callback, compressed, true);
   callback_ = std::move(callback);
-  pool_ = nullptr;
-  job_.reset();
-  maximumSize_ = 0;
-  limitGiven_ = false;
-  compressed_ = compressed;
-  inputSeen_ = false;
-  streamEnded_ = false;
-  bytesWritten_ = 0;
-  if (compressed_) {
-    inflator_->Begin(Zflate::Format::Raw);
-  }
 }
 
 void ContentSink::BeginFromJob(OutputFile* stream, Zip::InflationPool* pool, Zip::InflationPool::JobPtr job) {
-  CHECK(!begun_);
   CHECK(stream != nullptr && pool != nullptr && job != nullptr);
-  begun_ = true;
-  kind_ = DestinationKind::Stream;
+  Start(DestinationKind::Stream, true, false);
   stream_ = stream;
-  vector_ = nullptr;
-  callback_ = nullptr;
   pool_ = pool;
   job_ = std::move(job);
-  maximumSize_ = 0;
-  limitGiven_ = false;
-  compressed_ = true;
-  inputSeen_ = false;
-  streamEnded_ = false;
-  bytesWritten_ = 0;
 }
 
 ContentSink::WriteResult ContentSink::Emit(const void* data, int64_t length) {

@@ -60,6 +60,8 @@ class ContentSink {
   bool HasStreamEnded() const { return streamEnded_; }
 
  private:
+  // Every field as a new sink of this kind has it; the inflator begun for compressed data.
+  void Start(DestinationKind kind, bool compressed, bool inflateHere);
   WriteResult Emit(const void* data, int64_t length);
   WriteResult WriteFromJob();
 
