@@ -40,6 +40,7 @@ struct PreparedContents::Block {
   bool final = false;
   std::vector<uint8_t> output;
   uint32_t crc = 0;
+  bool text = false;
   int64_t charge = 0;  // bytes of the run's budget this block holds
   bool done = false;   // guarded by the run's mutex
 };
@@ -435,6 +436,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
       block.output.resize(block.output.size() * 2);
     }
     block.output.resize(produced);
+    block.text = stream.data_type == Z_TEXT;
     GiveBack(std::move(block.input));
     block.dictionary = {};
   }
@@ -482,7 +484,7 @@ PreparedContents::Step PreparedContents::Next(Piece& piece) {
   crc_ = static_cast<uint32_t>(crc32_combine(crc_, block.crc, static_cast<z_off_t>(inputBytes)));
   inputBytes_ += inputBytes;
   std::vector<uint8_t> const& bytes = block.deflate ? block.output : block.input;
-  piece = Piece{bytes.data(), static_cast<int64_t>(bytes.size()), inputBytes};
+  piece = Piece{bytes.data(), static_cast<int64_t>(bytes.size()), inputBytes, block.deflate && block.text};
   return Step::Piece;
 }
 

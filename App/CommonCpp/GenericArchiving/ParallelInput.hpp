@@ -74,6 +74,9 @@ class PreparedContents {
     uint8_t const* data = nullptr;  // valid until the next call
     int64_t size = 0;               // bytes of output (deflated or stored); may be 0
     int64_t inputBytes = 0;         // the file's bytes this piece holds
+    // Deflated pieces: whether the compressor took the data for text, as zlib judges it from
+    // the first block it writes (Zip entries carry that judgement).
+    bool looksLikeText = false;
   };
 
   PreparedContents(std::shared_ptr<ParallelInputRun> run, bool opened, ContentPlan plan, int64_t size);

@@ -323,6 +323,11 @@ class BasicArchiverImp final : public BasicArchiver {
     if (!FillEntryInfo(item, info, size)) {
       return {Error::InputFailed, false, 0};
     }
+    // The library marks an entry as text when its compressor took the data for text; the
+    // first piece says how the workers' compressor took it.
+    GenericArchiving::PreparedContents::Piece piece;
+    GenericArchiving::PreparedContents::Step step = contents.Next(piece);
+    info.internal_fa = step == GenericArchiving::PreparedContents::Step::Piece && piece.looksLikeText ? 1 : 0;
     // The entry's form follows what the contents were prepared for, not the size now.
     const bool zip64 = static_cast<uint64_t>(contents.GetSizeWhenOpened()) >= kZip64Threshold;
     if (!OpenEntry(name.GetStdString(), info, contents.IsDeflated(), zip64, true)) {
@@ -331,9 +336,7 @@ class BasicArchiverImp final : public BasicArchiver {
 
     std::optional<Error> error;
     bool canceled = false;
-    for (;;) {
-      GenericArchiving::PreparedContents::Piece piece;
-      const GenericArchiving::PreparedContents::Step step = contents.Next(piece);
+    for (;; step = contents.Next(piece)) {
       if (step == GenericArchiving::PreparedContents::Step::End) {
         break;
       }

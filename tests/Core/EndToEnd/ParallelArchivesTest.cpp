@@ -3,6 +3,7 @@
 // and a cancel inside a large file that leaves nothing.
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Zflate/Workers.hpp"
+#include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
 #include "CommonCpp/Zip/TreeUnarchiver.hpp"
 #include "Core/Cryptor/Decryptor.hpp"
@@ -201,6 +202,44 @@ TEST_F(ParallelArchivesTest, OneWorkerAndManyWriteTheSameArchives) {
   }
   EXPECT_TRUE(zips[0] == zips[1]);
   EXPECT_TRUE(streams[0] == streams[1]);
+}
+
+// A file smaller than one block is written as the library itself writes it from the file:
+// the same deflated bytes, sizes, CRC and text marking.
+TEST_F(ParallelArchivesTest, SmallFilesAreWrittenAsTheLibraryWritesThem) {
+  struct Case {
+    char const* name;
+    int64_t size;
+    bool text;
+  };
+  for (Case const& c : {Case{"notes.txt", 100000, true}, Case{"data.bin", 30000, false}, Case{"one.txt", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    std::string const file = scratch / c.name;
+    if (c.text) {
+      std::string text;
+      while (static_cast<int64_t>(text.size()) < c.size) {
+        text += "a line of plain text, " + std::to_string(text.size()) + "\n";
+      }
+      text.resize(static_cast<size_t>(c.size));
+      std::ofstream(file, std::ios::binary) << text;
+    } else {
+      WriteMixedFile(file, c.size, 8);
+      std::vector<uint8_t> bytes = Main::Testing::ReadFileBytes(file);
+      for (size_t i = 0; i < bytes.size(); i += 7) {
+        bytes[i] = 0;  // control bytes: binary to any judge
+      }
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string const ours = scratch / (std::string(c.name) + ".zip");
+    ASSERT_FALSE(Zip(file, FileKind::RegularFile, ours).error);
+    std::string const library = scratch / (std::string(c.name) + "-library.zip");
+    auto writer = Main::Zip::MakeBasicArchiver();
+    ASSERT_FALSE(writer->Open(P(library)));
+    ASSERT_FALSE(writer->AddFile(P(file), P("Item"), true, {}).error);
+    ASSERT_FALSE(writer->Close());
+    EXPECT_TRUE(Main::Testing::ReadFileBytes(ours) == Main::Testing::ReadFileBytes(library));
+  }
 }
 
 // A file of a few hundred megabytes, with compressible and random stretches, comes back bit
