@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -245,6 +246,12 @@ TEST_F(ParallelArchivesTest, SmallFilesAreWrittenAsTheLibraryWritesThem) {
 // A file of a few hundred megabytes, with compressible and random stretches, comes back bit
 // for bit from both kinds of backup.
 TEST_F(ParallelArchivesTest, AFileOfHundredsOfMegabytesRoundTripsBitForBit) {
+  // The file, an archive and a restored copy at once.
+  struct statvfs space {};
+  if (::statvfs(scratch.Get().c_str(), &space) != 0 ||
+      static_cast<uint64_t>(space.f_bavail) * space.f_frsize < 1'000'000'000ULL) {
+    GTEST_SKIP() << "less than 1 GB free in the temporary folder";
+  }
   std::string const source = scratch / "big.bin";
   WriteMixedFile(source, 300LL * 1024 * 1024 + 77, 3);
 
