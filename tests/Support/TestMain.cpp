@@ -64,7 +64,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(home + "/runtime");
   std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+  // The program's temporary folder is one per user under TMPDIR: test processes running at
+  // the same time get one each, so that what a test finds there is its own.
   if (owner) {
+    std::filesystem::create_directories(home + "/tmp");
+    std::filesystem::permissions(home + "/tmp", std::filesystem::perms::owner_all);
+    setenv("TMPDIR", (home + "/tmp").c_str(), 1);
     ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
   }
 

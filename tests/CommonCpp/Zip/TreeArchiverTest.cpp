@@ -15,7 +15,6 @@
 #include <functional>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -124,41 +123,6 @@ std::vector<std::string> Lines(std::string const& text) {
   return lines;
 }
 
-// Other test processes running at the same time put their scratch files into the shared
-// temporary folder: a test that counts what is left there gives this process a temporary
-// folder of its own (the program takes TMPDIR when it first asks for the folder, which under
-// CTest is inside the test).
-class OwnTemporaryFolder {
- public:
-  OwnTemporaryFolder() {
-    char const* previous = std::getenv("TMPDIR");
-    if (previous != nullptr) {
-      previous_ = previous;
-    }
-    std::string pattern = std::string(previous != nullptr && *previous == '/' ? previous : "/tmp") + "/qv-own-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      folder_ = pattern;
-      ::setenv("TMPDIR", folder_.c_str(), 1);
-    }
-  }
-  ~OwnTemporaryFolder() {
-    if (previous_) {
-      ::setenv("TMPDIR", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    if (!folder_.empty()) {
-      Main::Testing::RemoveTree(folder_);
-    }
-  }
-  OwnTemporaryFolder(OwnTemporaryFolder const&) = delete;
-  OwnTemporaryFolder& operator=(OwnTemporaryFolder const&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-  std::string folder_;
-};
-
 size_t CountTemporaryItems() {
   std::error_code error;
   const std::filesystem::path folder(Main::FileSystem::GetTemporaryFolder().GetStdString());
@@ -189,7 +153,6 @@ Outcome Archive(std::string const& source, FileKind kind, std::string const& bas
 }
 
 TEST(TreeArchiver, TreeOpensInOutsideToolsWithSameContentsModesAndLinks) {
-  OwnTemporaryFolder const temporary;
   SampleTree tree;
   ASSERT_EQ(::chmod((tree / "file.txt").c_str(), 0640), 0);
   ASSERT_EQ(::chmod((tree / "folder/nested").c_str(), 0750), 0);
@@ -436,7 +399,6 @@ TEST(TreeArchiver, ShouldCompressPathByExtension) {
 }
 
 TEST(TreeArchiver, CancelAndFailuresLeaveNoArchive) {
-  OwnTemporaryFolder const temporary;
   ScratchFolder dir;
   dir.MakeFolder("src/d");
   ZipTest::WriteFile(dir / "src/big.bin", std::string(3 * 262144 + 7, 'a'));
