@@ -29,17 +29,6 @@ std::string MakePrivateHome() {
   return made;
 }
 
-class PrivateHomeEnvironment : public ::testing::Environment {
- public:
-  explicit PrivateHomeEnvironment(std::string home) : home_(std::move(home)) {}
-  void TearDown() override {
-    Main::Testing::RemoveTree(home_);
-  }
-
- private:
-  std::string home_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +59,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home + "/tmp");
     std::filesystem::permissions(home + "/tmp", std::filesystem::perms::owner_all);
     setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment(home));
   }
 
 #ifdef QUORVANE_TEST_GUI
@@ -81,5 +69,10 @@ int main(int argc, char** argv) {
 #else
   QCoreApplication app(argc, argv);
 #endif
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Also when no test ran (CTest lists the tests by running the binary).
+  if (owner) {
+    Main::Testing::RemoveTree(home);
+  }
+  return status;
 }
