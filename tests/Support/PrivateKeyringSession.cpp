@@ -211,8 +211,11 @@ class Session {
       record_.failure = "dbus-daemon or gnome-keyring-daemon is not installed (tools/install-deps.sh installs them)";
       return;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvane-test-keyring-XXXXXX";
+    // The keyring daemon's control socket lies three levels below this folder, and a
+    // socket's path may be no longer than about a hundred bytes: a folder under a deep
+    // TMPDIR (a build folder's, or a test's private one) would cut it off, so it lies
+    // directly in /tmp.
+    std::string pattern = "/tmp/quorvane-keyring-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       record_.failure = std::string("cannot make a temporary folder: ") + std::strerror(errno);
       return;
