@@ -211,11 +211,11 @@ class Session {
       record_.failure = "dbus-daemon or gnome-keyring-daemon is not installed (tools/install-deps.sh installs them)";
       return;
     }
-    // The keyring daemon's control socket lies three levels below this folder, and a
-    // socket's path may be no longer than about a hundred bytes: a folder under a deep
-    // TMPDIR (a build folder's, or a test's private one) would cut it off, so it lies
-    // directly in /tmp.
-    std::string pattern = "/tmp/quorvane-keyring-XXXXXX";
+    // The keyring daemon's control socket lies three levels below this folder, in
+    // the test process's short socket folder: below a deep TMPDIR its path would be
+    // cut off. A child that ends with _Exit leaves the folder to that folder's owner.
+    const char* sockets = std::getenv("QUORVANE_TEST_SOCKETS");
+    std::string pattern = std::string(sockets && *sockets ? sockets : "/tmp") + "/keyring-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       record_.failure = std::string("cannot make a temporary folder: ") + std::strerror(errno);
       return;

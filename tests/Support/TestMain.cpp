@@ -18,15 +18,17 @@
 
 namespace {
 
-std::string MakePrivateHome() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp && *tmp) ? tmp : "/tmp";
-  std::string pattern = base + "/quorvane-test-home-XXXXXX";
+std::string MakeFolder(std::string pattern) {
   char* made = mkdtemp(pattern.data());
   if (!made) {
     std::abort();
   }
   return made;
+}
+
+std::string MakePrivateHome() {
+  const char* tmp = std::getenv("TMPDIR");
+  return MakeFolder(std::string((tmp && *tmp) ? tmp : "/tmp") + "/quorvane-test-home-XXXXXX");
 }
 
 }  // namespace
@@ -41,6 +43,17 @@ int main(int argc, char** argv) {
   const bool owner = !(inherited && *inherited);
   const std::string home = owner ? MakePrivateHome() : std::string(inherited);
   setenv("QUORVANE_TEST_HOME", home.c_str(), 1);
+  // Daemons that tests start bind their sockets below this folder. A socket's
+  // path holds about a hundred bytes, too few below a deep TMPDIR, so it lies
+  // directly in /tmp; like the home, its owner alone removes it.
+  const char* inheritedSockets = std::getenv("QUORVANE_TEST_SOCKETS");
+  std::string sockets = "/tmp";
+  if (owner) {
+    sockets = MakeFolder("/tmp/quorvane-XXXXXX");
+  } else if (inheritedSockets && *inheritedSockets) {
+    sockets = inheritedSockets;
+  }
+  setenv("QUORVANE_TEST_SOCKETS", sockets.c_str(), 1);
   setenv("HOME", home.c_str(), 1);
   // No test may reach the developer's own session bus (and keyring); tests that
   // need one start a private bus of their own.
@@ -73,6 +86,7 @@ int main(int argc, char** argv) {
   // Also when no test ran (CTest lists the tests by running the binary).
   if (owner) {
     Main::Testing::RemoveTree(home);
+    Main::Testing::RemoveTree(sockets);
   }
   return status;
 }
