@@ -1,6 +1,5 @@
 #include "Toolkit/Controls/NativeCustomButtonView.hpp"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -486,12 +485,8 @@ void NativeCustomButtonView::keyPressEvent(QKeyEvent* event) {
 
 void NativeCustomButtonView::timerEvent(QTimerEvent* event) {
   // The button's one timer is the delayed click of Return or its key
-  // equivalent (animateClick): a button that has left the screen or was
-  // disabled since then ends the click without acting.
-  // A sheet or alert that came up in front of its window meanwhile takes
-  // the click away too.
-  QWidget* const modal = QApplication::activeModalWidget();
-  droppingClick_ = !isVisible() || !isEnabled() || (modal != nullptr && modal != window());
+  // equivalent (animateClick).
+  droppingClick_ = IsDelayedClickStale(this);
   Base::timerEvent(event);
   droppingClick_ = false;
 }

@@ -1,6 +1,5 @@
 #include "Toolkit/Controls/NativeSystemButtonView.hpp"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -183,14 +182,8 @@ void NativeSystemButtonView::mouseReleaseEvent(QMouseEvent* event) {
 
 void NativeSystemButtonView::timerEvent(QTimerEvent* event) {
   // A push button's one timer is the delayed click of its key equivalent
-  // (animateClick shows the press first). When the button has left the screen
-  // (its sheet closed meanwhile, say by a click on another button) or was
-  // disabled since the key, the click ends without acting, as a click on a
-  // hidden or disabled button would.
-  // A sheet or alert that came up in front of its window meanwhile takes
-  // the click away too.
-  QWidget* const modal = QApplication::activeModalWidget();
-  droppingClick_ = !isVisible() || !isEnabled() || (modal != nullptr && modal != window());
+  // (animateClick).
+  droppingClick_ = IsDelayedClickStale(this);
   Base::timerEvent(event);
   droppingClick_ = false;
 }

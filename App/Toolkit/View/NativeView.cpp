@@ -96,6 +96,11 @@ bool StartNativeWindowMove(QWidget* widget) {
   return window != nullptr && window->startSystemMove();
 }
 
+bool IsDelayedClickStale(QWidget* button) {
+  QWidget* const modal = QApplication::activeModalWidget();
+  return !button->isVisible() || !button->isEnabled() || (modal != nullptr && modal != button->window());
+}
+
 bool NativeViewPassesMouseToLockingAncestor(QWidget* nativeView) {
   NativeViewProtocol* native = NativeViewOfWidgetQ(nativeView);
   if (native == nullptr || native->TracksMousePresses()) {

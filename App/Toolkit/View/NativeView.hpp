@@ -154,6 +154,13 @@ bool NativeViewPassesMouseToLockingAncestor(QWidget* nativeView);
 // handlers call it once that tracking ends. A null widget stops the program.
 void NotifyNativeAncestorsOfMousePressEnd(QWidget* widget);
 
+// Whether a button's delayed click (Return or a key equivalent, which shows the
+// press first and clicks on a timer) must end without acting: the button has
+// left the screen (its sheet closed meanwhile, say by a click on another
+// button) or was disabled since the key, as a click on a hidden or disabled
+// button would not act, or a sheet or alert came up in front of its window.
+bool IsDelayedClickStale(QWidget* button);
+
 // Drag and drop through the owning view's drop target: each answers false,
 // doing nothing, when the view has none.
 bool HandleNativeViewDragEntered(QWidget* nativeView, QDragEnterEvent* event);

@@ -178,6 +178,24 @@ class PruningSheetTest : public ::testing::Test {
     Rect const end = sheet->GetEndBox()->GetFramePt();
     return end.origin.y + end.size.height;
   }
+  // The History screen of the application's window, shown; null when it is not there.
+  static History::ControllerImp* ShowHistory(TestInstance& app) {
+    auto* primary = dynamic_cast<Primary::ControllerImp*>(app.GetPrimaryWindowQ()->GetPrimaryController().get());
+    EXPECT_NE(primary, nullptr);
+    if (primary == nullptr) {
+      return nullptr;
+    }
+    primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
+    auto* screen = dynamic_cast<History::ControllerImp*>(primary->GetHistoryQ());
+    QApplication::processEvents();
+    return screen;
+  }
+  // As the user presses the screen's "Prune": the sheet it shows.
+  static ControllerImp* PressPrune(History::ControllerImp& screen) {
+    CustomButtonView::Instance* prune = screen.GetPruneHolder()->GetButtonView();
+    prune->GetDelegate()->HandleCustomButtonViewPress(prune);
+    return dynamic_cast<ControllerImp*>(screen.GetPruningControllerQ());
+  }
 
   PrivateHomeScope home;
 };
@@ -268,20 +286,11 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
   RunApplication(app, [&] {
     AddItemWithBackups("Photos", {"01", "02", "03", "04", "05"});
     ASSERT_TRUE(WaitForBackupCount(5));
-    auto* primary = dynamic_cast<Primary::ControllerImp*>(app->GetPrimaryWindowQ()->GetPrimaryController().get());
-    ASSERT_NE(primary, nullptr);
-    primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
-    auto* screen = dynamic_cast<History::ControllerImp*>(primary->GetHistoryQ());
+    History::ControllerImp* const screen = ShowHistory(*app);
     ASSERT_NE(screen, nullptr);
-    QApplication::processEvents();
-    CustomButtonView::Instance* prune = screen->GetPruneHolder()->GetButtonView();
     ASSERT_TRUE(screen->GetPruneHolder()->IsEnabled());
-    auto const pressPrune = [&] {
-      prune->GetDelegate()->HandleCustomButtonViewPress(prune);
-      return dynamic_cast<ControllerImp*>(screen->GetPruningControllerQ());
-    };
 
-    ControllerImp* sheet = pressPrune();
+    ControllerImp* sheet = PressPrune(*screen);
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->IsEngaged());
     EXPECT_EQ(Titles(*sheet),
@@ -297,7 +306,7 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     EXPECT_EQ(SavedMode(), PruningMode::Keep2MostRecentBackups);
 
     // Opened again: the same sheet, on the saved choice.
-    EXPECT_EQ(pressPrune(), sheet);
+    EXPECT_EQ(PressPrune(*screen), sheet);
     EXPECT_EQ(sheet->GetPopUp()->GetSelectedIndexQ(), std::optional<int64_t>(1));
     ASSERT_TRUE(sheet->GetRemoveButton()->IsEnabled());
     sheet->SystemButtonView_HandlePressed(sheet->GetRemoveButton());
@@ -319,7 +328,7 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
         [&] { return screen->GetStatusLabel()->GetText().GetStdString().rfind("2 backups, ", 0) == 0; }));
 
     // Nothing left to prune.
-    EXPECT_EQ(pressPrune(), sheet);
+    EXPECT_EQ(PressPrune(*screen), sheet);
     EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString(), "No matching old backups.");
     EXPECT_FALSE(sheet->GetRemoveButton()->IsEnabled());
     sheet->HandleCloseRequest();
@@ -338,18 +347,9 @@ TEST_F(PruningSheetTest, EscapesLatePressAfterAClickClosedTheSheetDoesNothing) {
   RunApplication(app, [&] {
     AddItemWithBackups("Photos", {"01", "02", "03"});
     ASSERT_TRUE(WaitForBackupCount(3));
-    auto* primary = dynamic_cast<Primary::ControllerImp*>(app->GetPrimaryWindowQ()->GetPrimaryController().get());
-    ASSERT_NE(primary, nullptr);
-    primary->GetNavigator()->SelectDetail(Navigator::DetailSelection::History);
-    auto* screen = dynamic_cast<History::ControllerImp*>(primary->GetHistoryQ());
+    History::ControllerImp* const screen = ShowHistory(*app);
     ASSERT_NE(screen, nullptr);
-    QApplication::processEvents();
-    CustomButtonView::Instance* prune = screen->GetPruneHolder()->GetButtonView();
-    auto const pressPrune = [&] {
-      prune->GetDelegate()->HandleCustomButtonViewPress(prune);
-      return dynamic_cast<ControllerImp*>(screen->GetPruningControllerQ());
-    };
-    ControllerImp* const sheet = pressPrune();
+    ControllerImp* const sheet = PressPrune(*screen);
     ASSERT_NE(sheet, nullptr);
 
     struct Case {
@@ -360,7 +360,7 @@ TEST_F(PruningSheetTest, EscapesLatePressAfterAClickClosedTheSheetDoesNothing) {
                           Case{"Remove Old Backups", [&] { return sheet->GetRemoveButton(); }}}) {
       SCOPED_TRACE(c.name);
       if (!sheet->IsEngaged()) {
-        ASSERT_EQ(pressPrune(), sheet);
+        ASSERT_EQ(PressPrune(*screen), sheet);
       }
       Choose(sheet, 0);
       QWidget* const sheetWindow = NativeWindowFromWindow(sheet->GetRootView()->GetWindowQ());
