@@ -51,6 +51,17 @@ bool ShouldCompressPath(Path const& path) {
   return stored->find(FileSystem::MakePath(MakeLowercase(extension->GetString()))) == stored->end();
 }
 
+std::optional<bool> WantsContents(GenericArchiving::InputEnumerator::Issue const& issue) {
+  switch (GenericArchiving::GetFileKind(issue)) {
+    case FileKind::RegularFile:
+      return ShouldCompressPath(GenericArchiving::GetSourcePath(issue));
+    case FileKind::AliasFile:
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
 namespace TreeArchiver {
 
 namespace {
@@ -115,16 +126,7 @@ class Run {
     if (preparedPackPath) {
       GenericArchiving::ParallelInputOptions options;
       options.workers = Zflate::GetWorkerCount();
-      options.wantsContents = [](InputEnumerator::Issue const& issue) -> std::optional<bool> {
-        switch (GenericArchiving::GetFileKind(issue)) {
-          case FileKind::RegularFile:
-            return ShouldCompressPath(GenericArchiving::GetSourcePath(issue));
-          case FileKind::AliasFile:
-            return true;
-          default:
-            return std::nullopt;
-        }
-      };
+      options.wantsContents = WantsContents;
       options.plan = PlanPreparedFile;
       GenericArchiving::ParallelInput input;
       input.Begin(source, sourceKind, baseName, InputEnumerator::DirectoryOrder::DirectoryAfterContents,

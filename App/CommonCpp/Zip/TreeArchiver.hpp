@@ -7,6 +7,7 @@
 
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,11 @@ namespace Main::Zip {
 // Whether compressing a file is worth trying, judged by its extension
 // (case-insensitive): false for formats that are compressed already.
 bool ShouldCompressPath(FileSystem::Path const& path);
+
+// Which items of a backup's walk have their contents read ahead, and whether
+// they are compressed: regular files as ShouldCompressPath says, the targets
+// alias files hold always; other items have no contents (empty).
+std::optional<bool> WantsContents(GenericArchiving::InputEnumerator::Issue const& issue);
 
 namespace TreeArchiver {
 

@@ -173,19 +173,10 @@ std::optional<TreeArchiver::Result> TreeArchiverImp::Prepare() {
 
   GenericArchiving::ParallelInputOptions options;
   options.workers = Zflate::GetWorkerCount();
-  options.wantsContents = [](const InputEnumerator::Issue& issue) -> std::optional<bool> {
-    switch (GenericArchiving::GetFileKind(issue)) {
-      case FileKind::RegularFile:
-        return Zip::ShouldCompressPath(GenericArchiving::GetSourcePath(issue));
-      case FileKind::AliasFile:
-        return true;
-      default:
-        return std::nullopt;
-    }
-  };
+  options.wantsContents = Zip::WantsContents;
   items_.Begin(*input_.source, input_.sourceKind, *input_.baseName,
-                     InputEnumerator::DirectoryOrder::DirectoryAfterContents, FileSystem::GetPathSeparator(),
-                     std::move(options));
+               InputEnumerator::DirectoryOrder::DirectoryAfterContents, FileSystem::GetPathSeparator(),
+               std::move(options));
   return std::nullopt;
 }
 
