@@ -27,6 +27,8 @@ namespace Main::Ui {
 // 0 to 26: down, left, right, up, delete, forward delete, end, return,
 // escape, home, insert, menu, page down, page up, tab, F1 to F12.
 using NoncharKey = int;
+inline constexpr NoncharKey kNoncharKeyDown = 0;
+inline constexpr NoncharKey kNoncharKeyUp = 3;
 inline constexpr NoncharKey kNoncharKeyReturn = 7;
 inline constexpr NoncharKey kNoncharKeyEscape = 8;
 // 0 to 39: "a" to "z", "0" to "9", ":", ",", ".", ";".

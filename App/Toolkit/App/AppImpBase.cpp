@@ -13,6 +13,7 @@
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/FileResource/AppIcon.hpp"
 #include "Toolkit/Menu/Menu.hpp"
+#include "Toolkit/View/Window.hpp"
 
 namespace Main::Ui {
 
@@ -25,6 +26,37 @@ FileSystem::BundleRef& TestsAppBundleSlot() {
   return bundle;
 }
 
+// A sheet's, a dialog's or a panel's owner is the window the user works in.
+QWidget* OwnerOf(QWidget* window) {
+  while (window->parentWidget() != nullptr) {
+    window = window->parentWidget()->window();
+  }
+  return window;
+}
+
+// With no active window (a file panel just closed and no window manager gave
+// the activation back), the one program window that is shown, with its sheets
+// and panels, is the one the user works in; none while a pop-up or a modal
+// window is up, or while another window is shown too.
+Window* UnobscuredProgramWindowQ() {
+  if (QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr) {
+    return nullptr;
+  }
+  Window* only = nullptr;
+  for (QWidget* const top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top->isMinimized() || top->windowType() == Qt::Popup ||
+        top->windowType() == Qt::ToolTip) {
+      continue;
+    }
+    Window* const window = LiveWindowFromNativeWindowQ(OwnerOf(top));
+    if (window == nullptr || (only != nullptr && only != window)) {
+      return nullptr;
+    }
+    only = window;
+  }
+  return only;
+}
+
 class NativeAppFrontWindows final : public AppFrontWindows {
  public:
   Window* GetKeyWindowQ() override {
@@ -33,15 +65,11 @@ class NativeAppFrontWindows final : public AppFrontWindows {
   }
 
   Window* GetMainWindowQ() override {
-    QWidget* owner = QApplication::activeWindow();
-    if (owner == nullptr) {
-      return nullptr;
+    QWidget* const active = QApplication::activeWindow();
+    if (active == nullptr) {
+      return UnobscuredProgramWindowQ();
     }
-    // A sheet's, a dialog's or a panel's owner is the window the user works in.
-    while (owner->parentWidget() != nullptr) {
-      owner = owner->parentWidget()->window();
-    }
-    return WindowFromNativeWindowQ(owner);
+    return WindowFromNativeWindowQ(OwnerOf(active));
   }
 
   bool HasAttachedSheet(Window* window) override {

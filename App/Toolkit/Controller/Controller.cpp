@@ -149,6 +149,8 @@ void ControllerCoreImp::ShowModalSubcontroller(Controller* subcontroller, uint32
   modalWindow_ = window;
   if (presentation == kModalPresentationAppModalTitled && subcontroller->HasVisibleTitle()) {
     window->SetTitleQ(subcontroller->GetTitle());
+  } else if (presentation == kModalPresentationSheet) {
+    window->SetTitleQ(subcontroller->GetSheetNameQ());
   }
   // A sheet returns at once; an application-modal window returns when its loop ends.
   window->Show();

@@ -74,6 +74,9 @@ class Controller : public virtual Interface {
   virtual bool HasVisibleTitle() = 0;
   // The base has no title: asking stops the program.
   virtual String GetTitle() = 0;
+  // The name assistive technology gives the window while the controller is
+  // shown as a sheet; empty (the base) leaves the sheet unnamed.
+  virtual std::optional<String> GetSheetNameQ() { return std::nullopt; }
   virtual bool IsClosable() = 0;
   virtual bool IsResizable() = 0;
   // Resizes the window whose root controller this is to the root view's

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/View/Window.hpp"
 
 namespace Main::Ui {
 
@@ -110,6 +111,7 @@ void StackControllerImp::Push(Controller* child, std::function<void()> const& fu
   function();
   AddSubcontroller(child);
   NotifyStackChanged();
+  FocusFirstControlSoon(GetRootView());
 }
 
 void StackControllerImp::Pop() {
@@ -121,6 +123,7 @@ void StackControllerImp::Pop() {
   stack_.pop_back();
   AddSubcontroller(stack_.back().get());
   NotifyStackChanged();
+  FocusFirstControlSoon(GetRootView());
 }
 
 void StackControllerImp::PopToRoot() {
@@ -129,6 +132,7 @@ void StackControllerImp::PopToRoot() {
   DropChildrenAboveRoot();
   AddSubcontroller(stack_.front().get());
   NotifyStackChanged();
+  FocusFirstControlSoon(GetRootView());
 }
 
 void StackControllerImp::PopToRootIfNeeded() {

@@ -71,6 +71,7 @@ class StackControllerImp : public PlainControllerImp, public virtual StackContro
   void Disengage() override;
   // The title; none stops the program.
   String GetTitle() override;
+  std::optional<String> GetSheetNameQ() override { return title_; }
   // Passed to the delegate; without one the program stops.
   void HandleCloseRequest() override;
   Interactivity ResolveSubcontrollersInteractivity() override;

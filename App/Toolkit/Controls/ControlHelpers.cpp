@@ -1,5 +1,7 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
+#include <QRegion>
+
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Geometry.hpp"
 
@@ -60,6 +62,10 @@ double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixels
 
 bool IsExplicitlyHidden(QWidget const* widget) {
   return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+bool ShowsNothing(QWidget const* widget) {
+  return widget->width() <= 0 || widget->height() <= 0 || widget->visibleRegion().isEmpty();
 }
 
 void KeyboardFocusRing::HandleFocusIn(Qt::FocusReason reason) {

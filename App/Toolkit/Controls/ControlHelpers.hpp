@@ -74,6 +74,11 @@ double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixels
 // because no window holds it yet.
 bool IsExplicitlyHidden(QWidget const* widget);
 
+// Whether a widget that is shown shows nothing: no size, or clipped away by
+// its ancestors (a label of no height, a label moved out of its window's
+// view). Assistive technology hears of such a widget as not visible.
+bool ShowsNothing(QWidget const* widget);
+
 // Installs, on the first call for a widget kind, the Qt accessibility factory
 // that gives every widget of that kind an Accessible (made from the widget).
 template <class Widget, class Accessible>

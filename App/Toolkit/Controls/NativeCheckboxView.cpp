@@ -1,10 +1,12 @@
 #include "Toolkit/Controls/NativeCheckboxView.hpp"
 
+#include <QAccessibleWidget>
 #include <QRegion>
 
 #include <algorithm>
 
 #include "CommonCpp/StringOps.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Image.hpp"
 
 namespace Main::Ui {
@@ -23,6 +25,39 @@ QRect CoveringQRect(Rect const& rect) {
   int const bottom = static_cast<int>(std::ceil(rect.origin.y + rect.size.height));
   return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
 }
+
+// A checkbox as assistive technology sees it: its state, and pressing or
+// toggling it through accessibility goes down the road of a click (Qt's own
+// toggle would flip the tick without telling anyone).
+class NativeCheckboxAccessible final : public QAccessibleWidget {
+ public:
+  explicit NativeCheckboxAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::CheckBox) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    auto const* const box = static_cast<QCheckBox const*>(widget());
+    state.checkable = true;
+    state.checked = box->checkState() == Qt::Checked;
+    state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+    state.pressed = box->isDown();
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(QString const& actionName) override {
+    auto* const box = static_cast<QCheckBox*>(widget());
+    if (actionName == pressAction() || actionName == toggleAction()) {
+      if (box->isEnabled()) {
+        box->click();
+      }
+      return;
+    }
+    QAccessibleWidget::doAction(actionName);
+  }
+};
 
 }  // namespace
 
@@ -118,9 +153,26 @@ void NativeChoiceContainerView::SetFont(Font const& font) {
 
 void NativeChoiceContainerView::SetText(String const& text) {
   UsedLabelOrDie()->SetText(text);
-  // The caption is a separate widget: the button carries its name.
-  button_->GetButtonWidget()->setAccessibleName(MakeQString(text));
+  ApplyAccessibleName();
   UpdateLabelCenterline();
+}
+
+void NativeChoiceContainerView::SetAccessibleNameQ(std::optional<QString> const& name) {
+  givenAccessibleNameQ_ = name;
+  ApplyAccessibleName();
+}
+
+void NativeChoiceContainerView::SetAccessibleDescriptionQ(std::optional<QString> const& description) {
+  button_->GetButtonWidget()->setAccessibleDescription(description.value_or(QString()));
+}
+
+void NativeChoiceContainerView::ApplyAccessibleName() {
+  // The caption is a separate widget: the button carries its name.
+  if (givenAccessibleNameQ_) {
+    button_->GetButtonWidget()->setAccessibleName(*givenAccessibleNameQ_);
+  } else {
+    button_->GetButtonWidget()->setAccessibleName(labelQ_ != nullptr ? MakeQString(labelQ_->GetText()) : QString());
+  }
 }
 
 void NativeChoiceContainerView::SetTextColor(Color const& color) {
@@ -270,6 +322,7 @@ void NativeChoiceContainerView::ApplyClickAreaMask() {
 NativeCheckboxView::NativeCheckboxView(NativeCheckboxViewDelegate* delegate) : delegate_(delegate) {
   CHECK(delegate != nullptr);
   setTristate(true);
+  InstallAccessibleFactoryOnce<NativeCheckboxView, NativeCheckboxAccessible>();
   // Qt's clicked is the user's alone (a click or Space), never setCheckState.
   QObject::connect(this, &QAbstractButton::clicked, this, [this] { delegate_->HandleStateChanged(); });
 }

@@ -251,7 +251,13 @@ class NativeChoiceContainerView : public NativeViewOf<QWidget> {
   // Mode 1 passes every click through; otherwise only the click area takes them.
   void UpdateHitTestingMask() override;
 
+  // The button is what assistive technology announces: a name given by the
+  // program goes to it and wins over the caption.
+  void SetAccessibleNameQ(std::optional<QString> const& name) override;
+  void SetAccessibleDescriptionQ(std::optional<QString> const& description) override;
+
  private:
+  void ApplyAccessibleName();
   void UpdateLabelCenterline();
   // The caption's left edge: the gap away from the visible indicator.
   double ComputeLabelXPt(double pixelsPerPoint) const;
@@ -268,6 +274,7 @@ class NativeChoiceContainerView : public NativeViewOf<QWidget> {
   Inset clickableOutsetPt_{};
   NativeLabelView* labelQ_ = nullptr;  // a child widget
   std::optional<Color> captionColorQ_;
+  std::optional<QString> givenAccessibleNameQ_;
 };
 
 class NativeCheckboxViewDelegate : public virtual Interface {

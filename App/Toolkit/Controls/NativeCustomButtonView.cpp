@@ -324,8 +324,17 @@ void NativeCustomButtonView::UpdateAllViews() {
 void NativeCustomButtonView::UpdateAccessibleName() {
   // The title is drawn by a subview, so Qt's button text stays empty: the
   // name comes from here.
+  if (givenAccessibleNameQ_) {
+    setAccessibleName(*givenAccessibleNameQ_);
+    return;
+  }
   std::optional<String> const& name = textQ_ ? textQ_ : toolTipQ_;
   setAccessibleName(name ? MakeQString(*name) : QString());
+}
+
+void NativeCustomButtonView::SetAccessibleNameQ(std::optional<QString> const& name) {
+  givenAccessibleNameQ_ = name;
+  UpdateAccessibleName();
 }
 
 void NativeCustomButtonView::LayOutSubviews() {

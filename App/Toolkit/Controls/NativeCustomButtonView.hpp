@@ -138,6 +138,8 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   void HandleWindowHoveringBlockedFlagChanged() override;
   // A subview ended a mouse press it tracked.
   void HandleSubviewMousePressEnded() override;
+  // A name given by the program wins over the title and the tool tip.
+  void SetAccessibleNameQ(std::optional<QString> const& name) override;
   // Presses are its own while it is enabled.
   bool TracksMousePresses() override;
 
@@ -197,6 +199,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   std::optional<Color> hoveringTextColorQ_;
   std::optional<Color> disabledTextColorQ_;
   std::optional<String> toolTipQ_;
+  std::optional<QString> givenAccessibleNameQ_;
   bool pressReportedOnStart_ = false;
   int32_t layoutKind_ = 0;
   double imageTextSpaceRoughPt_ = 0;

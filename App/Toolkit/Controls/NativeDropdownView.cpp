@@ -1,6 +1,10 @@
 #include "Toolkit/Controls/NativeDropdownView.hpp"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
@@ -20,6 +24,30 @@ NativeDropdownView::NativeDropdownView(Delegate* delegate) : delegate_(delegate)
   setMinimumContentsLength(1);
   // activated is the user's pick (mouse or keyboard), never the program's setCurrentIndex.
   QObject::connect(this, &QComboBox::activated, this, [this](int) { HandleActivated(); });
+  // Assistive technology picks an entry by selecting it in the list of
+  // entries while the list is not shown: that is the user's pick too.
+  // Installed after the pop-up's own filter of its list, so it sees keys first.
+  view()->installEventFilter(this);
+  QObject::connect(view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { HandleEntrySelectedFromOutside(); });
+}
+
+NativeDropdownView::~NativeDropdownView() {
+  if (pickingKeyQ_) {
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+}
+
+void NativeDropdownView::HandleEntrySelectedFromOutside() {
+  if (view()->isVisible()) {
+    return;
+  }
+  QModelIndexList const selected = view()->selectionModel()->selectedIndexes();
+  if (selected.size() != 1 || selected.front().row() == currentIndex() || !isEnabled()) {
+    return;
+  }
+  setCurrentIndex(selected.front().row());
+  HandleActivated();
 }
 
 void NativeDropdownView::ApplyTitles(std::vector<String> const& titles) {
@@ -73,6 +101,28 @@ void NativeDropdownView::initStyleOption(QStyleOptionComboBox* option) const {
 void NativeDropdownView::wheelEvent(QWheelEvent* event) {
   // Scrolling over a drop-down scrolls what lies behind it.
   event->ignore();
+}
+
+bool NativeDropdownView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view() && event->type() == QEvent::ShortcutOverride) {
+    auto const* const key = static_cast<QKeyEvent*>(event);
+    bool const returnKey = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The pop-up picks the current entry and closes at the override; the key
+    // press that follows would go on to the window.
+    if (returnKey && view()->isVisible() && view()->currentIndex().isValid() && !pickingKeyQ_) {
+      pickingKeyQ_ = key->keyCombination();
+      QCoreApplication::instance()->installEventFilter(this);
+    }
+  } else if (pickingKeyQ_ && event->type() == QEvent::KeyPress) {
+    bool const same = static_cast<QKeyEvent*>(event)->keyCombination() == *pickingKeyQ_;
+    pickingKeyQ_.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (same && !view()->isVisible()) {
+      return true;
+    }
+  }
+  return Base::eventFilter(watched, event);
 }
 
 void NativeDropdownView::HandleActivated() {

@@ -11,12 +11,16 @@
 // It takes the focus by Tab and by click; Space, F4 or Alt+Down open the
 // pop-up, Up and Down pick the neighbouring title. The mouse wheel is left to
 // whatever scrolls behind it, so that scrolling a page never changes a choice.
-// Qt's accessibility of combo boxes announces the title shown.
+// Return or Enter that picks a title in the open pop-up does only that: the
+// key press that Qt still sends on is used up, so that it never reaches the
+// window's default button. Qt's accessibility of combo boxes announces the
+// title shown; selecting an entry of its list through accessibility is a pick.
 #pragma once
 
 #include <QComboBox>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "CommonCpp/Interface.hpp"
@@ -40,6 +44,7 @@ class NativeDropdownView : public NativeViewOf<QComboBox> {
 
   // A null delegate stops the program. No titles, nothing selected, enabled.
   explicit NativeDropdownView(Delegate* delegate);
+  ~NativeDropdownView() override;
 
   // Replaces the titles, in order; selects nothing itself, keeps the
   // remembered index and reports nothing.
@@ -68,12 +73,16 @@ class NativeDropdownView : public NativeViewOf<QComboBox> {
   // A title longer than the field is cut with "…" (the style would clip it).
   void initStyleOption(QStyleOptionComboBox* option) const override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void HandleEntrySelectedFromOutside();
   void HandleActivated();
 
   Delegate* delegate_;
   int64_t oldSelectedItemIndexQmo_ = 0;
+  // The key that picked in the pop-up, while its key press is still to come.
+  std::optional<QKeyCombination> pickingKeyQ_;
 };
 
 }  // namespace Main::Ui

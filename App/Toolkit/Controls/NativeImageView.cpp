@@ -1,5 +1,6 @@
 #include "Toolkit/Controls/NativeImageView.hpp"
 
+#include <QAccessibleWidget>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,10 +9,34 @@
 #include <array>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui {
 
 namespace {
+
+// An image as assistive technology sees it: a graphic named by the name the
+// program gave it, else by its tool tip (a kind or result image); one that
+// shows nothing is not visible.
+class NativeImageAccessible final : public QAccessibleWidget {
+ public:
+  explicit NativeImageAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) {
+      return !widget()->accessibleName().isEmpty() ? widget()->accessibleName() : widget()->toolTip();
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (ShowsNothing(widget()) || !static_cast<NativeImageView const*>(widget())->GetImageQ()) {
+      state.invisible = true;
+    }
+    return state;
+  }
+};
 
 // The margins of a stretchable image on both sides of one axis, scaled down
 // together when the target is too small for both.
@@ -109,6 +134,7 @@ String const& NativeImageView::TemplateColorKeyPath() {
 }
 
 NativeImageView::NativeImageView() {
+  InstallAccessibleFactoryOnce<NativeImageView, NativeImageAccessible>();
   setFocusPolicy(Qt::NoFocus);
   SetHitTestingMode(1);
 }

@@ -516,6 +516,14 @@ class NativeLabelAccessible : public QAccessibleWidget {
     }
     return QAccessibleWidget::text(kind);
   }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (ShowsNothing(widget())) {
+      state.invisible = true;
+    }
+    return state;
+  }
 };
 
 }  // namespace

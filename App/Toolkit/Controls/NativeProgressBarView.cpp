@@ -50,6 +50,9 @@ class AccessibleProgressBar : public QAccessibleWidget, public QAccessibleValueI
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.busy = Bar()->IsIndeterminate();
+    if (ShowsNothing(widget())) {
+      state.invisible = true;
+    }
     return state;
   }
 

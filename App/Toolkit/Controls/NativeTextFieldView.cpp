@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -56,18 +58,32 @@ void WipeString(QString& text) {
 }
 
 // What assistive technologies see of the secure field: an editable password
-// field with a name and no text at all (no value, no text interface).
-class SecureTextFieldAccessible final : public QAccessibleWidget {
+// field with a name whose text reads as one bullet per character, never the
+// characters themselves (no value, no copy of the text). Dictation and voice
+// control can still replace, insert and delete: the line edit takes such an
+// edit as typed, through the same filter, and reports it.
+class SecureTextFieldAccessible final : public QAccessibleWidget,
+                                        public QAccessibleTextInterface,
+                                        public QAccessibleEditableTextInterface {
  public:
   explicit SecureTextFieldAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
 
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    if (type == QAccessible::EditableTextInterface) {
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
   QString text(QAccessible::Text t) const override {
-    auto* field = static_cast<QLineEdit*>(widget());
     switch (t) {
       case QAccessible::Name:
-        return !field->accessibleName().isEmpty() ? field->accessibleName() : field->placeholderText();
+        return !Field()->accessibleName().isEmpty() ? Field()->accessibleName() : Field()->placeholderText();
       case QAccessible::Description:
-        return field->accessibleDescription();
+        return Field()->accessibleDescription();
       default:
         return QString();
     }
@@ -80,6 +96,52 @@ class SecureTextFieldAccessible final : public QAccessibleWidget {
     s.selectableText = false;
     return s;
   }
+
+  // QAccessibleTextInterface: offsets are those of the real text.
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex == 0 && Field()->hasSelectedText()) {
+      *startOffset = Field()->selectionStart();
+      *endOffset = *startOffset + static_cast<int>(Field()->selectedText().size());
+    }
+  }
+  int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return Field()->cursorPosition(); }
+  void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
+  QString text(int startOffset, int endOffset) const override {
+    int const count = characterCount();
+    startOffset = std::clamp(startOffset, 0, count);
+    endOffset = std::clamp(endOffset < 0 ? count : endOffset, startOffset, count);
+    return QString(endOffset - startOffset, kBullet);
+  }
+  int characterCount() const override { return static_cast<int>(Field()->text().size()); }
+  QRect characterRect(int) const override { return QRect(); }
+  int offsetAtPoint(QPoint const&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = offset;
+    return QString();
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+  void insertText(int offset, QString const& text) override { replaceText(offset, offset, text); }
+  void replaceText(int startOffset, int endOffset, QString const& text) override {
+    QString current = Field()->text();
+    int const count = static_cast<int>(current.size());
+    startOffset = std::clamp(startOffset, 0, count);
+    endOffset = std::clamp(endOffset, startOffset, count);
+    current.replace(startOffset, endOffset - startOffset, text);
+    Field()->setText(current);
+    WipeString(current);
+  }
+
+ private:
+  static constexpr QChar kBullet = QChar(0x2022);
+  QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
 };
 
 }  // namespace
@@ -374,7 +436,16 @@ void NativeTextFieldView::FilterProposedText(QString& text, int& cursor) const {
   cursor = resultCursor;
 }
 
-void NativeTextFieldView::HandleTextChangedByAnyone(QString const& text) { acceptedText_ = text; }
+void NativeTextFieldView::HandleTextChangedByAnyone(QString const& text) {
+  if (settingText_) {
+    acceptedText_ = text;
+    return;
+  }
+  // Not the program: the user, through the keyboard (textEdited follows or
+  // came first and finds nothing new) or through accessibility (dictation,
+  // voice control), which sets the text without textEdited.
+  HandleTextEdited(text);
+}
 
 void NativeTextFieldView::HandleTextEdited(QString const& text) {
   acceptedText_ = text;

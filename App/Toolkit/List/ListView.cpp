@@ -7,6 +7,7 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/List/Anchor.hpp"
 #include "Toolkit/List/Geometry.hpp"
+#include "Toolkit/List/ListAccessibility.hpp"
 #include "Toolkit/List/Metrics.hpp"
 #include "Toolkit/List/RowView.hpp"
 
@@ -41,6 +42,7 @@ std::shared_ptr<LayoutAttributes> ViewImp::MakeLayoutAttributes() {
 }
 
 void ViewImp::PostInit() {
+  InstallListAccessibility();
   Ui::ViewImp::PostInit();
   CoreOf()->SetLocksHitTesting(true);
 }
@@ -390,6 +392,11 @@ void ViewImp::TrackPress(Point positionPt, bool released) {
   if (candidate == previous && !released) {
     return;
   }
+  ApplyPressedRow(previous, candidate, released);
+}
+
+void ViewImp::ApplyPressedRow(std::optional<RowPosition> const& previous, std::optional<RowPosition> const& candidate,
+                              bool released) {
   if (previous && candidate != previous) {
     if (auto const found = state_.rowViews.find(*previous); found != state_.rowViews.end()) {
       found->second.view->SetSelected(false);
@@ -409,6 +416,28 @@ void ViewImp::TrackPress(Point positionPt, bool released) {
   // The click may reload, detach the source or close the screen that owns the list.
   std::shared_ptr<Ui::ViewImp> const keepAlive = shared_from_this();
   source_->HandleRowClicked(same, candidate);
+}
+
+void ViewImp::ClickRowByUser(RowPosition row) {
+  if (source_ == nullptr) {
+    return;
+  }
+  ResetPressState();
+  std::optional<RowPosition> const previous = selectedRowQ_;
+  ApplyPressedRow(previous, source_->ResolvePressedRowQ(previous, row), true);
+}
+
+bool ViewImp::IsRowClickable(RowPosition row) {
+  return source_ != nullptr && source_->ResolvePressedRowQ(std::nullopt, row) == row;
+}
+
+std::optional<RowPosition> ViewImp::FindRowOfViewQ(Ui::View const* rowView) const {
+  for (auto const& [position, entry] : state_.rowViews) {
+    if (static_cast<Ui::View const*>(entry.view.get()) == rowView) {
+      return position;
+    }
+  }
+  return std::nullopt;
 }
 
 void ViewImp::HandleViewportChanged(double pixelsPerPoint) { HandleScrollViewLayout(pixelsPerPoint); }

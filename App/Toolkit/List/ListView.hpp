@@ -102,6 +102,14 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
   void HandleHoveringFinished(double pixelsPerPoint) override;
   void HandleHoveringUpdated(Point positionPt, double pixelsPerPoint) override;
 
+  // The user's click on a row that assistive technology asked for: the same
+  // road as a press released on the row. Nothing happens without a source.
+  void ClickRowByUser(RowPosition row);
+  // Whether a click on the row would select it (the list has selectable rows).
+  bool IsRowClickable(RowPosition row);
+  // Where the row view shows now, or nothing (a view waiting in the pool).
+  std::optional<RowPosition> FindRowOfViewQ(Ui::View const* rowView) const;
+
   // What the list shows now, for its tests and the benchmark.
   ListState const& GetListState() const { return state_; }
   ViewPool const& GetViewPool() const { return pool_; }
@@ -128,6 +136,10 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
   void ApplyHoveredRow(std::optional<RowPosition> const& hoveredRowQ);
   void HoverAt(Point positionPt);
   void TrackPress(Point positionPt, bool released);
+  // Moves the shown selection from the previous row to the candidate; with
+  // released, the click ends there and the source hears of it.
+  void ApplyPressedRow(std::optional<RowPosition> const& previous, std::optional<RowPosition> const& candidate,
+                       bool released);
   void ResetPressState();
 
   Source* source_ = nullptr;

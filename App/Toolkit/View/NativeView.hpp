@@ -117,6 +117,17 @@ class NativeViewProtocol {
 
   // The superview's bounds origin changed: the Qt position moves.
   virtual void ApplyNativeGeometry() = 0;
+
+  // What assistive technology announces of the control, given by the program
+  // (Toolkit/View/Accessibility.hpp); empty gives back the control's own (its
+  // title, caption or placeholder). A widget that stands in front of another
+  // (a captioned choice's container) passes them on to it.
+  virtual void SetAccessibleNameQ(std::optional<QString> const& name) {
+    GetWidget()->setAccessibleName(name.value_or(QString()));
+  }
+  virtual void SetAccessibleDescriptionQ(std::optional<QString> const& description) {
+    GetWidget()->setAccessibleDescription(description.value_or(QString()));
+  }
 };
 
 // The native view of a widget; null when it adopts no protocol.

@@ -221,6 +221,26 @@ void ViewCoreImp::ApplyNativeViewState() {
   nativeView_->SetHitTestingMode(hitTestingMode_);
   nativeView_->SetAlphaValue(opacityValue_->GetFloat());
   ApplyNativeVisibility();
+  if (accessibleNameQ_) {
+    nativeView_->SetAccessibleNameQ(accessibleNameQ_);
+  }
+  if (accessibleDescriptionQ_) {
+    nativeView_->SetAccessibleDescriptionQ(accessibleDescriptionQ_);
+  }
+}
+
+void ViewCoreImp::SetAccessibleNameQ(std::optional<QString> const& name) {
+  accessibleNameQ_ = name;
+  if (nativeView_ != nullptr) {
+    nativeView_->SetAccessibleNameQ(name);
+  }
+}
+
+void ViewCoreImp::SetAccessibleDescriptionQ(std::optional<QString> const& description) {
+  accessibleDescriptionQ_ = description;
+  if (nativeView_ != nullptr) {
+    nativeView_->SetAccessibleDescriptionQ(description);
+  }
 }
 
 void ViewCoreImp::ApplyNativeVisibility() {

@@ -238,6 +238,10 @@ class ViewCoreImp : public Initable,
   // is only ever hidden here (showing it would open a top-level window).
   void ApplyNativeVisibility();
   void StoreBgColorQ(std::optional<Color> const& color);
+  // What assistive technology announces of the view (Toolkit/View/Accessibility.hpp),
+  // kept here so that a widget made anew gets them too.
+  void SetAccessibleNameQ(std::optional<QString> const& name);
+  void SetAccessibleDescriptionQ(std::optional<QString> const& description);
   // Layout hooks of the core, the facade and the view delegate, in that order.
   void AnnounceLayout(double pixelsPerPoint);
   void HandleWindowHoveringBlockedFlagChanged();
@@ -277,6 +281,8 @@ class ViewCoreImp : public Initable,
   int64_t activeAnimationCount_ = 0;
   std::unique_ptr<WindowKeyboardInputListener> keyboardInputListener_;
   std::unique_ptr<std::unordered_map<String, String>> properties_;
+  std::optional<QString> accessibleNameQ_;
+  std::optional<QString> accessibleDescriptionQ_;
   NativeViewProtocol* nativeView_ = nullptr;  // owned: the core deletes its widget when it detaches it
   QPointer<QWidget> nativeWidget_;
   std::shared_ptr<NativeLayer> layer_;

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -870,6 +871,11 @@ void WindowImp::HandleNativeWillAppear() {
 }
 
 void WindowImp::HandleNativeDidAppear() {
+  // A window comes up with its first control focused (a sheet, a dialog, the
+  // primary window), unless Qt focused one already.
+  if (View* const root = rootController_ ? rootController_->GetRootView() : rootView_.get()) {
+    FocusFirstControlSoon(root);
+  }
   if (rootController_) {
     ControllerCoreImpOf(rootController_.get())->GetNativeController()->ViewDidAppear();
   } else {
@@ -1070,6 +1076,12 @@ bool WindowImp::RestoreFrameIfNamed() {
 
 // --- lookups ---------------------------------------------------------------------
 
+Window* LiveWindowFromNativeWindowQ(QWidget* nativeWindow) {
+  CHECK(nativeWindow != nullptr);
+  auto* control = dynamic_cast<WindowImp::NativeWindowControl*>(nativeWindow);
+  return control != nullptr ? control->GetOwnerQ() : nullptr;
+}
+
 Window* WindowFromNativeWindowQ(QWidget* nativeWindow) {
   CHECK(nativeWindow != nullptr);
   auto* control = dynamic_cast<WindowImp::NativeWindowControl*>(nativeWindow);
@@ -1109,43 +1121,92 @@ bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event) {
 
 void ForgetKeyRoutedAhead() { gKeyRoutedAhead.reset(); }
 
-std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window) {
-  CHECK(window != nullptr);
-  struct Entry {
-    QWidget* widget;
-    QPoint place;
-  };
-  std::vector<Entry> entries;
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
+namespace {
+
+bool IsTabStop(QWidget const* widget) {
+  return widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->focusProxy() == nullptr;
+}
+
+// The tab stops among the parent's shown child widgets and their
+// descendants: the children in reading order, each followed by its own.
+void AppendTabStopsInReadingOrder(QWidget* parent, QWidget* window, std::vector<QWidget*>* order) {
+  std::vector<QWidget*> children;
+  for (QObject* object : parent->children()) {
+    auto* const widget = qobject_cast<QWidget*>(object);
     // Widgets of a window of their own (a dialog made with this parent) are not this window's.
-    if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled() ||
-        (widget->focusPolicy() & Qt::TabFocus) == 0 || widget->focusProxy() != nullptr) {
-      continue;
+    if (widget != nullptr && !widget->isWindow() && widget->isVisibleTo(window)) {
+      children.push_back(widget);
     }
-    entries.push_back({widget, widget->mapTo(window, QPoint(0, 0))});
   }
-  // Top to bottom; a row gathers the widgets whose tops lie within the
-  // tolerance of the row's first (highest) one; then each row left to right.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](Entry const& a, Entry const& b) { return a.place.y() < b.place.y(); });
-  std::vector<QWidget*> order;
-  order.reserve(entries.size());
+  std::stable_sort(children.begin(), children.end(),
+                   [](QWidget const* a, QWidget const* b) { return a->geometry().top() < b->geometry().top(); });
   size_t rowStart = 0;
-  while (rowStart < entries.size()) {
+  while (rowStart < children.size()) {
+    // A row: the first (highest) widget and those whose tops lie within the
+    // tolerance of its top or whose middles lie beside it (a small checkbox
+    // and a tall padded button, both centred on one line).
+    QRect const first = children[rowStart]->geometry();
     size_t rowEnd = rowStart + 1;
-    while (rowEnd < entries.size() &&
-           entries[rowEnd].place.y() - entries[rowStart].place.y() <= kTabOrderRowTolerancePt) {
+    while (rowEnd < children.size()) {
+      QRect const next = children[rowEnd]->geometry();
+      if (next.top() - first.top() > kTabOrderRowTolerancePt && next.center().y() > first.bottom()) {
+        break;
+      }
       ++rowEnd;
     }
-    std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                     entries.begin() + static_cast<std::ptrdiff_t>(rowEnd),
-                     [](Entry const& a, Entry const& b) { return a.place.x() < b.place.x(); });
+    std::stable_sort(children.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                     children.begin() + static_cast<std::ptrdiff_t>(rowEnd),
+                     [](QWidget const* a, QWidget const* b) { return a->geometry().left() < b->geometry().left(); });
     for (size_t i = rowStart; i < rowEnd; ++i) {
-      order.push_back(entries[i].widget);
+      if (IsTabStop(children[i])) {
+        order->push_back(children[i]);
+      }
+      AppendTabStopsInReadingOrder(children[i], window, order);
     }
     rowStart = rowEnd;
   }
+}
+
+}  // namespace
+
+std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window) {
+  CHECK(window != nullptr);
+  std::vector<QWidget*> order;
+  AppendTabStopsInReadingOrder(window, window, &order);
   return order;
+}
+
+void FocusFirstControlIfUnfocused(QWidget* scope) {
+  CHECK(scope != nullptr);
+  QWidget* const window = scope->window();
+  if (LiveWindowFromNativeWindowQ(window) == nullptr || !scope->isVisibleTo(window)) {
+    return;
+  }
+  // A control elsewhere keeps the focus (the sidebar the user moves through
+  // with the arrow keys); one inside the scope has it already.
+  QWidget* const focused = window->focusWidget();
+  if (focused != nullptr && focused != window && focused->isVisibleTo(window) && focused->isEnabled()) {
+    return;
+  }
+  for (QWidget* const control : TabOrderInReadingOrder(window)) {
+    if (control == scope || scope->isAncestorOf(control)) {
+      control->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+void FocusFirstControlSoon(View* view) {
+  CHECK(view != nullptr);
+  QPointer<QWidget> const scope(ViewCoreImp::FromView(view)->GetNativeView());
+  CHECK(scope != nullptr);
+  // After the event that changed the screen (a click, whose press the window
+  // handles after this) and the layout that places the new controls.
+  QTimer::singleShot(0, scope.data(), [scope] {
+    if (scope != nullptr) {
+      FocusFirstControlIfUnfocused(scope.data());
+    }
+  });
 }
 
 }  // namespace Main::Ui

@@ -321,6 +321,7 @@ class WindowImp : public Initable,
 
  private:
   friend Window* WindowFromNativeWindowQ(QWidget* nativeWindow);
+  friend Window* LiveWindowFromNativeWindowQ(QWidget* nativeWindow);
   friend bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event);
   class MainMenuLink;
   // What the window asks of its native window beyond QWidget.
@@ -379,6 +380,8 @@ class WindowImp : public Initable,
 // The program's window that owns a native window, or null for a widget of
 // another kind; a null widget stops the program.
 Window* WindowFromNativeWindowQ(QWidget* nativeWindow);
+// The same, also null for a native window whose program window is gone.
+Window* LiveWindowFromNativeWindowQ(QWidget* nativeWindow);
 // The native window of one of the program's windows; a null window stops the program.
 QWidget* NativeWindowFromWindow(Window* window);
 
@@ -401,8 +404,20 @@ inline constexpr double kTabOrderRowTolerancePt = 6;
 
 // The widgets that Tab visits in a top-level widget: its visible, enabled
 // descendants that take focus by Tab (and stand for themselves, not through a
-// focus proxy), in reading order of their places: rows from top to bottom,
-// each from left to right. Null stops the program.
+// focus proxy), in reading order: among the children of each widget, rows from
+// top to bottom, each from left to right, every child followed by the tab stops
+// inside it (a list's rows come together, before the bar under the list). A
+// row gathers the widgets whose tops lie within the tolerance of its highest
+// one's top or whose middles lie beside that one. Null stops the program.
 std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
+
+// Gives the keyboard focus to the first control of the tab order that lies
+// inside the scope, when no shown, enabled control of the scope's window has
+// it (it went with a screen or page taken away, or the window just came up).
+// Nothing happens outside a program window. Null stops the program.
+void FocusFirstControlIfUnfocused(QWidget* scope);
+// The same for the view's widget, from the event loop once the current event
+// is handled; dropped when the widget is gone by then. Null stops the program.
+void FocusFirstControlSoon(View* view);
 
 }  // namespace Main::Ui

@@ -7,6 +7,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Places/PlacesCnode.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/NewPlace/PlaceFieldParts.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -47,6 +48,7 @@ void TitleCnodeImp::PostInit() {
   delegate->TitleCnode_AddView(label_, Main::String("TitleLabel"));
   textField_ = TextFieldView::Make();
   textField_->SetDelegate(std::dynamic_pointer_cast<TextFieldView::Delegate>(shared_from_this()));
+  SetAccessibleName(textField_.get(), Main::String("Title"));
   delegate->TitleCnode_AddView(textField_, Main::String("TitleTextField"));
 }
 

@@ -10,6 +10,7 @@
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {
@@ -116,7 +117,12 @@ void BackupRowViewBase::ShowBackup(long long placeId, Core::Monitor::BackupItem 
       break;
   }
   kindImage_->SetToolTipQ(Core::MakeBackupKindToTitleDmap().Get(item.kind));
-  textLabel_->SetText(AppendBackupSuffix(MakeMainText(placeId, item), item));
+  Main::String const rowText = MakeMainText(placeId, item);
+  textLabel_->SetText(AppendBackupSuffix(rowText, item));
+  // Every row has the same two buttons: their names say which backup they act on.
+  SetAccessibleName(extractButton_.get(), Main::String(AppendEllipsis(Main::String("Extract")).GetStdString() + " " +
+                                                       rowText.GetStdString()));
+  SetAccessibleName(showButton_.get(), Main::String("Show " + rowText.GetStdString()));
   sizeLabel_->SetText(MakeBackupSizeText(item, inProgress));
   // The file being written cannot be extracted yet, but can be shown.
   extractButton_->SetEnabled(!inProgress);

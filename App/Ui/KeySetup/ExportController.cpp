@@ -13,6 +13,7 @@
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -49,6 +50,7 @@ void ControllerImp::PostInit() {
   passphraseField_->SetDelegate(fieldDelegate);
   passphraseField_->SetSecure(true);
   passphraseField_->SetHandlesEnter(true);
+  SetAccessibleName(passphraseField_.get(), String("Passphrase"));
 
   confirmationLabel_ = LabelView::Make();
   confirmationLabel_->SetText(String("Confirm:"));
@@ -57,6 +59,7 @@ void ControllerImp::PostInit() {
   confirmationField_->SetDelegate(fieldDelegate);
   confirmationField_->SetSecure(true);
   confirmationField_->SetHandlesEnter(true);
+  SetAccessibleName(confirmationField_.get(), String("Confirm Passphrase"));
 
   mismatchLabel_ = LabelView::Make();
   mismatchLabel_->SetText(String("Passphrases do not match"));

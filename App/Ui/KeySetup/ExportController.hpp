@@ -48,6 +48,7 @@ class ControllerImp : public Framer::PlainControllerImp,
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
   String GetTitle() override;
+  std::optional<String> GetSheetNameQ() override { return GetTitle(); }
   // Escape and the sheet's close button.
   void HandleCloseRequest() override;
   // Escape cancels; Return exports after the full check.

@@ -12,6 +12,7 @@
 #include "Core/KeyManager/KeyFile.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/Panels/Alert.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -65,6 +66,7 @@ void ControllerImp::PostInit() {
   passphraseField_->SetDelegate(std::shared_ptr<TextFieldView::Delegate>(self));
   passphraseField_->SetSecure(true);
   passphraseField_->SetHandlesEnter(true);
+  SetAccessibleName(passphraseField_.get(), String("Passphrase"));
   backButton_ = SystemButtonView::Make();
   backButton_->SetTitle(String("Back"));
   backButton_->SetDelegate(buttonDelegate);

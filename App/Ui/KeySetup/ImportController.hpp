@@ -62,6 +62,7 @@ class ControllerImp : public Framer::PlainControllerImp,
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
   String GetTitle() override;
+  std::optional<String> GetSheetNameQ() override { return GetTitle(); }
   // The user closed the sheet (mode OpenedKeyFile): Cancel.
   void HandleCloseRequest() override;
   // The field takes the focus once the page is in its window.

@@ -5,6 +5,8 @@
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Navigator {
@@ -39,6 +41,8 @@ void ControllerImp::PostInit() {
   list_ = List::ViewImp::Make();
   list_->SetSource(listSource_.get());
   list_->SetScrollingDisabledIfContentFitsViewport(true);
+  // Reached with Tab; Up and Down move through the entries.
+  list_->SetHandlesKeyboardInput(true);
   AddNamedSubview(list_.get(), Main::String("List"));
 
   rightUnderborder_ = VisualEffectView::Make();
@@ -122,6 +126,19 @@ void ControllerImp::ChangeDetailSelection(DetailSelection selection, bool update
   }
   LockDelegate()->NavigatorController_HandleDetailSelectionChanged();
   UpdateActivityFlags();
+}
+
+bool ControllerImp::HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const& extraState) {
+  bool const up = input == KeyboardInput::MakeNoncharKey(kNoncharKeyUp, {});
+  bool const down = input == KeyboardInput::MakeNoncharKey(kNoncharKeyDown, {});
+  if ((up || down) && HasKeyboardFocus(list_.get())) {
+    auto const index = static_cast<uint32_t>(selection_);
+    if ((up && index > 0) || (down && index < static_cast<uint32_t>(DetailSelection::Settings))) {
+      ChangeDetailSelection(static_cast<DetailSelection>(up ? index - 1 : index + 1), true);
+    }
+    return true;
+  }
+  return Framer::PlainControllerImp::HandleKeyboardInput(input, extraState);
 }
 
 DetailSelection ControllerImp::ListSource_GetDetailSelection() { return selection_; }

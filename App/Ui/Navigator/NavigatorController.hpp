@@ -66,6 +66,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Deinit() override;
   void Layout(double pixelsPerPoint) override;
   void Disengage() override;
+  // Up and Down in the focused list move to the entry above or below, as a click on it would.
+  bool HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const& extraState) override;
 
   // Controller
   void Engage() override;

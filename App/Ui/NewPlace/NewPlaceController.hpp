@@ -88,6 +88,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Layout(double pixelsPerPoint) override;
   void Disengage() override;
   String GetTitle() override;
+  std::optional<String> GetSheetNameQ() override { return GetTitle(); }
   // The user closed the sheet's window: as "Cancel".
   void HandleCloseRequest() override;
 

@@ -9,6 +9,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Panels/Reveal.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 
 namespace Main::Ui {
 
@@ -97,6 +98,12 @@ void PlacePathFieldViews::Make(Main::String const& name, std::shared_ptr<TextFie
   showButton->SetDelegate(buttonDelegate);
   showButton->SetTitle(Main::String("Show in File Manager"));
   addView(showButton, named("ShowButton"));
+
+  // The label in front names the field; the buttons of the Source and the
+  // Destination say which one they change or show.
+  SetAccessibleName(textField.get(), name);
+  SetAccessibleDescription(changeButton.get(), name);
+  SetAccessibleDescription(showButton.get(), name);
 }
 
 std::optional<FileSystem::Path> PlacePathFieldViews::GetTextPathQ() const {

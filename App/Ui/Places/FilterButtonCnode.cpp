@@ -29,8 +29,8 @@ void FilterButtonCnodeImp::PostInit() {
   view_->Setup(FileResource::ImageName("ToolbarFilter"), Theme::ToolbarFilterOnImage());
   std::shared_ptr<FilterButtonCnodeDelegate> const delegate = LockWeakDelegateChecked(delegate_);
   delegate->FilterButtonCnode_AddView(view_, Main::String("FilterButton"));
+  view_->SetTitle(Main::String("Filter"));
   std::shared_ptr<LabelView::Instance> const label = view_->GetLabelView();
-  label->SetText(Main::String("Filter"));
   delegate->FilterButtonCnode_AddView(label, Main::String("FilterButtonLabel"));
 }
 

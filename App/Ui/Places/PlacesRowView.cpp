@@ -8,6 +8,7 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Places {
@@ -62,6 +63,20 @@ std::optional<Image> StatusImageQ(Core::Backuper::PlaceStatus runState) {
       return Theme::PlacesPlaceFailedImage();
     default:
       return std::nullopt;
+  }
+}
+
+// What the status image says, for assistive technology.
+Main::String StatusNameOf(Core::Backuper::PlaceStatus runState) {
+  switch (runState) {
+    case Core::Backuper::PlaceStatus::Archiving:
+      return Main::String("Backing up");
+    case Core::Backuper::PlaceStatus::Succeeded:
+      return Main::String("Backed up");
+    case Core::Backuper::PlaceStatus::Failed:
+      return Main::String("Failed to back up");
+    default:
+      return Main::String();
   }
 }
 
@@ -196,6 +211,10 @@ void DefaultRowViewImp::Configure(long long placeId, std::shared_ptr<DefaultRowV
   statusImage_->SetImageQ(statusImageQ);
 
   titleLabel_->SetText(place.title);
+  // The box and the button have no caption of their own: the row's title names them.
+  SetAccessibleName(checkbox_.get(), place.title);
+  SetAccessibleName(detailsButton_.get(), Main::String("Edit " + place.title.GetStdString()));
+  SetAccessibleName(statusImage_.get(), StatusNameOf(runState));
   titleLabel_->SetToolTipQ(place.title);
   titleLabel_->SetTextColor(checked ? Theme::PlacesRowTitleColor() : StandardLabelColor());
 

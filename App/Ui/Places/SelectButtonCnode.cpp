@@ -31,8 +31,8 @@ void SelectButtonCnodeImp::PostInit() {
   view_->SetDelegate(std::dynamic_pointer_cast<ToolbarCheckboxViewDelegate>(shared_from_this()));
   std::shared_ptr<SelectButtonCnodeDelegate> const delegate = LockWeakDelegateChecked(delegate_);
   delegate->SelectButtonCnode_AddView(view_, Main::String("SelectButton"));
+  view_->SetTitle(Main::String("Select"));
   std::shared_ptr<LabelView::Instance> const label = view_->GetLabelView();
-  label->SetText(Main::String("Select"));
   delegate->SelectButtonCnode_AddView(label, Main::String("SelectButtonLabel"));
 }
 

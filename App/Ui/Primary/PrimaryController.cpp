@@ -7,6 +7,7 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Toolkit/View/Window.hpp"
 
 namespace Main::Ui::Primary {
 namespace {
@@ -62,6 +63,8 @@ void ControllerImp::Engage() {
     InstallDetailController();
     engaging_ = false;
   });
+  // The window comes up with the screen's first control focused, not the sidebar's list.
+  FocusFirstControlSoon(currentDetail_->GetRootView());
 }
 
 void ControllerImp::Disengage() {
@@ -185,6 +188,8 @@ void ControllerImp::NavigatorController_HandleDetailSelectionChanged() {
   }
   RemoveCurrentDetail();
   InstallDetailController();
+  // The controls of the screen that went had the focus: the new screen's first takes it.
+  FocusFirstControlSoon(currentDetail_->GetRootView());
 }
 
 void ControllerImp::NavigatorController_HandleDetailReselected() {

@@ -107,6 +107,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Layout(double pixelsPerPoint) override;
   void Disengage() override;
   String GetTitle() override;
+  std::optional<String> GetSheetNameQ() override { return GetTitle(); }
   // As "Cancel".
   void HandleCloseRequest() override;
 

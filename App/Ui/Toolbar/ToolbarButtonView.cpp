@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/NamedSubviews.hpp"
 #include "Ui/Toolbar/ToolbarImages.hpp"
@@ -56,6 +57,8 @@ void HolderImp::Configure(FileResource::ImageName imageName, Main::String const&
     configurer(button_);
   }
   label_->SetText(title);
+  // The title is a label under the glyph: it names the button too.
+  SetAccessibleName(button_.get(), title);
   imageName_ = imageName;
   UpdateAppearance();
 }

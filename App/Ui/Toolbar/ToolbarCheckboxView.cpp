@@ -2,6 +2,7 @@
 
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarImages.hpp"
 
@@ -71,6 +72,13 @@ CheckboxView::State ToolbarCheckboxViewImp::GetState() { return checkbox_->GetSt
 void ToolbarCheckboxViewImp::SetState(CheckboxView::State state) { checkbox_->SetState(state); }
 
 std::shared_ptr<LabelView::Instance> ToolbarCheckboxViewImp::GetLabelView() { return label_; }
+
+void ToolbarCheckboxViewImp::SetTitle(Main::String const& title) {
+  label_->SetText(title);
+  // The box is the control; the background opens the menu that selects all or none.
+  SetAccessibleName(checkbox_.get(), title);
+  SetAccessibleName(button_.get(), Main::String(title.GetStdString() + " Menu"));
+}
 
 void ToolbarCheckboxViewImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
   CHECK(button == button_.get());

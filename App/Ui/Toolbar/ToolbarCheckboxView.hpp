@@ -43,6 +43,8 @@ class ToolbarCheckboxView : public virtual BoxView::Instance {
   // Shows the state; the delegate is not told.
   virtual void SetState(CheckboxView::State state) = 0;
   virtual std::shared_ptr<LabelView::Instance> GetLabelView() = 0;
+  // The label's text, which also names the control's parts for assistive technology.
+  virtual void SetTitle(Main::String const& title) = 0;
 };
 
 class ToolbarCheckboxViewImp : public BoxView::InstanceImp,
@@ -68,6 +70,7 @@ class ToolbarCheckboxViewImp : public BoxView::InstanceImp,
   CheckboxView::State GetState() override;
   void SetState(CheckboxView::State state) override;
   std::shared_ptr<LabelView::Instance> GetLabelView() override;
+  void SetTitle(Main::String const& title) override;
 
   // From its own parts; anything else stops the program.
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;

@@ -1,6 +1,7 @@
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
 
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarImages.hpp"
 
@@ -83,6 +84,13 @@ void ToolbarSplitPopUpViewImp::SetMode(uint32_t mode) {
 }
 
 std::shared_ptr<LabelView::Instance> ToolbarSplitPopUpViewImp::GetLabelView() { return label_; }
+
+void ToolbarSplitPopUpViewImp::SetTitle(Main::String const& title) {
+  label_->SetText(title);
+  // The left part switches the mode; the right part opens the menu of modes.
+  SetAccessibleName(left_.get(), title);
+  SetAccessibleName(right_.get(), Main::String(title.GetStdString() + " Menu"));
+}
 
 void ToolbarSplitPopUpViewImp::HandleCustomButtonViewPress(CustomButtonView::Instance* button) {
   if (button == left_.get()) {

@@ -49,6 +49,8 @@ class ToolbarSplitPopUpView : public virtual BoxView::Instance {
   virtual uint32_t GetMode() = 0;
   virtual void SetMode(uint32_t mode) = 0;
   virtual std::shared_ptr<LabelView::Instance> GetLabelView() = 0;
+  // The label's text, which also names the control's parts for assistive technology.
+  virtual void SetTitle(Main::String const& title) = 0;
 };
 
 class ToolbarSplitPopUpViewImp : public BoxView::InstanceImp,
@@ -74,6 +76,7 @@ class ToolbarSplitPopUpViewImp : public BoxView::InstanceImp,
   uint32_t GetMode() override;
   void SetMode(uint32_t mode) override;
   std::shared_ptr<LabelView::Instance> GetLabelView() override;
+  void SetTitle(Main::String const& title) override;
 
   // From its own parts; anything else stops the program.
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;

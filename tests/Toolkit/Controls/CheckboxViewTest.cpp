@@ -4,6 +4,7 @@
 // attributes, accessibility, broken preconditions, and how it looks in light
 // and dark.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "Toolkit/Controls/PixelLightness.hpp"
 #include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/RadioView.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
@@ -422,6 +424,45 @@ TEST(CheckboxViewTest, AccessibilityAnnouncesTheCaptionAndTheState) {
   EXPECT_TRUE(accessible->state().checkStateMixed);
   shown.checkbox->SetEnabled(false);
   EXPECT_TRUE(accessible->state().disabled);
+}
+
+TEST(CheckboxViewTest, PressAndToggleThroughAccessibilityActAsAClick) {
+  // Each action goes down the road of a click: the state follows the click
+  // order (mixed → on, on → off) and the delegate hears of every change.
+  for (QString const& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+    SCOPED_TRACE(action.toStdString());
+    Shown shown(CheckboxView::Make());
+    auto delegate = std::make_shared<CountingDelegate>();
+    shown.checkbox->SetDelegate(delegate);
+    shown.checkbox->SetState(State::Mixed);
+    QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(shown.Container()->GetCheckboxView());
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(action));
+    accessible->actionInterface()->doAction(action);
+    EXPECT_EQ(shown.checkbox->GetState(), State::On);
+    EXPECT_EQ(delegate->changes, 1);
+    EXPECT_EQ(delegate->lastState, State::On);
+    accessible->actionInterface()->doAction(action);
+    EXPECT_EQ(shown.checkbox->GetState(), State::Off);
+    EXPECT_EQ(delegate->changes, 2);
+    // A disabled box does nothing, as a click on it would.
+    shown.checkbox->SetEnabled(false);
+    accessible->actionInterface()->doAction(action);
+    EXPECT_EQ(shown.checkbox->GetState(), State::Off);
+    EXPECT_EQ(delegate->changes, 2);
+  }
+}
+
+TEST(CheckboxViewTest, AGivenNameWinsOverTheCaptionAndNamesABoxWithoutOne) {
+  Shown shown(CheckboxView::Make(), nullptr);
+  QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(shown.Container()->GetCheckboxView());
+  EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+  SetAccessibleName(shown.checkbox.get(), S("Documents"));
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Documents"));
+  shown.checkbox->SetTextQ(S("Caption"));
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Documents"));
+  SetAccessibleName(shown.checkbox.get(), S(""));
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Caption"));
 }
 
 TEST(CheckboxViewDeathTest, BrokenPreconditionsStopTheProgram) {

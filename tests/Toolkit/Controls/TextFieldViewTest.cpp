@@ -192,7 +192,10 @@ TEST(TextFieldViewTest, SecureFieldKeepsItsTextFromClipboardAndAccessibility) {
     EXPECT_FALSE(access->text(t).contains("hunter")) << t;
   }
   EXPECT_TRUE(access->text(QAccessible::Value).isEmpty());
-  EXPECT_EQ(access->textInterface(), nullptr);
+  // The text interface shows a bullet per character, never the characters.
+  ASSERT_NE(access->textInterface(), nullptr);
+  EXPECT_EQ(access->textInterface()->text(0, -1), QString(7, QChar(0x2022)));
+  EXPECT_EQ(access->textInterface()->characterCount(), 7);
   EXPECT_EQ(access->valueInterface(), nullptr);
   EXPECT_TRUE(access->state().passwordEdit);
   EXPECT_TRUE(access->state().focused);
@@ -225,6 +228,28 @@ TEST(TextFieldViewTest, PlainFieldAccessibility) {
   window.Native()->setAccessibleName("Full name");
   window.Field()->SetPlaceholder("Other");
   EXPECT_EQ(access->text(QAccessible::Name), "Full name");
+}
+
+TEST(TextFieldViewTest, TextSetThroughAccessibilityCountsAsTyped) {
+  // Dictation and voice control replace the text through accessibility: the
+  // field takes it as typed, through the filter, and reports it once.
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    FieldWindow window;
+    window.Field()->SetSecure(secure);
+    window.Field()->SetText("first");
+    window.Field()->SetDelegate(delegate);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(window.Native());
+    ASSERT_NE(access, nullptr);
+    ASSERT_NE(access->editableTextInterface(), nullptr);
+    ASSERT_NE(access->textInterface(), nullptr);
+    access->editableTextInterface()->replaceText(0, access->textInterface()->characterCount(), "sec\nond");
+    EXPECT_EQ(window.Field()->GetText().GetStdString(), "sec ond");
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"text sec ond"}));
+    access->editableTextInterface()->insertText(0, "a ");
+    EXPECT_EQ(window.Field()->GetText().GetStdString(), "a sec ond");
+  }
 }
 
 TEST(TextFieldViewTest, SwitchingToSecureAndBackKeepsTextFocusAndSelectionUnreported) {
@@ -384,11 +409,11 @@ TEST(TextFieldViewTest, SettersPushOnlyChanges) {
   EXPECT_FALSE(field->GetSecure());
   EXPECT_EQ(field->GetBorderKind(), BorderKind::Standard);
   EXPECT_EQ(field->GetTextColor().GetCore(), TextFieldView::GetDefaultTextColor().GetCore());
-  // Same text again: the widget is not touched (its edits stay).
+  // Same text again: the widget is not touched (its cursor stays).
   field->SetText("abc");
-  native->setText("typed behind the core's back");
+  native->setCursorPosition(1);
   field->SetText("abc");
-  EXPECT_EQ(native->text(), "typed behind the core's back");
+  EXPECT_EQ(native->cursorPosition(), 1);
   field->SetBorderKind(BorderKind::Borderless);
   EXPECT_FALSE(native->GetBorderColorQ().has_value());
   field->SetBorderKind(BorderKind::Standard);

@@ -321,6 +321,8 @@ TEST(AppInstanceTest, BecomingActiveAfterMoreThan900SecondsRescansTheDestination
     }
     auto recorder = TestSupport::SignalRecorder::Make();
     core->GetMonitorCnode()->AddListener(recorder, String("Statuses"));
+    // The new item's first statuses, however long a loaded machine takes for them.
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return !recorder->heard.empty(); }));
     TestSupport::PumpEventsFor(std::chrono::milliseconds(100));
     recorder->heard.clear();
 
