@@ -1,5 +1,7 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QRegion>
 
 #include "CommonCpp/Check.hpp"
@@ -62,6 +64,47 @@ double ComputeCenterlineOffsetPt(double capHeight, double xHeight, double pixels
 
 bool IsExplicitlyHidden(QWidget const* widget) {
   return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+PushButtonAccessible::PushButtonAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {
+  CHECK(qobject_cast<QAbstractButton*>(widget) != nullptr);
+}
+
+QString PushButtonAccessible::text(QAccessible::Text kind) const {
+  if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+    // A title shows "&" written as "&&" (no mnemonics).
+    QString title = static_cast<QAbstractButton*>(widget())->text();
+    title.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return title;
+  }
+  return QAccessibleWidget::text(kind);
+}
+
+QAccessible::State PushButtonAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  auto* const button = static_cast<QAbstractButton*>(widget());
+  state.pressed = button->isDown();
+  if (auto* const push = qobject_cast<QPushButton*>(button)) {
+    state.defaultButton = push->isDefault();
+  }
+  return state;
+}
+
+QStringList PushButtonAccessible::actionNames() const {
+  if (!widget()->isEnabled()) {
+    return QAccessibleWidget::actionNames();
+  }
+  return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+}
+
+void PushButtonAccessible::doAction(QString const& actionName) {
+  if (actionName == pressAction()) {
+    if (widget()->isEnabled()) {
+      static_cast<QAbstractButton*>(widget())->click();
+    }
+    return;
+  }
+  QAccessibleWidget::doAction(actionName);
 }
 
 bool ShowsNothing(QWidget const* widget) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 #include <Qt>
@@ -92,6 +94,20 @@ void InstallAccessibleFactoryOnce() {
   }();
   (void)installed;
 }
+
+// A push button as assistive technology sees it: named by the name given to
+// it, else by its title; the window's default button says so; pressing it
+// through accessibility clicks it at once, as the mouse does (Qt's own press
+// shows the press first and clicks a moment later, after its window may have
+// gone). A disabled button offers no press.
+class PushButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit PushButtonAccessible(QWidget* widget);
+  QString text(QAccessible::Text kind) const override;
+  QAccessible::State state() const override;
+  QStringList actionNames() const override;
+  void doAction(QString const& actionName) override;
+};
 
 // Whether a control shows its keyboard focus ring: only where keyboard
 // navigation put the focus (Tab, Backtab, a shortcut), not on the control Qt

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/NativeImageView.hpp"
 #include "Toolkit/Controls/NativeLabelView.hpp"
 #include "Toolkit/CustomButtonLayout.hpp"
@@ -43,6 +44,7 @@ class FocusRing final : public QWidget {
 
 NativeCustomButtonView::NativeCustomButtonView(NativeCustomButtonViewDelegate* delegate) : delegate_(delegate) {
   CHECK(delegate_ != nullptr);
+  InstallAccessibleFactoryOnce<NativeCustomButtonView, PushButtonAccessible>();
   setFocusPolicy(Qt::StrongFocus);
   setCheckable(false);
   setAutoRepeat(false);
@@ -372,7 +374,7 @@ void NativeCustomButtonView::LayOutSubviews() {
     textLabelViewQ_->SetFramePt(textFrame);
   }
   if (focusRingQ_ != nullptr) {
-    focusRingQ_->setGeometry(rect());
+    focusRingQ_->setGeometry(FocusRingRect());
   }
 }
 
@@ -512,12 +514,21 @@ void NativeCustomButtonView::focusOutEvent(QFocusEvent* event) {
   Base::focusOutEvent(event);
 }
 
+QRect NativeCustomButtonView::FocusRingRect() const {
+  // Around the button's background (a toolbar button's bezel, without the
+  // room under it where its caption lies), else around the whole button.
+  if (bgImageViewQ_ != nullptr && bgImageViewQ_->isVisibleTo(this) && !bgImageViewQ_->geometry().isEmpty()) {
+    return bgImageViewQ_->geometry();
+  }
+  return rect();
+}
+
 void NativeCustomButtonView::UpdateFocusRing() {
   if (keyboardFocusRing_.IsShown() && focusRingQ_ == nullptr) {
     focusRingQ_ = new FocusRing(this);
   }
   if (focusRingQ_ != nullptr) {
-    focusRingQ_->setGeometry(rect());
+    focusRingQ_->setGeometry(FocusRingRect());
     focusRingQ_->raise();
     focusRingQ_->setVisible(keyboardFocusRing_.IsShown());
   }

@@ -176,6 +176,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   void UpdateSubviewOrder();
   void UpdateAccessibleName();
   void UpdateFocusRing();
+  QRect FocusRingRect() const;
   void EndMousePress();
   std::optional<Image> CurrentBgImageQ() const;
   std::optional<Image> CurrentImageQ() const;

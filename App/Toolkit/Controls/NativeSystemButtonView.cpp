@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Font.hpp"
 
 namespace Main::Ui {
@@ -38,6 +39,7 @@ bool IsReturnShortcut(QKeySequence const& sequence) {
 NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* delegate) : delegate_(delegate) {
   CHECK(delegate != nullptr);
   setFont(Font().GetNativeFont());
+  InstallAccessibleFactoryOnce<NativeSystemButtonView, PushButtonAccessible>();
   setFocusPolicy(Qt::StrongFocus);
   // Enter on a focused button is handled here, not by Qt's dialog rule.
   setAutoDefault(false);

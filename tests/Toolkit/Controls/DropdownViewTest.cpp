@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -319,6 +321,57 @@ TEST(DropdownViewTest, TakesTheFocusAndAnnouncesTheShownTitle) {
   EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Zip"));
   shown.dropdown->SetEnabled(false);
   EXPECT_TRUE(accessible->state().disabled);
+}
+
+// Counts the key presses that reach a widget.
+class KeyPressCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    presses += event->type() == QEvent::KeyPress ? 1 : 0;
+    return false;
+  }
+  int presses = 0;
+};
+
+TEST(DropdownViewTest, ReturnThatPicksInThePopUpGoesNoFurther) {
+  ShownDropdown shown;
+  auto delegate = std::make_shared<RecordingDelegate>();
+  shown.dropdown->SetDelegate(delegate);
+  NativeDropdownView* const native = shown.Native();
+  KeyPressCounter counter;
+  native->installEventFilter(&counter);
+  native->showPopup();
+  QApplication::processEvents();
+  ASSERT_TRUE(native->view()->isVisible());
+  native->view()->setCurrentIndex(native->view()->model()->index(2, 0));
+  // Qt picks and closes at the shortcut override; the key press that follows
+  // would go on to the window's default button.
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(native->view(), &override);
+  EXPECT_FALSE(native->view()->isVisible());
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{2}));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(native, &press);
+  EXPECT_EQ(counter.presses, 0);
+  // The next Return is the window's again.
+  QKeyEvent next(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(native, &next);
+  EXPECT_EQ(counter.presses, 1);
+}
+
+TEST(DropdownViewTest, SelectingAnEntryThroughAccessibilityIsAChoice) {
+  ShownDropdown shown;
+  auto delegate = std::make_shared<RecordingDelegate>();
+  shown.dropdown->SetDelegate(delegate);
+  shown.dropdown->SetSelectedIndexQ(0);
+  NativeDropdownView* const native = shown.Native();
+  // What an entry's toggle does through accessibility while the list is closed.
+  native->view()->selectionModel()->select(native->view()->model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(shown.dropdown->GetSelectedIndexQ(), std::optional<int64_t>(3));
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{3}));
+  // The entry already shown is no new choice.
+  native->view()->selectionModel()->select(native->view()->model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{3}));
 }
 
 TEST(DropdownViewDeathTest, BrokenPreconditionsStopTheProgram) {

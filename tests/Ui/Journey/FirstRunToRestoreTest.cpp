@@ -63,14 +63,19 @@ std::vector<std::string> CompareRestored(std::string const& source, std::string 
   return Main::Testing::CompareSnapshots(expected, actual);
 }
 
-class FirstRunToRestoreTest : public ::testing::Test {
+// Taken twice: with the mouse and the keyboard, and through accessibility alone.
+class FirstRunToRestoreTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
+    CurrentRoad() = GetParam();
     QUORVANE_REQUIRE_PRIVATE_KEYRING();
     Core::Keychain::DeleteSecretKey();
     hasAttributes = Main::Testing::MakeRichTree(photos) && Main::Testing::MakeRichTree(letters);
   }
-  void TearDown() override { Core::Keychain::DeleteSecretKey(); }
+  void TearDown() override {
+    Core::Keychain::DeleteSecretKey();
+    CurrentRoad() = Road::PointerAndKeys;
+  }
 
   // Clicks "Back Up" with both items selected (a click on each row's
   // checkbox that is not ticked), waits for the outcome and clicks "Done";
@@ -132,7 +137,7 @@ class FirstRunToRestoreTest : public ::testing::Test {
   bool hasAttributes = false;
 };
 
-TEST_F(FirstRunToRestoreTest, FromAnEmptyFilesScreenToRestoredBackupsAndASecondStart) {
+TEST_P(FirstRunToRestoreTest, FromAnEmptyFilesScreenToRestoredBackupsAndASecondStart) {
   if (!hasAttributes) {
     GTEST_LOG_(INFO) << "the file system here takes no user attributes; they are not compared";
   }
@@ -388,6 +393,9 @@ TEST_F(FirstRunToRestoreTest, FromAnEmptyFilesScreenToRestoredBackupsAndASecondS
   });
   EXPECT_TRUE(third->HasAcceptedQuit());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, FirstRunToRestoreTest, ::testing::Values(Road::PointerAndKeys, Road::Accessibility),
+                         [](::testing::TestParamInfo<Road> const& info) { return std::string(RoadName(info.param)); });
 
 }  // namespace
 }  // namespace Main::Ui::Journey

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -90,8 +94,55 @@ inline void Settle(Window* window) {
   QApplication::processEvents();
 }
 
+// How the journey acts: as a user with the mouse and the keyboard, or as a
+// screen-reader or voice-control user does, through accessibility alone
+// (press and toggle actions, the text interface, an entry's selection), where
+// every control acted on must carry a name and a role of its own.
+enum class Road { PointerAndKeys, Accessibility };
+
+inline Road& CurrentRoad() {
+  static Road road = Road::PointerAndKeys;
+  return road;
+}
+
+inline char const* RoadName(Road road) { return road == Road::Accessibility ? "Accessibility" : "PointerAndKeys"; }
+
+// The control assistive technology acts on for a view: the view's widget, or
+// the first widget inside it that can be pressed or toggled (a captioned
+// box's button).
+inline QAccessibleInterface* ActionableInterfaceQ(QWidget* widget) {
+  std::deque<QWidget*> queue{widget};
+  while (!queue.empty()) {
+    QWidget* const candidate = queue.front();
+    queue.pop_front();
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(candidate);
+    if (access != nullptr && access->actionInterface() != nullptr) {
+      QStringList const actions = access->actionInterface()->actionNames();
+      if (actions.contains(QAccessibleActionInterface::pressAction()) ||
+          actions.contains(QAccessibleActionInterface::toggleAction())) {
+        return access;
+      }
+    }
+    for (QObject* const child : candidate->children()) {
+      if (auto* const childWidget = qobject_cast<QWidget*>(child); childWidget != nullptr && !childWidget->isWindow()) {
+        queue.push_back(childWidget);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// What the control announces must tell the user what it is.
+inline void ExpectNamedControl(QAccessibleInterface* access) {
+  EXPECT_FALSE(access->text(QAccessible::Name).isEmpty())
+      << "a control without a name, role " << static_cast<int>(access->role());
+  EXPECT_NE(access->role(), QAccessible::Client) << access->text(QAccessible::Name).toStdString();
+  EXPECT_FALSE(access->state().invisible) << access->text(QAccessible::Name).toStdString();
+}
+
 // A left click in the middle of the view, delivered to the widget under the
-// pointer there (which hands it on to its parents when it takes no clicks).
+// pointer there (which hands it on to its parents when it takes no clicks);
+// on the road of accessibility, the control's press (or toggle) action.
 // A view that is hidden or has no size is not clicked: the user cannot.
 inline bool Click(View* view) {
   if (view == nullptr) {
@@ -105,6 +156,20 @@ inline bool Click(View* view) {
     ADD_FAILURE() << "the view to click does not show";
     return false;
   }
+  if (CurrentRoad() == Road::Accessibility) {
+    QAccessibleInterface* const access = ActionableInterfaceQ(widget);
+    if (access == nullptr) {
+      ADD_FAILURE() << "the view offers nothing to press through accessibility";
+      return false;
+    }
+    ExpectNamedControl(access);
+    QStringList const actions = access->actionInterface()->actionNames();
+    access->actionInterface()->doAction(actions.contains(QAccessibleActionInterface::pressAction())
+                                            ? QAccessibleActionInterface::pressAction()
+                                            : QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    return true;
+  }
   QPoint const middle(widget->width() / 2, widget->height() / 2);
   QWidget* target = widget->childAt(middle);
   if (target == nullptr) {
@@ -115,11 +180,24 @@ inline bool Click(View* view) {
   return true;
 }
 
-// Replaces the field's text by typing, key by key, as the user does.
+// Replaces the field's text by typing, key by key, as the user does; on the
+// road of accessibility, through the field's text interface at once, as
+// dictation does.
 inline void Type(View* field, std::string const& text) {
   auto* imp = dynamic_cast<TextFieldView::InstanceImp*>(field);
   ASSERT_NE(imp, nullptr) << "not a text field";
   QLineEdit* const native = imp->GetTextFieldCore()->GetNativeTextField();
+  if (CurrentRoad() == Road::Accessibility) {
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(native);
+    ASSERT_NE(access, nullptr);
+    ExpectNamedControl(access);
+    ASSERT_NE(access->editableTextInterface(), nullptr);
+    ASSERT_NE(access->textInterface(), nullptr);
+    access->editableTextInterface()->replaceText(0, access->textInterface()->characterCount(),
+                                                 QString::fromStdString(text));
+    QApplication::processEvents();
+    return;
+  }
   native->setFocus();
   native->selectAll();
   Testing::SendKey(native, Qt::Key_Backspace);
@@ -139,10 +217,25 @@ inline std::string TextOf(View* view) {
   return "(no text)";
 }
 
-// Picks an entry of a pop-up from the keyboard: Home, then Down.
+// Picks an entry of a pop-up from the keyboard: Home, then Down; on the road
+// of accessibility, with the toggle of the entry in the pop-up's list.
 inline void Choose(View* popUp, int index) {
   auto* combo = qobject_cast<QComboBox*>(Testing::WidgetOf(popUp));
   ASSERT_NE(combo, nullptr) << "not a pop-up";
+  if (CurrentRoad() == Road::Accessibility) {
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(access, nullptr);
+    ExpectNamedControl(access);
+    QAccessibleInterface* const list = access->child(0);
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* const entry = list->child(index);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->actionInterface(), nullptr);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), index);
+    return;
+  }
   combo->setFocus();
   Testing::SendKey(combo, Qt::Key_Home);
   for (int step = 0; step < index; ++step) {

@@ -5,10 +5,14 @@
 // Also the destination suggestion and the unique title on their own.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -288,6 +292,40 @@ TEST_F(NewPlaceSheetTest, AddFollowsTheWarningsOfBothFields) {
     EXPECT_EQ(Warning("SourceWarningLabel"), c.sourceWarning) << c.source;
     EXPECT_EQ(Warning("DestinationWarningLabel"), c.destinationWarning) << c.destination;
   }
+}
+
+TEST_F(NewPlaceSheetTest, AssistiveTechnologyNamesEveryControlAndActsAsTheUser) {
+  Start();
+  Show(Folder("Pictures"));
+  QWidget* const native = NativeWindowFromWindow(window_.get());
+  std::vector<QWidget*> const controls = TabOrderInReadingOrder(native);
+  ASSERT_GE(controls.size(), 6u);
+  std::vector<std::string> names;
+  for (QWidget* const control : controls) {
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(access, nullptr);
+    std::string const name = access->text(QAccessible::Name).toStdString();
+    EXPECT_FALSE(name.empty()) << control->metaObject()->className();
+    EXPECT_NE(access->role(), QAccessible::Client) << name;
+    names.push_back(name + " " + access->text(QAccessible::Description).toStdString());
+  }
+  // No two controls read the same ("Change…" of the Source and of the Destination).
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+
+  // Text set through accessibility (dictation, voice control) counts as typed.
+  QLineEdit* const destination = dynamic_cast<TextFieldView::InstanceImp*>(Field("DestinationTextField"))
+                                     ->GetTextFieldCore()
+                                     ->GetNativeTextField();
+  QAccessibleInterface* const field = QAccessible::queryAccessibleInterface(destination);
+  EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Destination"));
+  field->editableTextInterface()->replaceText(0, field->textInterface()->characterCount(),
+                                              QString::fromStdString(Folder("Backups")));
+  QApplication::processEvents();
+  EXPECT_EQ(Text("DestinationTextField"), Folder("Backups"));
+  EXPECT_EQ(Warning("DestinationWarningLabel"), "Destination folder does not exist and will be created");
+  EXPECT_TRUE(AddEnabled());
 }
 
 TEST_F(NewPlaceSheetTest, TheSheetIsAsTallAsItsContentAndGrowsWithAWarningLine) {
