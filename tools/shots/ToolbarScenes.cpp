@@ -11,6 +11,7 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "KeyboardFocusMark.hpp"
 #include "Scenes.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
@@ -119,7 +120,12 @@ Built BuildToolbars() {
   AddBar(*scene, ToolbarView::Kind::Bottom, {{0, height - 58}, {width, 58}});
   AddButton(*scene, ImageName("ToolbarAdd"), "Add", 12, height - 53);
   AddButton(*scene, ImageName("ToolbarFilter"), "Prune", width - 108, height - 53, false);
-  AddButton(*scene, ImageName("ToolbarRefresh"), "Refresh", width - 60, height - 53);
+  std::shared_ptr<ToolbarButtonView::Holder> refresh =
+      AddButton(*scene, ImageName("ToolbarRefresh"), "Refresh", width - 60, height - 53);
+  // "Refresh" focused as by Tab: the ring goes round the button, not through its label.
+  QWidget* const focused = ViewCoreImp::FromView(refresh->GetButtonView())->GetNativeView();
+  focused->installEventFilter(new KeyboardFocusMark(focused));
+  focused->setFocus(Qt::TabFocusReason);
   return Finish(scene, {width, height});
 }
 

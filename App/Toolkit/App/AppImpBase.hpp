@@ -44,7 +44,10 @@ class AppFrontWindows : public virtual Interface {
   // that is not the program's, such as a file dialog).
   virtual Window* GetKeyWindowQ() = 0;
   // The program's window the user works in: the key window itself, or the
-  // window that owns the key window (a sheet's or a dialog's owner); or null.
+  // window that owns the key window (a sheet's or a dialog's owner); with no
+  // active window at all (a panel just closed and nothing activated the
+  // window again), the one program window that is shown when no other window,
+  // pop-up or modal window is; else null.
   virtual Window* GetMainWindowQ() = 0;
   virtual bool HasAttachedSheet(Window* window) = 0;
   virtual MainMenuChainLink* GetMainMenuChainLink(Window* window) = 0;

@@ -114,11 +114,18 @@ bool NativeDropdownView::eventFilter(QObject* watched, QEvent* event) {
       pickingKeyQ_ = key->keyCombination();
       QCoreApplication::instance()->installEventFilter(this);
     }
-  } else if (pickingKeyQ_ && event->type() == QEvent::KeyPress) {
+  } else if (pickingKeyQ_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress ||
+                                 event->type() == QEvent::KeyRelease)) {
     bool const same = static_cast<QKeyEvent*>(event)->keyCombination() == *pickingKeyQ_;
+    if (same && event->type() == QEvent::ShortcutOverride && !view()->isVisible()) {
+      // Offered again to the window the pop-up closed over: taken, so that no
+      // shortcut (the default button's Return) acts on it.
+      event->accept();
+      return true;
+    }
     pickingKeyQ_.reset();
     QCoreApplication::instance()->removeEventFilter(this);
-    if (same && !view()->isVisible()) {
+    if (same && event->type() == QEvent::KeyPress && !view()->isVisible()) {
       return true;
     }
   }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QShortcut>
 #include <QStyle>
@@ -13,6 +14,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Color.hpp"
 #include "Toolkit/Font.hpp"
 
 namespace Main::Ui {
@@ -132,6 +134,23 @@ double NativeSystemButtonView::ComputeLastBaselineOffsetFromBottomPt(Size size, 
   double const baselineY =
       contents.origin.y + (contents.size.height - metrics.height()) * 0.5 + metrics.ascent();
   return size.height - RoundPtToPixels(baselineY, pixelsPerPoint);
+}
+
+void NativeSystemButtonView::paintEvent(QPaintEvent* event) {
+  Base::paintEvent(event);
+  if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    return;
+  }
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  QRectF const bevel = style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
+  ring.setAlphaF(0.85f);
+  painter.setPen(QPen(ring, 2.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(bevel.adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
 }
 
 bool NativeSystemButtonView::event(QEvent* event) {

@@ -14,6 +14,7 @@
 // can stand in measurements of its own.
 #pragma once
 
+#include <QPaintEvent>
 #include <QPushButton>
 
 #include <optional>
@@ -74,6 +75,10 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   virtual double ComputeLastBaselineOffsetFromBottomPt(Size size, double pixelsPerPoint);
 
  protected:
+  // The style's own focus frame is faint (in the dark appearance hardly seen): a
+  // clear ring in the accent colour goes round the button while the keyboard
+  // put the focus there.
+  void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -55,6 +56,16 @@ void AppendShownTexts(QWidget* widget, QStringList* texts) {
   }
 }
 
+// The first shown checkbox inside the widget, or null.
+QCheckBox const* ShownCheckboxQ(QWidget const* widget) {
+  for (QCheckBox const* const box : widget->findChildren<QCheckBox const*>()) {
+    if (box->isVisibleTo(widget)) {
+      return box;
+    }
+  }
+  return nullptr;
+}
+
 class AccessibleListRow final : public QAccessibleWidget {
  public:
   AccessibleListRow(QWidget* widget, RowView* row) : QAccessibleWidget(widget, QAccessible::ListItem), row_(row) {}
@@ -77,6 +88,12 @@ class AccessibleListRow final : public QAccessibleWidget {
     if (position && ListOfRowWidgetQ(widget())->IsRowClickable(*position)) {
       state.selectable = true;
       state.selected = row_->IsSelected();
+    }
+    // A row with a box of its own (an item ticked for the next backup) is as
+    // checked as its box.
+    if (QCheckBox const* const box = ShownCheckboxQ(widget())) {
+      state.checkable = true;
+      state.checked = box->checkState() == Qt::Checked;
     }
     return state;
   }

@@ -2,6 +2,9 @@
 // windows and their controllers, and the first-answer rule.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -10,6 +13,8 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "Toolkit/App/FakeApp.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/View/Window.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 
 namespace Main::Ui {
@@ -174,6 +179,34 @@ TEST(AppImpBaseTest, ModalStackAndSession) {
   app.EndModalSession();
   app.RemoveModalWindow(FakeWindow(0));
   EXPECT_FALSE(app.HasModalWindows());
+}
+
+TEST(AppImpBaseTest, WithNoActiveWindowTheOneShownProgramWindowTakesTheMenuCommands) {
+  Testing::AnimatorScope animator;
+  Testing::Log log;
+  std::unique_ptr<AppFrontWindows> const front = MakeNativeAppFrontWindows();
+  std::shared_ptr<WindowImp> const window = WindowImp::Make();
+  window->SetRootViewQ(Testing::MakeLoggingView("root", &log));
+  window->GetNativeWindow()->show();
+  // A file panel closed and nothing activated the window again.
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  EXPECT_EQ(front->GetKeyWindowQ(), nullptr);
+  EXPECT_EQ(front->GetMainWindowQ(), window.get());
+  // Which of two shown windows the user works in cannot be told.
+  std::shared_ptr<WindowImp> const other = WindowImp::Make();
+  other->SetRootViewQ(Testing::MakeLoggingView("other", &log));
+  other->GetNativeWindow()->show();
+  EXPECT_EQ(front->GetMainWindowQ(), nullptr);
+  other->GetNativeWindow()->hide();
+  EXPECT_EQ(front->GetMainWindowQ(), window.get());
+  // Nor while a window of another kind (a foreign dialog) is shown.
+  QWidget foreign;
+  foreign.show();
+  EXPECT_EQ(front->GetMainWindowQ(), nullptr);
+  foreign.hide();
+  window->GetNativeWindow()->hide();
+  EXPECT_EQ(front->GetMainWindowQ(), nullptr);
 }
 
 // A test run's application object takes its resources from the tests

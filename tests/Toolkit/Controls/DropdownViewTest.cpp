@@ -350,6 +350,12 @@ TEST(DropdownViewTest, ReturnThatPicksInThePopUpGoesNoFurther) {
   QApplication::sendEvent(native->view(), &override);
   EXPECT_FALSE(native->view()->isVisible());
   EXPECT_EQ(delegate->reports, (std::vector<int64_t>{2}));
+  // Offered again to the window the pop-up closed over, the key is taken
+  // there, so that no shortcut acts on it.
+  QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  again.ignore();
+  QApplication::sendEvent(shown.window->GetNativeWindow(), &again);
+  EXPECT_TRUE(again.isAccepted());
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QApplication::sendEvent(native, &press);
   EXPECT_EQ(counter.presses, 0);

@@ -403,6 +403,46 @@ TEST_F(NativeViewWindowTest, TabFollowsTheLayoutInReadingOrder) {
   EXPECT_EQ(press(Qt::Key_Tab), expected[0]);
 }
 
+TEST_F(NativeViewWindowTest, TabVisitsAContainerWholeAndReadsCentredControlsAsOneRow) {
+  // A list row: a short box at the left and a tall padded button at the
+  // right, both centred on one line; a bar under the row. The button's top
+  // lies far above the box's, yet the box comes first, and the row's
+  // controls come together before the bar.
+  Probe probes[4] = {{"row"}, {"box"}, {"button"}, {"bar"}};
+  std::shared_ptr<View> row = MakeProbeView(&probes[0]);
+  std::shared_ptr<View> box = MakeProbeView(&probes[1], Kind::Text);
+  std::shared_ptr<View> button = MakeProbeView(&probes[2], Kind::Text);
+  std::shared_ptr<View> bar = MakeProbeView(&probes[3], Kind::Text);
+  Add(root, row, {{0, 10}, {140, 60}});
+  Add(row, box, {{10, 31}, {18, 18}});
+  Add(row, button, {{90, 10}, {40, 40}});
+  Add(root, bar, {{0, 80}, {30, 20}});
+  std::vector<QWidget*> const expected = {Testing::WidgetOf(box), Testing::WidgetOf(button), Testing::WidgetOf(bar),
+                                          Testing::WidgetOf(field)};
+  EXPECT_EQ(TabOrderInReadingOrder(Top()), expected);
+}
+
+TEST_F(NativeViewWindowTest, AScopesFirstControlTakesAFocusThatWasLost) {
+  Probe probes[3] = {{"screen"}, {"first"}, {"second"}};
+  std::shared_ptr<View> screen = MakeProbeView(&probes[0]);
+  std::shared_ptr<View> first = MakeProbeView(&probes[1], Kind::Text);
+  std::shared_ptr<View> second = MakeProbeView(&probes[2], Kind::Text);
+  Add(root, screen, {{0, 40}, {140, 80}});
+  Add(screen, second, {{10, 40}, {40, 20}});
+  Add(screen, first, {{10, 10}, {40, 20}});
+  // A control outside the scope that has the focus keeps it.
+  FocusFirstControlIfUnfocused(Testing::WidgetOf(screen));
+  EXPECT_TRUE(Testing::WidgetOf(field)->hasFocus());
+  // The focus went with a screen taken away: the new one's first control takes it.
+  Testing::WidgetOf(field)->clearFocus();
+  FocusFirstControlIfUnfocused(Testing::WidgetOf(screen));
+  EXPECT_TRUE(Testing::WidgetOf(first)->hasFocus());
+  // One inside the scope keeps it.
+  Testing::WidgetOf(second)->setFocus();
+  FocusFirstControlIfUnfocused(Testing::WidgetOf(screen));
+  EXPECT_TRUE(Testing::WidgetOf(second)->hasFocus());
+}
+
 TEST_F(NativeViewWindowTest, LayoutHookRunsBeforeTheDelegateHearsOfThePass) {
   log.clear();
   root->InvalidateLayout();

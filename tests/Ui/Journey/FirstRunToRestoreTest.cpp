@@ -229,6 +229,12 @@ TEST_P(FirstRunToRestoreTest, FromAnEmptyFilesScreenToRestoredBackupsAndASecondS
     // its source.
     ASSERT_TRUE(view.Go("History"));
     ASSERT_NE(view.HistoryScreen(), nullptr);
+    // A control keeps the keyboard focus: the sidebar's list that was
+    // clicked, else the new screen's first control.
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] {
+      QWidget* const focused = NativeWindowFromWindow(view.window)->focusWidget();
+      return focused != nullptr && focused->isVisible() && focused->focusPolicy() != Qt::NoFocus;
+    }));
     ASSERT_TRUE(TestSupport::PumpEventsUntil(
         [&] { return view.HistoryRows(".zip").size() == 1 && view.HistoryRows(".encrypted").size() == 1; }));
     EXPECT_EQ(view.HistoryHeader(0), "Today");
