@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QFocusEvent>
+
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "KeyboardFocusMark.hpp"
@@ -126,6 +129,9 @@ Built BuildToolbars() {
   QWidget* const focused = ViewCoreImp::FromView(refresh->GetButtonView())->GetNativeView();
   focused->installEventFilter(new KeyboardFocusMark(focused));
   focused->setFocus(Qt::TabFocusReason);
+  // The window is not shown yet, so Qt tells the button nothing: as Tab would.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(focused, &focusIn);
   return Finish(scene, {width, height});
 }
 
