@@ -1,6 +1,8 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
 #include <QAbstractButton>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QRegion>
 
@@ -105,6 +107,16 @@ void PushButtonAccessible::doAction(QString const& actionName) {
     return;
   }
   QAccessibleWidget::doAction(actionName);
+}
+
+void PaintKeyboardFocusRing(QWidget* widget, QRectF const& rect, double radius) {
+  QPainter painter(widget);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
+  ring.setAlphaF(0.75f);
+  painter.setPen(QPen(ring, 2.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(rect.adjusted(1.25, 1.25, -1.25, -1.25), radius, radius);
 }
 
 bool ShowsNothing(QWidget const* widget) {

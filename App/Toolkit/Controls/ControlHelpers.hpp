@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QRectF>
 #include <QStringList>
 #include <QString>
 #include <QWidget>
@@ -108,6 +109,10 @@ class PushButtonAccessible : public QAccessibleWidget {
   QStringList actionNames() const override;
   void doAction(QString const& actionName) override;
 };
+
+// Paints the keyboard focus ring just inside the rectangle: the accent colour,
+// 2.5 points wide, with rounded corners of the radius.
+void PaintKeyboardFocusRing(QWidget* widget, QRectF const& rect, double radius);
 
 // Whether a control shows its keyboard focus ring: only where keyboard
 // navigation put the focus (Tab, Backtab, a shortcut), not on the control Qt

@@ -29,15 +29,7 @@ class FocusRing final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
-    ring.setAlphaF(0.75f);
-    painter.setPen(QPen(ring, 2.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 5, 5);
-  }
+  void paintEvent(QPaintEvent*) override { PaintKeyboardFocusRing(this, QRectF(rect()), 5); }
 };
 
 }  // namespace

@@ -174,6 +174,16 @@ class AccessibleSegmentor : public QAccessibleWidget {
 
   int childCount() const override { return static_cast<int>(view_->GetSegmentCount()); }
 
+  // Named, unless the program named it, by the selected tab (as a pop-up by its shown title).
+  QString text(QAccessible::Text kind) const override {
+    int64_t const selected = view_->GetSelectedSegment();
+    if (kind == QAccessible::Name && view_->accessibleName().isEmpty() && selected >= 0 &&
+        selected < view_->GetSegmentCount()) {
+      return MakeQString(view_->GetLabel(selected));
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) {
       return nullptr;

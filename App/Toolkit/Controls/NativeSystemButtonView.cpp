@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QShortcut>
 #include <QStyle>
@@ -14,7 +13,6 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
-#include "Toolkit/Color.hpp"
 #include "Toolkit/Font.hpp"
 
 namespace Main::Ui {
@@ -143,14 +141,7 @@ void NativeSystemButtonView::paintEvent(QPaintEvent* event) {
   }
   QStyleOptionButton option;
   initStyleOption(&option);
-  QRectF const bevel = style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
-  ring.setAlphaF(0.85f);
-  painter.setPen(QPen(ring, 2.5));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(bevel.adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+  PaintKeyboardFocusRing(this, style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this), 4);
 }
 
 bool NativeSystemButtonView::event(QEvent* event) {

@@ -1,11 +1,11 @@
-// Keyboard and assistive technology beyond what a control does by itself.
 // What assistive technology (screen readers, voice control, switch access)
 // announces of a view beyond what the control says of itself: a name where the
 // control shows none of its own (a glyph button whose title is a label beside
 // it, a field named by the label in front of it, an image that carries
-// meaning), and a description that tells apart controls of the same name (a
-// row's "Extract…" carries the row). A widget made anew for the view (a text
-// field turned secure) keeps them. Main thread only.
+// meaning), and a description that tells apart controls of the same name (the
+// Source's and the Destination's "Change…"). A widget made anew for the view
+// (a text field turned secure) keeps them. And whether a view has the
+// keyboard focus. Main thread only.
 #pragma once
 
 #include "CommonCpp/String.hpp"

@@ -6,6 +6,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Monitor/Cnode.hpp"
 #include "Toolkit/Panels/Reveal.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -43,6 +44,7 @@ void BackupListCnodeImp::PostInit() {
   listView_ = MakeShared<List::ViewImp>();
   listView_->SetBgColorQ(Theme::ListBgColor());
   listView_->SetHandlesKeyboardInput(true);
+  SetAccessibleName(listView_.get(), Main::String("Backups"));
   listView_->SetSource(source_.get());
   LockDelegate()->BackupListCnode_AddView(listView_.get(), Main::String("List"));
 }

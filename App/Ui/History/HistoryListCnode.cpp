@@ -6,6 +6,7 @@
 #include "Core/History/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Panels/Reveal.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::History {
@@ -40,6 +41,7 @@ void ListCnodeImp::PostInit() {
   listView_ = MakeShared<List::ViewImp>();
   listView_->SetBgColorQ(Theme::ListBgColor());
   listView_->SetHandlesKeyboardInput(true);
+  SetAccessibleName(listView_.get(), Main::String("Backups"));
   listView_->SetSource(source_.get());
   LockDelegate()->ListCnode_AddView(listView_, Main::String("List"));
 }

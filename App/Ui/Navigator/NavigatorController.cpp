@@ -43,6 +43,7 @@ void ControllerImp::PostInit() {
   list_->SetScrollingDisabledIfContentFitsViewport(true);
   // Reached with Tab; Up and Down move through the entries.
   list_->SetHandlesKeyboardInput(true);
+  SetAccessibleName(list_.get(), Main::String("Sidebar"));
   AddNamedSubview(list_.get(), Main::String("List"));
 
   rightUnderborder_ = VisualEffectView::Make();

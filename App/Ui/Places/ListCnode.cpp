@@ -5,6 +5,7 @@
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Places {
@@ -72,6 +73,7 @@ void ListCnodeImp::PostInit() {
   listView_ = MakeShared<ListView>(dropTarget_.get());
   listView_->SetBgColorQ(Theme::ListBgColor());
   listView_->SetHandlesKeyboardInput(true);
+  SetAccessibleName(listView_.get(), Main::String("Items"));
   listView_->SetSource(source_.get());
   LockDelegate()->ListCnode_AddView(listView_, Main::String("List"));
 }

@@ -140,6 +140,20 @@ inline void ExpectNamedControl(QAccessibleInterface* access) {
   EXPECT_FALSE(access->state().invisible) << access->text(QAccessible::Name).toStdString();
 }
 
+// Every control the keyboard reaches in the window (a screen with its
+// sidebar, a sheet) announces a name and a role of its own.
+inline void ExpectEveryControlNamed(QWidget* window) {
+  for (QWidget* const control : TabOrderInReadingOrder(window)) {
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(access, nullptr);
+    EXPECT_FALSE(access->text(QAccessible::Name).isEmpty())
+        << control->metaObject()->className() << " (" << typeid(*control).name() << ") in "
+        << window->windowTitle().toStdString() << " at " << control->mapTo(window, QPoint()).x() << ","
+        << control->mapTo(window, QPoint()).y() << " " << control->width() << "x" << control->height();
+    EXPECT_NE(access->role(), QAccessible::Client) << access->text(QAccessible::Name).toStdString();
+  }
+}
+
 // A left click in the middle of the view, delivered to the widget under the
 // pointer there (which hands it on to its parents when it takes no clicks);
 // on the road of accessibility, the control's press (or toggle) action.
@@ -163,6 +177,7 @@ inline bool Click(View* view) {
       return false;
     }
     ExpectNamedControl(access);
+    ExpectEveryControlNamed(widget->window());
     QStringList const actions = access->actionInterface()->actionNames();
     access->actionInterface()->doAction(actions.contains(QAccessibleActionInterface::pressAction())
                                             ? QAccessibleActionInterface::pressAction()
