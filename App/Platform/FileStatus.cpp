@@ -5,21 +5,32 @@
 
 namespace Main::Platform {
 
-std::optional<FileStatus> GetFileStatusQ(std::string const& path, bool followLinks) {
+namespace {
+
+std::optional<FileStatus> StatxQ(int dirFd, char const* path, int flags) {
   struct statx st {};
-  int const flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+  if (::statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
     return std::nullopt;
   }
   FileStatus status;
   status.mode = st.stx_mode;
   status.size = static_cast<std::int64_t>(st.stx_size);
   status.modificationSeconds = st.stx_mtime.tv_sec;
+  status.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  status.inode = st.stx_ino;
   if ((st.stx_mask & STATX_BTIME) != 0) {
     status.birthSeconds = st.stx_btime.tv_sec;
   }
   return status;
 }
+
+}  // namespace
+
+std::optional<FileStatus> GetFileStatusQ(std::string const& path, bool followLinks) {
+  return StatxQ(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+std::optional<FileStatus> GetOpenFileStatusQ(int fd) { return StatxQ(fd, "", AT_EMPTY_PATH); }
 
 bool SetModificationTime(std::string const& path, std::int64_t seconds) {
   struct timespec times[2];

@@ -22,11 +22,20 @@ struct FileStatus {
   std::optional<std::int64_t> birthSeconds;   // whole seconds since 1970; none when not reported
   std::int64_t modificationSeconds = 0;       // whole seconds since 1970 (rounded down)
   std::uint32_t userFlags = 0;                // always 0 here: no user flags exist
+  std::uint64_t device = 0;                   // with the inode, which item this is
+  std::uint64_t inode = 0;
 };
+
+// Whether two statuses are of one and the same item.
+inline bool IsSameItem(FileStatus const& a, FileStatus const& b) { return a.device == b.device && a.inode == b.inode; }
 
 // statx of the item; with followLinks false a final symbolic link is the item
 // itself. None when the call fails.
 std::optional<FileStatus> GetFileStatusQ(std::string const& path, bool followLinks);
+
+// statx of an open file (what the descriptor reads, whatever its path names
+// now). None when the call fails.
+std::optional<FileStatus> GetOpenFileStatusQ(int fd);
 
 // Sets the modification time to whole seconds, never through a link.
 bool SetModificationTime(std::string const& path, std::int64_t seconds);

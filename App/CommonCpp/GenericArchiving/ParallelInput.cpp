@@ -182,12 +182,21 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
 
   // False when the run stops.
   bool PrepareFile(InputEnumerator::Issue issue, bool compress) {
-    FileDescriptor const file(::open(GetSourcePath(issue).GetCString(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat status {};
-    bool const opened = file.Get() >= 0 && ::fstat(file.Get(), &status) == 0;
-    int64_t const size = opened ? static_cast<int64_t>(status.st_size) : 0;
+    // Never waits on a named pipe that took the file's place; a regular file reads as
+    // without the flag.
+    FileDescriptor const file(
+        ::open(GetSourcePath(issue).GetCString(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    std::optional<Platform::FileStatus> status;
+    if (file.Get() >= 0) {
+      status = Platform::GetOpenFileStatusQ(file.Get());
+    }
+    if (status && !S_ISREG(status->mode)) {
+      status.reset();  // the walk saw a file, but a folder or a pipe is there now
+    }
+    bool const opened = status.has_value();
+    int64_t const size = opened ? status->size : 0;
     ContentPlan const plan = options_.plan ? options_.plan(compress, size) : ContentPlan{compress};
-    auto contents = std::make_shared<PreparedContents>(shared_from_this(), opened, plan, size);
+    auto contents = std::make_shared<PreparedContents>(shared_from_this(), status, plan, size);
     std::shared_ptr<PreparedContents::State> const state = contents->state_;
     if (!opened) {
       state->complete = true;  // nobody else sees the contents yet
@@ -462,8 +471,9 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
 // ---------------------------------------------------------------------------
 // PreparedContents
 
-PreparedContents::PreparedContents(std::shared_ptr<ParallelInputRun> run, bool opened, ContentPlan plan, int64_t size)
-    : run_(std::move(run)), opened_(opened), plan_(plan), size_(size), state_(std::make_shared<State>()) {}
+PreparedContents::PreparedContents(std::shared_ptr<ParallelInputRun> run, std::optional<Platform::FileStatus> status,
+                                   ContentPlan plan, int64_t size)
+    : run_(std::move(run)), statusQ_(std::move(status)), plan_(plan), size_(size), state_(std::make_shared<State>()) {}
 
 PreparedContents::~PreparedContents() {
   run_->Abandon(*state_);

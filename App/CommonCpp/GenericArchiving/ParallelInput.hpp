@@ -18,6 +18,7 @@
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
+#include "Platform/FileStatus.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -79,13 +80,19 @@ class PreparedContents {
     bool looksLikeText = false;
   };
 
-  PreparedContents(std::shared_ptr<ParallelInputRun> run, bool opened, ContentPlan plan, int64_t size);
+  // The status is the open file's (none when it was not opened).
+  PreparedContents(std::shared_ptr<ParallelInputRun> run, std::optional<Platform::FileStatus> status, ContentPlan plan,
+                   int64_t size);
   ~PreparedContents();
   PreparedContents(PreparedContents const&) = delete;
   PreparedContents& operator=(PreparedContents const&) = delete;
 
-  // False when the file could not be opened; then the first step is ReadFailed.
-  bool WasOpened() const { return opened_; }
+  // False when the file could not be opened, or was no regular file by then; then the
+  // first step is ReadFailed.
+  bool WasOpened() const { return statusQ_.has_value(); }
+  // Kind, mode, size and times of the file that is read, taken from the open file: what
+  // the path names now may be another item (the file was replaced meanwhile).
+  std::optional<Platform::FileStatus> const& GetStatusWhenOpenedQ() const { return statusQ_; }
   bool IsDeflated() const { return plan_.deflate; }
   // The file's size when it was opened.
   int64_t GetSizeWhenOpened() const { return size_; }
@@ -103,7 +110,7 @@ class PreparedContents {
   struct Block;
 
   std::shared_ptr<ParallelInputRun> run_;
-  bool const opened_;
+  std::optional<Platform::FileStatus> const statusQ_;
   ContentPlan const plan_;
   int64_t const size_;
   std::shared_ptr<State> state_;

@@ -318,9 +318,16 @@ class BasicArchiverImp final : public BasicArchiver {
     if (!contents.WasOpened()) {
       return {Error::InputFailed, false, 0};
     }
+    // The entry's kind, mode and times are those of the file that was read: when the path
+    // names another item by now (the file was replaced by a link, a folder or a pipe, or
+    // removed), the file fails rather than be written as what stands there.
+    std::optional<FileSystem::StatusRecord> const status = FileSystem::LstatQ(item);
+    if (!status || !S_ISREG(status->mode) || !Platform::IsSameItem(*status, *contents.GetStatusWhenOpenedQ())) {
+      return {Error::InputFailed, false, 0};
+    }
     zip_fileinfo info;
     int64_t size = 0;
-    if (!FillEntryInfo(item, info, size)) {
+    if (!FillEntryInfo(*status, info, size)) {
       return {Error::InputFailed, false, 0};
     }
     // The library marks an entry as text when its compressor took the data for text; the
@@ -413,12 +420,14 @@ class BasicArchiverImp final : public BasicArchiver {
   // The entry's time (local calendar time of the modification date), its Unix mode and
   // its size, from the item itself (links not followed).
   static bool FillEntryInfo(Path const& item, zip_fileinfo& info, int64_t& size) {
-    std::memset(&info, 0, sizeof(info));
     const auto status = FileSystem::LstatQ(item);
-    if (!status) {
-      return false;
-    }
-    const auto utc = FileSystem::GetModificationDateQ(*status);
+    return status && FillEntryInfo(*status, info, size);
+  }
+
+  // The same from a status taken already.
+  static bool FillEntryInfo(FileSystem::StatusRecord const& status, zip_fileinfo& info, int64_t& size) {
+    std::memset(&info, 0, sizeof(info));
+    const auto utc = FileSystem::GetModificationDateQ(status);
     if (!utc) {
       return false;
     }
@@ -441,8 +450,8 @@ class BasicArchiverImp final : public BasicArchiver {
     info.tmz_date.tm_mon = static_cast<uInt>(local->month - 1);
     info.tmz_date.tm_year = static_cast<uInt>(local->year);
     info.internal_fa = 0;
-    info.external_fa = static_cast<uLong>(status->mode) << 16;
-    size = status->size;
+    info.external_fa = static_cast<uLong>(status.mode) << 16;
+    size = status.size;
     return true;
   }
 

@@ -2,6 +2,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/Zflate/Workers.hpp"
@@ -297,10 +298,17 @@ Decryptor::Result DecryptorImp::Decrypt(const Source& source, const Destination&
   progress_ = destination.progress;
   Result result;
 
-  // 2. Open the encrypted file.
+  // 2. Open the encrypted file: a regular file only, looked at without waiting (a
+  // named pipe of that name would hold the open until a writer came, past Cancel
+  // and quit), and then read through that very descriptor.
   input_.close();
   input_.clear();
-  FileSystem::OpenInputFileStream(input_, *file_, std::ios::binary);
+  FileSystem::FileDescriptor const opened(::open(file_->GetCString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (opened.Get() >= 0 && ::fstat(opened.Get(), &status) == 0 && S_ISREG(status.st_mode)) {
+    FileSystem::OpenInputFileStream(input_, FileSystem::MakePath("/proc/self/fd/" + std::to_string(opened.Get())),
+                                    std::ios::binary);
+  }
   if (!input_.is_open() || !input_) {
     input_.close();
     Fail(result, ErrorKind::CouldNotReadFile);

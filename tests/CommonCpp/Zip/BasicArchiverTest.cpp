@@ -1,11 +1,13 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 
 #include "CommonCpp/Zip/BasicUnarchiver.hpp"
+#include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "ZipTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +207,65 @@ TEST(BasicArchiver, EntryCountsBeyondTheClassicEndRecord) {
       ZipTest::WriteFile(dir / "old.zip", bytes.substr(0, bytes.size() - 22 - 76) + bytes.substr(bytes.size() - 22));
       EXPECT_FALSE(ZipTest::ReadEndRecords(ZipTest::ReadFile(dir / "old.zip")).zip64);
       EXPECT_EQ(CountEntries(dir / "old.zip"), static_cast<int64_t>(count));
+    }
+  }
+}
+
+// A file replaced after the walk opened it (by a link, a folder or a pipe) fails, rather than be written as what the path names now; the file left alone is
+// written with its bytes and mode.
+TEST(BasicArchiver, APreparedFileReplacedSinceItWasReadFails) {
+  using Main::GenericArchiving::InputEnumerator;
+  using Main::GenericArchiving::ParallelInput;
+  using Main::GenericArchiving::ParallelInputOptions;
+  ZipTest::ScratchFolder dir;
+  enum class Swap { None, Link, Folder, Pipe };
+  for (Swap const swap : {Swap::None, Swap::Link, Swap::Folder, Swap::Pipe}) {
+    for (int const workers : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "swap " << static_cast<int>(swap) << ", workers " << workers);
+      std::string const file = dir / "f";
+      std::filesystem::remove_all(file);
+      ZipTest::WriteFile(file, "the contents that were read");
+      ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+      ParallelInputOptions options;
+      options.workers = workers;
+      options.plan = Main::Zip::PlanPreparedFile;
+      options.wantsContents = [](InputEnumerator::Issue const&) -> std::optional<bool> { return true; };
+      ParallelInput input;
+      input.Begin(P(file), Main::FileSystem::FileKind::RegularFile, P("f"),
+                  InputEnumerator::DirectoryOrder::DirectoryAfterContents, P("/"), options);
+      Main::GenericArchiving::PreparedItem item = input.Next();
+      ASSERT_NE(item.contents, nullptr);
+      if (swap != Swap::None) {
+        std::filesystem::remove(file);
+      }
+      switch (swap) {
+        case Swap::None:
+          break;
+        case Swap::Link:
+          std::filesystem::create_symlink("/etc/hostname", file);
+          break;
+        case Swap::Folder:
+          std::filesystem::create_directory(file);
+          break;
+        case Swap::Pipe:
+          ASSERT_EQ(::mkfifo(file.c_str(), 0640), 0);
+          break;
+      }
+      std::string const archive = dir / "a.zip";
+      std::filesystem::remove(archive);
+      auto writer = Main::Zip::MakeBasicArchiver();
+      ASSERT_FALSE(writer->Open(P(archive)).has_value());
+      BasicArchiver::AddFileResult const added = writer->AddPreparedFile(P(file), P("f"), *item.contents, {});
+      ASSERT_FALSE(writer->Close().has_value());
+      input.End();
+      if (swap == Swap::None) {
+        EXPECT_FALSE(added.error.has_value());
+        std::string const listed = DescribeWithPython(archive);
+        EXPECT_NE(listed.find("f|8|3|1|100640|"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("|27\n"), std::string::npos) << listed;
+      } else {
+        EXPECT_EQ(added.error, BasicArchiver::Error::InputFailed);
+      }
     }
   }
 }

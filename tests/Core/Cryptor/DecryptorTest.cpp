@@ -317,6 +317,27 @@ TEST_F(Decryption, DamagedFilesAreRefusedAndLeaveWhatWasThere) {
   const fs::path destination = MakeTestFolder("undamaged");
   EXPECT_EQ(Decrypt(all, destination).code, Decryptor::Code::Done);
   EXPECT_EQ(fs::file_size(destination / "Top" / "ro" / "b.bin"), 150000u);
+
+  // A named pipe or a folder of the backup's name is no backup: refused at once, never
+  // waited on.
+  for (const char* const kind : {"pipe", "folder"}) {
+    const fs::path fake = root_ / (std::string(kind) + ".encrypted");
+    if (std::string(kind) == "pipe") {
+      ASSERT_EQ(::mkfifo(fake.c_str(), 0600), 0);
+    } else {
+      fs::create_directories(fake);
+    }
+    auto decryptor = Main::Core::Cryptor::MakeDecryptor();
+    Decryptor::Source source;
+    source.file = P(fake.string());
+    source.key = &key_;
+    Decryptor::Destination target;
+    target.folder = P(MakeTestFolder(kind).string());
+    const Decryptor::Result result = decryptor->Decrypt(source, target);
+    EXPECT_EQ(result.code, Decryptor::Code::Failed) << kind;
+    ASSERT_TRUE(result.error.has_value()) << kind;
+    EXPECT_EQ(result.error->kind, Kind::CouldNotReadFile) << kind;
+  }
 }
 
 // Authentic streams with hostile records: nothing is written outside the
