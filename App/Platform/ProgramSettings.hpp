@@ -6,7 +6,15 @@
 
 #include <QSettings>
 
+#include <cstdint>
+
 namespace Main::Platform {
+
+// The largest file read. A larger one, or an item there that is not a regular
+// file (a named pipe would hold the read until a writer came), is left alone:
+// the program runs on the defaults, keeps this run's settings in a temporary
+// file and logs it once.
+inline constexpr int64_t kMaxProgramSettingsFileSize = 1024 * 1024;
 
 QSettings MakeProgramSettings();
 

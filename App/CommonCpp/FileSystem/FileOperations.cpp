@@ -2,39 +2,33 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "CommonCpp/Threading.hpp"
 #include "Platform/FileOperations.hpp"
 #include "Platform/Trash.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Main::FileSystem {
 namespace {
 
-// Opens the file and returns its size with the read position at the start;
-// none when it cannot be opened or measured.
-std::optional<int64_t> OpenForWholeRead(Path const& path, std::ifstream& stream) {
-  // A folder opens as a stream too, and its "size" is a huge seek position.
-  std::optional<StatusRecord> const status = StatQ(path);
-  if (!status || (status->mode & S_IFMT) != S_IFREG) {
+// Opens the item for reading without waiting: a named pipe opens at once
+// (and is then refused) rather than blocking until a writer comes along.
+int OpenForWholeRead(Path const& path) {
+  return ::open(path.GetStdString().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// The size of the open item; none when it cannot be measured or is not a
+// regular file (a folder, a pipe, a device).
+std::optional<int64_t> GetRegularFileSizeQ(FileDescriptor const& file) {
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
     return std::nullopt;
   }
-  stream = MakeInputFileStream(path, std::ios_base::binary);
-  if (!stream) {
-    return std::nullopt;
-  }
-  stream.seekg(0, std::ios_base::end);
-  std::streamoff const size = stream.tellg();
-  if (!stream || size < 0) {
-    return std::nullopt;
-  }
-  stream.seekg(0, std::ios_base::beg);
-  if (!stream) {
-    return std::nullopt;
-  }
-  return static_cast<int64_t>(size);
+  return static_cast<int64_t>(status.st_size);
 }
 
 }  // namespace
@@ -56,47 +50,33 @@ void OpenOutputFileStream(std::ofstream& stream, Path const& path, std::ios_base
 }
 
 std::optional<std::vector<uint8_t>> ReadFileQ(Path const& path) {
-  std::ifstream stream;
-  std::optional<int64_t> const size = OpenForWholeRead(path, stream);
+  FileDescriptor const file(OpenForWholeRead(path));
+  std::optional<int64_t> const size = GetRegularFileSizeQ(file);
   if (!size) {
     return std::nullopt;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(*size));
-  if (*size > 0) {
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(*size));
-    if (!stream || stream.gcount() != static_cast<std::streamsize>(*size)) {
-      return std::nullopt;
-    }
+  if (ReadFully(file.Get(), bytes.data(), *size) != *size) {
+    return std::nullopt;
   }
   return bytes;
 }
 
 std::optional<std::string> ReadTextFileToStdStringQ(Path const& path) {
-  std::ifstream stream;
-  std::optional<int64_t> size = OpenForWholeRead(path, stream);
+  FileDescriptor const file(OpenForWholeRead(path));
+  std::optional<int64_t> const size = GetRegularFileSizeQ(file);
   if (!size) {
     return std::nullopt;
   }
-  if (*size >= 3) {
-    char mark[3] = {};
-    stream.read(mark, 3);
-    if (!stream) {
-      return std::nullopt;
-    }
-    if (static_cast<uint8_t>(mark[0]) == 0xEF && static_cast<uint8_t>(mark[1]) == 0xBB &&
-        static_cast<uint8_t>(mark[2]) == 0xBF) {
-      *size -= 3;
-    } else {
-      stream.seekg(0, std::ios_base::beg);
-    }
-  }
   std::string text(static_cast<size_t>(*size), '\0');
-  if (*size > 0) {
-    stream.read(text.data(), static_cast<std::streamsize>(*size));
-    if (stream.bad()) {
-      return std::nullopt;
-    }
-    text.resize(static_cast<size_t>(stream.gcount()));
+  int64_t const count = ReadFully(file.Get(), text.data(), *size);
+  if (count < 0) {
+    return std::nullopt;
+  }
+  text.resize(static_cast<size_t>(count));
+  if (text.size() >= 3 && static_cast<uint8_t>(text[0]) == 0xEF && static_cast<uint8_t>(text[1]) == 0xBB &&
+      static_cast<uint8_t>(text[2]) == 0xBF) {
+    text.erase(0, 3);
   }
   if (!Main::IsValidUtf8(text)) {
     return std::nullopt;

@@ -27,10 +27,11 @@ void OpenInputFileStream(std::ifstream& stream, Path const& path, std::ios_base:
 void OpenOutputFileStream(std::ofstream& stream, Path const& path, std::ios_base::openmode mode);
 
 // The whole file; an empty file gives an empty vector, a folder or any other
-// item that is not a regular file (after following links) gives none.
+// item that is not a regular file (after following links) gives none. The item
+// is opened without waiting, so a named pipe at the path is refused at once.
 std::optional<std::vector<uint8_t>> ReadFileQ(Path const& path);
 // The whole file as UTF-8 text, a leading byte-order mark (EF BB BF) removed;
-// none when the file cannot be read or is not valid UTF-8.
+// none when the file cannot be read (as for ReadFileQ) or is not valid UTF-8.
 std::optional<std::string> ReadTextFileToStdStringQ(Path const& path);
 std::optional<Main::String> ReadTextFileQ(Path const& path);
 

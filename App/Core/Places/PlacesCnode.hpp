@@ -45,6 +45,7 @@ class PlacesCnode : public Changeflow::NodeBase, public virtual Main::Interface 
   virtual Place const& GetPlace(int64_t id) = 0;
   virtual bool HasPlace(int64_t id) = 0;
   // Inserts the place (with a source and a destination) at 0 <= position <= count.
+  // Create and Update cut a title longer than the file allows (4096 bytes).
   virtual int64_t Create(Changeflow::Context& context, Place&& place, int64_t position) = 0;
   virtual void Delete(Changeflow::Context& context, int64_t id) = 0;
   // A place equal to the stored one changes, writes and announces nothing.

@@ -59,7 +59,7 @@ std::optional<Place> ReadPlaceQ(::Json::Value const& element) {
   std::optional<std::string> source = ReadTextMemberQ(element, Key_SourcePath());
   std::optional<std::string> destination = ReadTextMemberQ(element, Key_DestinationPath());
   std::optional<std::string> kindText = ReadTextMemberQ(element, Key_BackupKind());
-  if (!title || !source || !destination || !kindText) {
+  if (!title || !source || !destination || !kindText || title->size() > kMaxPlaceTitleSize) {
     return std::nullopt;
   }
   Place place;
@@ -75,10 +75,29 @@ std::optional<Place> ReadPlaceQ(::Json::Value const& element) {
   return place;
 }
 
+// Cuts the title to kMaxPlaceTitleSize bytes, before the character that
+// crosses the limit.
+void LimitTitle(Place& place) {
+  std::string const& bytes = place.title.GetStdString();
+  if (bytes.size() <= kMaxPlaceTitleSize) {
+    return;
+  }
+  size_t end = kMaxPlaceTitleSize;
+  while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  place.title = Main::String(bytes.substr(0, end));
+}
+
 }  // namespace
 
 std::optional<FileError> ReadPlacesFile(FileSystem::Path const& path, PlacesFileContents& contents) {
   contents.places.clear();
+  // Measured without opening it; a pipe or folder there fails in the read.
+  if (std::optional<FileSystem::StatusRecord> const status = FileSystem::StatQ(path);
+      status && FileSystem::GetFileSize(*status) > kMaxPlacesFileSize) {
+    return FileError::BadContents;
+  }
   JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path);
   if (!document.root) {
     return document.error;
@@ -224,6 +243,7 @@ void PlacesCnodeImp::EmitWithPlaceId(Changeflow::Context& context, Main::String 
 int64_t PlacesCnodeImp::Create(Changeflow::Context& context, Place&& place, int64_t position) {
   CHECK(position >= 0 && position <= GetPlaceCount());
   CHECK(place.source && place.destination);
+  LimitTitle(place);
   int64_t const id = nextId_;
   ++nextId_;
   CHECK(places_.emplace(id, std::move(place)).second);
@@ -247,6 +267,7 @@ void PlacesCnodeImp::Delete(Changeflow::Context& context, int64_t id) {
 void PlacesCnodeImp::Update(Changeflow::Context& context, int64_t id, Place&& place) {
   auto const found = places_.find(id);
   CHECK(found != places_.end());
+  LimitTitle(place);
   if (found->second == place) {
     return;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -42,10 +44,17 @@ class PlacesCnodeImp final : public Main::Initable, public PlacesCnode {
 };
 
 // Reading and writing "Places.json" on their own, for the node and its tests.
+// A file larger than this is taken as damaged (BadContents) and not read: the
+// list the program writes never comes near it.
+inline constexpr int64_t kMaxPlacesFileSize = 16 * 1024 * 1024;
+// The longest title in bytes. A longer one in the file makes it damaged; a
+// longer one handed to Create or Update is cut to it at a character boundary.
+inline constexpr size_t kMaxPlaceTitleSize = 4096;
 struct PlacesFileContents {
   std::vector<Place> places;  // in file order
 };
-// Nothing at the path reads as an empty list.
+// Nothing at the path reads as an empty list; an item that is not a regular
+// file is ReadFailed.
 std::optional<FileError> ReadPlacesFile(FileSystem::Path const& path, PlacesFileContents& contents);
 // The file's text; none when a text of a place is not valid UTF-8 or a place
 // lacks a source or a destination.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,8 +18,12 @@ struct Values {
   History::PruningMode pruningMode = History::PruningMode::Keep3MostRecentBackups;
 };
 
+// A file larger than this is taken as damaged (BadContents) and not read.
+inline constexpr int64_t kMaxSettingsFileSize = 16 * 1024 * 1024;
+
 // Reads the file over the given values; on an error the values read before the
-// failing member stay set. Nothing at the path is no error.
+// failing member stay set. Nothing at the path is no error; an item that is not
+// a regular file is ReadFailed.
 std::optional<FileError> ReadSettingsFile(FileSystem::Path const& path, Values& values);
 // The file's text; none when a path is not valid UTF-8.
 std::optional<std::string> RenderSettingsFile(Values const& values);

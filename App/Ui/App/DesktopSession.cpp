@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "CommonCpp/Check.hpp"
 #include "Platform/RunLoop.hpp"
@@ -73,8 +74,9 @@ void AnswerWithCancel(QWidget* modal) {
 
 }  // namespace
 
-DesktopSession::DesktopSession(AppImpBase* app)
+DesktopSession::DesktopSession(AppImpBase* app, std::function<void()> terminationBegins)
     : app_(app),
+      terminationBegins_(std::move(terminationBegins)),
       previousQuitOnLastWindowClosed_(QGuiApplication::quitOnLastWindowClosed()),
       previousDesktopFileName_(QGuiApplication::desktopFileName()) {
   CHECK(app_ != nullptr);
@@ -133,6 +135,12 @@ void DesktopSession::HandleSignalPipe() {
 }
 
 void DesktopSession::TerminateWithoutAsking() {
+  if (!terminationBegun_) {
+    terminationBegun_ = true;
+    if (terminationBegins_) {
+      terminationBegins_();
+    }
+  }
   app_->HandleTerminatingWindowClosureConfirmed();
   // Ending the loops under an alert would return it unanswered: answer the
   // top one, let its loop return, and look again.

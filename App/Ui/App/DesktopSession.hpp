@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -27,8 +28,10 @@ inline constexpr char kDesktopApplicationId[] = "org.quorvane.Quorvane";
 
 class DesktopSession final : public QObject {
  public:
-  // Needs the QApplication; one session at a time.
-  explicit DesktopSession(AppImpBase* app);
+  // Needs the QApplication; one session at a time. terminationBegins runs
+  // once, when the termination without asking first starts (before any alert
+  // or dialog is answered): what would still open windows stops there.
+  explicit DesktopSession(AppImpBase* app, std::function<void()> terminationBegins = nullptr);
   // Puts the signals' earlier handling and the application's settings back.
   ~DesktopSession() override;
   DesktopSession(DesktopSession const&) = delete;
@@ -43,6 +46,8 @@ class DesktopSession final : public QObject {
   void HandleSignalPipe();
 
   AppImpBase* const app_;
+  std::function<void()> terminationBegins_;
+  bool terminationBegun_ = false;
   bool const previousQuitOnLastWindowClosed_;
   QString const previousDesktopFileName_;
   std::unique_ptr<QSocketNotifier> notifier_;

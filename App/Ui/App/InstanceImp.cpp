@@ -421,12 +421,18 @@ Primary::Controller* InstanceImp::GetPrimaryController() {
 }
 
 bool InstanceImp::HandleOpenFile(FileSystem::Path const& path) {
-  LogStream([&path](std::ostringstream& out) { out << "Opening \"" << path.GetStdString() << "\""; });
+  // A file refused here is not named in the log: a hand-over of many files
+  // would write every one of them (the launcher counts what was not taken).
   if (primaryWindow_ == nullptr) {
     // A failed start-up: no window to take the file.
     return false;
   }
   Primary::Controller* const primary = GetPrimaryController();
+  if (!primary->IsFullyInteractive()) {
+    // A sheet or another modal screen is up: every route below refuses.
+    return false;
+  }
+  LogStream([&path](std::ostringstream& out) { out << "Opening \"" << path.GetStdString() << "\""; });
   std::optional<FileSystem::Path> const extension = FileSystem::GetPathExtensionQ(path);
   // Exact, case-sensitive comparisons: "x.ENCRYPTED" is any other file.
   if (extension.has_value() && extension->GetString() == Core::BackupKindExtension_Encrypted().GetString()) {

@@ -7,10 +7,14 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -27,6 +31,15 @@ namespace {
 // How long a later launch waits for the first to take its files: the first may
 // be busy in a modal loop, but a hung owner must not hold the launch forever.
 constexpr int kForwardTimeoutMilliseconds = 10000;
+
+// How often files that wait for the application to run look again (only while
+// launching runs a loop of its own, or while the quit check is asking).
+constexpr int kWaitForRunningMilliseconds = 50;
+
+// The bus's standard interfaces every object answers.
+constexpr char kPeerInterface[] = "org.freedesktop.DBus.Peer";
+constexpr char kIntrospectableInterface[] = "org.freedesktop.DBus.Introspectable";
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 
 bool IsUsableName(std::string const& bytes) {
   return !bytes.empty() && bytes.find('\0') == std::string::npos && IsValidUtf8(bytes);
@@ -46,6 +59,43 @@ std::string GetCurrentFolder() {
 }
 
 QString GetServiceName() { return QString::fromLatin1(kDesktopApplicationId); }
+
+// The machine's id as the bus library reads it (32 hexadecimal digits); none
+// when neither file holds one. Read here rather than through the library,
+// whose call may end the process when it finds none.
+std::optional<QString> ReadMachineIdQ() {
+  for (char const* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+      continue;
+    }
+    QByteArray const id = file.read(64).trimmed();
+    bool const hexadecimal = std::all_of(id.begin(), id.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (id.size() == 32 && hexadecimal) {
+      return QString::fromLatin1(id);
+    }
+  }
+  return std::nullopt;
+}
+
+// The answer to a call of org.freedesktop.DBus.Peer.
+QDBusMessage AnswerPeerCall(QDBusMessage const& message) {
+  if (!message.signature().isEmpty()) {
+    return message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Takes no arguments"));
+  }
+  if (message.member() == QLatin1String("Ping")) {
+    return message.createReply();
+  }
+  if (message.member() == QLatin1String("GetMachineId")) {
+    if (std::optional<QString> const id = ReadMachineIdQ()) {
+      return message.createReply(*id);
+    }
+    return message.createErrorReply(QDBusError::Failed, QStringLiteral("The machine has no id"));
+  }
+  return message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
+}
 
 }  // namespace
 
@@ -119,8 +169,8 @@ void RaisePrimaryWindow() {
   });
 }
 
-// The exported object: the one method, its introspection, and an error for
-// anything else sent to it.
+// The exported object: the one method, its introspection, the standard
+// interfaces, and an error for anything else sent to it.
 class SingleInstance::LauncherObject final : public QDBusVirtualObject {
  public:
   explicit LauncherObject(SingleInstance* owner) : owner_(owner) {}
@@ -136,8 +186,24 @@ class SingleInstance::LauncherObject final : public QDBusVirtualObject {
     if (message.type() != QDBusMessage::MethodCallMessage) {
       return false;
     }
-    bool const ours = (message.interface().isEmpty() || message.interface() == QLatin1String(kLauncherInterface)) &&
-                      message.member() == QLatin1String(kLauncherOpenFilesMethod);
+    QString const interfaceName = message.interface();
+    QString const member = message.member();
+    // The bus library may answer Peer calls itself before they get here; those
+    // that name no interface always come here.
+    if (interfaceName == QLatin1String(kPeerInterface) ||
+        (interfaceName.isEmpty() && (member == QLatin1String("Ping") || member == QLatin1String("GetMachineId")))) {
+      connection.send(AnswerPeerCall(message));
+      return true;
+    }
+    // Qt answers introspection (introspect()'s interface with the standard
+    // ones) and properties (the object has none) when it is left the call.
+    if (interfaceName == QLatin1String(kIntrospectableInterface) ||
+        interfaceName == QLatin1String(kPropertiesInterface) ||
+        (interfaceName.isEmpty() && member == QLatin1String("Introspect") && message.signature().isEmpty())) {
+      return false;
+    }
+    bool const ours = (interfaceName.isEmpty() || interfaceName == QLatin1String(kLauncherInterface)) &&
+                      member == QLatin1String(kLauncherOpenFilesMethod);
     if (!ours) {
       connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
       return true;
@@ -157,7 +223,8 @@ class SingleInstance::LauncherObject final : public QDBusVirtualObject {
   SingleInstance* const owner_;
 };
 
-SingleInstance::SingleInstance(std::function<void()> raiseWindow) : raiseWindow_(std::move(raiseWindow)) {
+SingleInstance::SingleInstance(std::function<void()> raiseWindow)
+    : raiseWindow_(std::move(raiseWindow)), turns_(std::make_unique<QObject>()) {
   CHECK(raiseWindow_ != nullptr);
 }
 
@@ -221,29 +288,92 @@ LaunchRole SingleInstance::Claim(QDBusConnection connection, std::vector<QString
   return LaunchRole::Forwarded;
 }
 
-void SingleInstance::Serve(AppImpBase* app) {
+void SingleInstance::Serve(AppImpBase* app, std::vector<QString> const& fileNames) {
   CHECK(app != nullptr);
+  CHECK(app_ == nullptr);
   app_ = app;
-  for (QString const& name : std::exchange(waitingFileNames_, {})) {
-    app_->OpenFileNamedWhenRunning(name);
-  }
+  waitingFileNames_.insert(waitingFileNames_.begin(), fileNames.begin(), fileNames.end());
+  ScheduleNextFile();
+}
+
+void SingleInstance::StopOpeningFiles() {
+  stopped_ = true;
+  DropWaitingFiles();
 }
 
 void SingleInstance::HandleForwardedFileNames(std::vector<QByteArray> const& names) {
+  // A hand-over may hold a great many names: counted, not written out.
   LogStream([&names](std::ostringstream& out) { out << "Files from another launch: " << names.size(); });
+  if (stopped_) {
+    LogStdString("The run is ending: the files from another launch are not opened");
+    return;
+  }
+  size_t ignored = 0;
   for (QByteArray const& bytes : names) {
-    std::optional<QString> name = MakeForwardedFileNameQ(bytes);
-    if (!name.has_value()) {
-      LogStdString("Ignored a file name from another launch: not an absolute UTF-8 file name");
-      continue;
-    }
-    if (app_ != nullptr) {
-      app_->OpenFileNamedWhenRunning(*name);
-    } else {
+    if (std::optional<QString> name = MakeForwardedFileNameQ(bytes)) {
       waitingFileNames_.push_back(std::move(*name));
+    } else {
+      ++ignored;
     }
   }
+  if (ignored > 0) {
+    LogStream([ignored](std::ostringstream& out) {
+      out << "Ignored file names from another launch (not absolute UTF-8 file names): " << ignored;
+    });
+  }
+  ScheduleNextFile();
   raiseWindow_();
+}
+
+void SingleInstance::ScheduleNextFile(int delayMilliseconds) {
+  if (app_ == nullptr || stopped_ || waitingFileNames_.empty() || nextFileScheduled_ || openingFile_) {
+    return;
+  }
+  nextFileScheduled_ = true;
+  QTimer::singleShot(delayMilliseconds, turns_.get(), [this] { OpenNextFile(); });
+}
+
+void SingleInstance::OpenNextFile() {
+  nextFileScheduled_ = false;
+  if (stopped_ || openingFile_ || waitingFileNames_.empty()) {
+    return;
+  }
+  // Once the quit is accepted or the run is over, nothing opens any more.
+  if (app_->HasAcceptedQuit() || (appHasRun_ && !app_->IsRunning())) {
+    DropWaitingFiles();
+    return;
+  }
+  // Launching is not over (a loop of its own runs), or the quit check is
+  // asking: the files wait.
+  if (!app_->IsRunning() || app_->IsTerminating()) {
+    ScheduleNextFile(kWaitForRunningMilliseconds);
+    return;
+  }
+  appHasRun_ = true;
+  QString const name = std::move(waitingFileNames_.front());
+  waitingFileNames_.pop_front();
+  openingFile_ = true;
+  bool const opened = app_->OpenFileNamed(name);
+  openingFile_ = false;
+  if (!opened) {
+    ++notOpenedCount_;
+  }
+  if (waitingFileNames_.empty() && notOpenedCount_ > 0) {
+    LogStream([this](std::ostringstream& out) { out << "Files the program did not take: " << notOpenedCount_; });
+    notOpenedCount_ = 0;
+  }
+  ScheduleNextFile();
+}
+
+void SingleInstance::DropWaitingFiles() {
+  if (waitingFileNames_.empty()) {
+    return;
+  }
+  LogStream([this](std::ostringstream& out) {
+    out << "The run is ending: dropped the files still waiting to open: " << waitingFileNames_.size();
+  });
+  waitingFileNames_.clear();
+  notOpenedCount_ = 0;
 }
 
 }  // namespace Main::Ui::App

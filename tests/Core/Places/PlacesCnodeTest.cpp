@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CommonCpp/Changeflow/Context.hpp"
@@ -190,6 +194,60 @@ TEST_F(PlacesCnodeTest, MissingFileIsAnEmptyListAndUnreadableItemsAreReadFailure
   std::filesystem::remove(FilePath());
   folder_.MakeFolder("data/Places.json");
   EXPECT_EQ(node_->Load(*context_), FileError::ReadFailed);
+}
+
+// An item put at a path, and the error reading it gives.
+struct OwnFileCase {
+  char const* name;
+  std::function<void(std::string const&)> make;
+  std::optional<FileError> error;
+};
+
+TEST_F(PlacesCnodeTest, OutsizedFilesAndTitlesAndPipesAreReportedWithoutWaiting) {
+  auto const oneTitled = [](size_t titleSize) {
+    return R"({"Version": 1, "Places": [{"Title": ")" + std::string(titleSize, 'x') +
+           R"(", "SourcePath": "/s", "DestinationPath": "/d", "BackupKind": "Zip"}]})";
+  };
+  // Blanks after the document pad the file to the size.
+  auto const text = [](std::string contents, size_t size = 0) {
+    contents.resize(std::max(contents.size(), size), ' ');
+    return [contents](std::string const& path) { WriteFileText(path, contents); };
+  };
+  auto const bad = std::optional<FileError>(FileError::BadContents);
+  std::vector<OwnFileCase> const cases = {
+      {"file at the limit", text(oneTitled(1), kMaxPlacesFileSize), std::nullopt},
+      {"file over the limit", text(oneTitled(1), kMaxPlacesFileSize + 1), bad},
+      {"title at the limit", text(oneTitled(kMaxPlaceTitleSize)), std::nullopt},
+      {"title over the limit", text(oneTitled(kMaxPlaceTitleSize + 1)), bad},
+      {"huge title", text(oneTitled(kMaxPlacesFileSize / 2)), bad},
+      {"named pipe", [](std::string const& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       FileError::ReadFailed},
+  };
+  for (OwnFileCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(FilePath());
+    c.make(FilePath());
+    // A read that waited on the pipe would end the test binary here instead of hanging it.
+    ::alarm(30);
+    EXPECT_EQ(node_->Load(*context_), c.error);
+    ::alarm(0);
+    EXPECT_EQ(node_->GetPlaceCount(), c.error ? 0 : 1);
+  }
+}
+
+TEST_F(PlacesCnodeTest, OverlongTitlesAreCutBeforeACharacterSoTheFileReadsBack) {
+  std::string const kept(kMaxPlaceTitleSize - 1, 'x');
+  // The two bytes of "\xC3\xA9" would cross the limit: the whole character goes.
+  int64_t const id =
+      node_->Create(*context_, MakePlace((kept + "\xC3\xA9").c_str(), "/s", "/d", BackupKind::Zip), 0);
+  EXPECT_EQ(node_->GetPlace(id).title.GetStdString(), kept);
+  Place longer = node_->GetPlace(id);
+  longer.title = Main::String(std::string(kMaxPlaceTitleSize + 5, 'y'));
+  node_->Update(*context_, id, std::move(longer));
+  std::string const cut(kMaxPlaceTitleSize, 'y');
+  EXPECT_EQ(node_->GetPlace(id).title.GetStdString(), cut);
+  ASSERT_FALSE(node_->Load(*context_).has_value());
+  EXPECT_EQ(TitlesInOrder(), std::vector<std::string>{cut});
 }
 
 TEST_F(PlacesCnodeTest, IdsRestartAtOneOnEveryLoad) {

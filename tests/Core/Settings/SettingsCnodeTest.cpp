@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CommonCpp/Changeflow/Context.hpp"
@@ -154,6 +158,39 @@ TEST_F(SettingsCnodeTest, ReadsOrRejectsHandEditedFiles) {
   EXPECT_EQ(node_->GetLastUsedPlaceSourcePathQ()->GetStdString(), "/s");
   EXPECT_EQ(node_->GetLastUsedPlaceBackupKindQ(), BackupKind::Zip);
   EXPECT_EQ(node_->GetPruningMode(), PruningMode::Keep3MostRecentBackups);
+}
+
+TEST_F(SettingsCnodeTest, AnOutsizedFileOrAPipeIsReportedWithoutWaiting) {
+  // Blanks after the document pad the file to the size.
+  auto const padded = [](int64_t size) {
+    std::string contents = R"({"Version": 1, "PlaceSortingMode": "AZ", "PruningMode": "Keep2MostRecentBackups"})";
+    contents.resize(static_cast<size_t>(size), ' ');
+    return [contents](std::string const& path) { WriteFileText(path, contents); };
+  };
+  struct Case {
+    char const* name;
+    std::function<void(std::string const&)> make;
+    std::optional<FileError> error;
+  };
+  std::vector<Case> const cases = {
+      {"file at the limit", padded(kMaxSettingsFileSize), std::nullopt},
+      {"file over the limit", padded(kMaxSettingsFileSize + 1), FileError::BadContents},
+      {"named pipe", [](std::string const& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       FileError::ReadFailed},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(FilePath());
+    c.make(FilePath());
+    // A read that waited on the pipe would end the test binary here instead of hanging it.
+    ::alarm(30);
+    node_->Load();
+    ::alarm(0);
+    EXPECT_EQ(node_->GetLoadErrorQ(), c.error);
+    // Only a file that was read sets its values.
+    EXPECT_EQ(node_->GetPruningMode(),
+              c.error ? PruningMode::Keep3MostRecentBackups : PruningMode::Keep2MostRecentBackups);
+  }
 }
 
 TEST(SettingsModesTest, TablesListEveryModeInOrder) {

@@ -1,6 +1,7 @@
 // Termination signals: the built program as a child process, offscreen, with a
 // home of its own, ends cleanly with the exit status 0; in-process, a signal
-// that comes while an alert is up still ends the run cleanly.
+// that comes while an alert is up, or while handed-over files wait to open,
+// still ends the run cleanly.
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
+#include "Ui/App/SingleInstance.hpp"
 
 namespace Main::Ui::App {
 namespace {
@@ -128,6 +131,61 @@ TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
     EXPECT_TRUE(app->HasAcceptedQuit());
     EXPECT_EQ(app->GetCoreQ(), nullptr);
   }
+}
+
+// Counts the files it is asked to open, and those asked once the end of the
+// run has begun.
+class CountingInstance final : public Testing::TestInstance {
+ public:
+  bool ending = false;
+  size_t asked = 0;
+  size_t askedWhileEnding = 0;
+
+  bool HandleOpenFile(FileSystem::Path const& path) override {
+    ++asked;
+    if (ending) {
+      ++askedWhileEnding;
+    }
+    return TestInstance::HandleOpenFile(path);
+  }
+};
+
+// Files handed over in bulk: the first (a folder) opens the New Item sheet,
+// the others are refused one per turn while it is up. A signal then drops
+// those still waiting, none is opened once the end has begun (a cancelled
+// sheet is not opened again), and the run ends cleanly.
+TEST(ProgramSignalTest, ASignalWhileHandedOverFilesWaitDropsThemAndEndsTheRun) {
+  Testing::PrivateHomeScope home;
+  std::string const folder = home.Scratch() / "Documents";
+  fs::create_directories(folder);
+  std::vector<QString> const names(100000, QString::fromStdString(folder));
+  auto app = std::make_shared<CountingInstance>();
+  bool raised = false;
+  QTimer raiser;
+  QObject::connect(&raiser, &QTimer::timeout, [&] {
+    if (!raised && QApplication::activeModalWidget() != nullptr) {
+      raised = true;
+      ::raise(SIGTERM);
+    }
+  });
+  raiser.start(2);
+  {
+    SingleInstance handedOver([] {});
+    handedOver.Serve(app.get(), names);
+    // As the program wires them.
+    DesktopSession session(app.get(), [&] {
+      app->ending = true;
+      handedOver.StopOpeningFiles();
+    });
+    Testing::RunApplication(app, {});
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_TRUE(app->HasAcceptedQuit());
+  EXPECT_EQ(app->GetCoreQ(), nullptr);
+  EXPECT_TRUE(app->ending);
+  EXPECT_GE(app->asked, 1u);
+  EXPECT_LT(app->asked, names.size());
+  EXPECT_EQ(app->askedWhileEnding, 0u);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Files handed to the program from outside: the command line's names, the
-// launcher on a private session bus that keeps one instance per user, and the
-// wait until the windows are set up.
+// launcher on a private session bus that keeps one instance per user (and
+// answers the bus's standard calls), the wait until the windows are set up,
+// and the files still waiting when a signal ends the program.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QEventLoop>
 #include <QFile>
@@ -11,9 +13,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,12 +60,12 @@ std::shared_ptr<RecordingApp> MakeApp() {
   return std::make_shared<RecordingApp>();
 }
 
-// Runs the event loop until the condition holds (at most a few seconds).
-bool SpinUntil(std::function<bool()> const& condition) {
+// Runs the event loop until the condition holds (at most the limit).
+bool SpinUntil(std::function<bool()> const& condition, int limitMilliseconds = 5000) {
   QEventLoop loop;
   QTimer limit;
   limit.setSingleShot(true);
-  limit.start(5000);
+  limit.start(limitMilliseconds);
   while (!condition() && limit.isActive()) {
     loop.processEvents(QEventLoop::AllEvents, 20);
   }
@@ -124,10 +130,10 @@ struct ProgramRun {
   QString output;
 };
 
-// Starts the built program in a folder with the private bus as its session bus
-// and serves this process's bus meanwhile (the program calls into it).
-ProgramRun RunBuiltProgram(QStringList const& arguments, std::string const& folder, QString const& busAddress) {
-  QProcess process;
+// The built program, not started yet, in a folder with the private bus as its
+// session bus, offscreen, its output and errors together.
+void SetUpBuiltProgram(QProcess& process, QStringList const& arguments, std::string const& folder,
+                       QString const& busAddress) {
   process.setProgram(QStringLiteral(QUORVANE_PROGRAM));
   process.setArguments(arguments);
   process.setWorkingDirectory(QString::fromStdString(folder));
@@ -139,6 +145,13 @@ ProgramRun RunBuiltProgram(QStringList const& arguments, std::string const& fold
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+// Starts the built program and serves this process's bus meanwhile (the
+// program calls into it).
+ProgramRun RunBuiltProgram(QStringList const& arguments, std::string const& folder, QString const& busAddress) {
+  QProcess process;
+  SetUpBuiltProgram(process, arguments, folder, busAddress);
   QEventLoop loop;
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -359,6 +372,161 @@ TEST(SingleInstanceTest, TheLauncherRefusesNamesACommandLineCouldNotGive) {
   EXPECT_EQ(app->opened, Names{"/ok.encrypted"});
   EXPECT_EQ(raised, 1);
   app->RunWillTerminate();
+}
+
+// Tools that look at the bus find the launcher like any other object: it
+// introspects (its own interface and the standard ones) and answers Peer
+// calls, with the interface named or not; what is not its own is refused.
+TEST(SingleInstanceTest, TheLauncherAnswersTheBusStandardCalls) {
+  PrivateBus bus;
+  REQUIRE_PRIVATE_BUS(bus);
+  std::shared_ptr<RecordingApp> app = MakeApp();
+  app->RunWillFinishLaunching();
+  int raised = 0;
+  SingleInstance first([&] { ++raised; });
+  ASSERT_EQ(first.Claim(bus.Connect(), {}), LaunchRole::Primary);
+  first.Serve(app.get());
+  QDBusConnection caller = bus.Connect();
+  auto const call = [&](QString const& interfaceName, char const* member) {
+    QDBusMessage const message = QDBusMessage::createMethodCall(QString::fromLatin1(kDesktopApplicationId),
+                                                                QString::fromLatin1(kLauncherObjectPath),
+                                                                interfaceName, QString::fromLatin1(member));
+    return caller.call(message, QDBus::BlockWithGui, 5000);
+  };
+  QString const launcher = QString::fromLatin1(kLauncherInterface);
+  QString const introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+  QString const peer = QStringLiteral("org.freedesktop.DBus.Peer");
+  QString const unknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+
+  for (QString const& interfaceName : {introspectable, QString()}) {
+    SCOPED_TRACE(interfaceName.toStdString());
+    QDBusMessage const reply = call(interfaceName, "Introspect");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(reply.arguments().size(), 1);
+    // Each interface's methods with the types of their input arguments.
+    std::map<QString, std::map<QString, QString>> methods;
+    QXmlStreamReader xml(reply.arguments().at(0).toString());
+    QString interfaceSeen;
+    std::optional<QString> methodSeen;
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) {
+        continue;
+      }
+      QXmlStreamAttributes const attributes = xml.attributes();
+      if (xml.name() == u"interface") {
+        interfaceSeen = attributes.value(QLatin1String("name")).toString();
+        methods[interfaceSeen];
+        methodSeen.reset();
+      } else if (xml.name() == u"method") {
+        methodSeen = attributes.value(QLatin1String("name")).toString();
+        methods[interfaceSeen][*methodSeen];
+      } else if (xml.name() == u"signal" || xml.name() == u"property") {
+        methodSeen.reset();
+      } else if (xml.name() == u"arg" && methodSeen.has_value() &&
+                 attributes.value(QLatin1String("direction")) != u"out") {
+        methods[interfaceSeen][*methodSeen] += attributes.value(QLatin1String("type")).toString();
+      }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(methods[launcher], (std::map<QString, QString>{{QStringLiteral("OpenFiles"), QStringLiteral("aay")}}));
+    EXPECT_EQ(methods[introspectable], (std::map<QString, QString>{{QStringLiteral("Introspect"), QString()}}));
+    EXPECT_EQ(methods[peer], (std::map<QString, QString>{{QStringLiteral("Ping"), QString()},
+                                                         {QStringLiteral("GetMachineId"), QString()}}));
+  }
+
+  for (QString const& interfaceName : {peer, QString()}) {
+    SCOPED_TRACE(interfaceName.toStdString());
+    QDBusMessage const ping = call(interfaceName, "Ping");
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    EXPECT_TRUE(ping.arguments().isEmpty());
+  }
+  // The machine's id is the same whoever answers (the bus library answers the
+  // named call itself); a machine without one answers neither.
+  QDBusMessage const named = call(peer, "GetMachineId");
+  QDBusMessage const unnamed = call(QString(), "GetMachineId");
+  ASSERT_EQ(unnamed.type(), named.type()) << named.errorMessage().toStdString() << " / "
+                                          << unnamed.errorMessage().toStdString();
+  if (named.type() == QDBusMessage::ReplyMessage) {
+    ASSERT_EQ(named.arguments().size(), 1);
+    ASSERT_EQ(unnamed.arguments().size(), 1);
+    QString const id = unnamed.arguments().at(0).toString();
+    EXPECT_EQ(id, named.arguments().at(0).toString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch()) << id.toStdString();
+  } else {
+    EXPECT_EQ(named.type(), QDBusMessage::ErrorMessage);
+  }
+
+  QDBusMessage const unknown = call(launcher, "Delete");
+  EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(unknown.errorName(), unknownMethod);
+  QDBusMessage const unknownStandard = call(introspectable, "Describe");
+  EXPECT_EQ(unknownStandard.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(unknownStandard.errorName(), unknownMethod);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app->opened.empty());
+  EXPECT_EQ(raised, 0);
+  app->RunWillTerminate();
+}
+
+// The built program as the first launch, handed a great many files in one
+// call: the first (a folder) opens the New Item sheet, the others wait. A
+// SIGTERM while they wait drops them and the program ends with 0; the names
+// are counted in its log, not written out one by one.
+TEST(SingleInstanceTest, ASignalWhileManyHandedOverFilesWaitEndsTheProgramCleanly) {
+  PrivateBus bus;
+  REQUIRE_PRIVATE_BUS(bus);
+  Main::Testing::ScratchFolder scratch;
+  std::string const folder = scratch / "Documents";
+  std::filesystem::create_directories(folder);
+  QProcess program;
+  SetUpBuiltProgram(program, {}, scratch.Get(), bus.address);
+  QString output;
+  auto const readOutput = [&]() -> QString const& {
+    output += QString::fromUtf8(program.readAll());
+    return output;
+  };
+  program.start();
+  QDBusConnection caller = bus.Connect();
+  ASSERT_NE(caller.interface(), nullptr);
+  QString const service = QString::fromLatin1(kDesktopApplicationId);
+  ASSERT_TRUE(SpinUntil([&] { return caller.interface()->isServiceRegistered(service).value(); }, 30000))
+      << readOutput().toStdString();
+
+  constexpr int kCount = 300000;
+  QDBusMessage message = QDBusMessage::createMethodCall(service, QString::fromLatin1(kLauncherObjectPath),
+                                                        QString::fromLatin1(kLauncherInterface),
+                                                        QString::fromLatin1(kLauncherOpenFilesMethod));
+  QByteArray const name = QByteArray::fromStdString(folder);
+  QDBusArgument files;
+  files.beginArray(QMetaType::fromType<QByteArray>());
+  for (int i = 0; i < kCount; ++i) {
+    files << name;
+  }
+  files.endArray();
+  message << QVariant::fromValue(files);
+  QDBusMessage const reply = caller.call(message, QDBus::Block, 30000);
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  QString const opening = QStringLiteral("Opening \"%1\"").arg(QString::fromStdString(folder));
+  ASSERT_TRUE(SpinUntil([&] { return readOutput().contains(opening); }, 30000)) << readOutput().toStdString();
+
+  program.terminate();
+  bool const ended = SpinUntil(
+      [&] {
+        readOutput();
+        return program.state() == QProcess::NotRunning;
+      },
+      30000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished(5000);
+  }
+  readOutput();
+  ASSERT_TRUE(ended) << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("Files from another launch: %1").arg(kCount))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("dropped the files still waiting to open"))) << output.toStdString();
+  EXPECT_LT(output.count(QString::fromStdString(folder)), 10) << output.toStdString();
 }
 
 TEST(SingleInstanceTest, WithoutASessionBusTheProgramRunsAlone) {
