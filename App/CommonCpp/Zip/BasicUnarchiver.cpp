@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
@@ -273,6 +274,42 @@ struct DataLocation {
   bool deflated = false;
   uint64_t start = 0;
   uint64_t compressedSize = 0;
+  uint64_t headerStart = 0;  // of the entry's local header
+};
+
+// The stretches of the archive (local header and data) of the entries read so far: an
+// entry whose stretch overlaps another's is refused, as other Zip tools refuse
+// "overlapped components", so that a small archive cannot make many entries of the same
+// data (the zip bomb of entries sharing one local record).
+class ClaimedSpans {
+ public:
+  // False, claiming nothing, when the entry's stretch overlaps one that another entry (another
+  // central header) claimed before; the same entry read again claims nothing new.
+  bool Claim(DataLocation const& location, uint64_t centralHeaderPosition) {
+    uint64_t const start = location.headerStart;
+    uint64_t const end = location.start + location.compressedSize;
+    auto next = spans_.lower_bound(start);
+    if (next != spans_.end() && next->first == start && next->second.end == end &&
+        next->second.owner == centralHeaderPosition) {
+      return true;
+    }
+    if (next != spans_.end() && next->first < end) {
+      return false;
+    }
+    if (next != spans_.begin() && std::prev(next)->second.end > start) {
+      return false;
+    }
+    spans_.emplace(start, Span{end, centralHeaderPosition});
+    return true;
+  }
+  void Clear() { spans_.clear(); }
+
+ private:
+  struct Span {
+    uint64_t end = 0;
+    uint64_t owner = 0;  // the central header of the entry
+  };
+  std::map<uint64_t, Span> spans_;  // by start
 };
 
 // Checks an entry's central and local headers; empty when they are damaged or disagree, or the
@@ -330,7 +367,7 @@ std::optional<DataLocation> LocateEntryData(int fd, uint64_t archiveSize, EntryR
   if (dataStart > archiveSize || fields.compressedSize > archiveSize - dataStart) {
     return std::nullopt;
   }
-  return DataLocation{method == Z_DEFLATED, dataStart, fields.compressedSize};
+  return DataLocation{method == Z_DEFLATED, dataStart, fields.compressedSize, fields.localHeaderOffset};
 }
 
 // Reads one entry's data, inflating it when it is deflated, and checks its size and CRC.
@@ -469,10 +506,11 @@ class ReadAhead {
     unzClose(handle_);
   }
 
-  // The job planned for the entry at ordinal (of the extraction's walk) when it was planned for
-  // the same central header, size and CRC; jobs of earlier entries are dropped. The planning
+  // The job planned for the entry at ordinal (of the extraction's walk), with where its data
+  // lies, when it was planned for the same central header, size and CRC; jobs of earlier
+  // entries are dropped. The planning
   // checked the entry's headers as ExtractFile would, from the same bytes.
-  InflationPool::JobPtr Take(uint64_t ordinal, EntryRecord const& entry) {
+  InflationPool::JobPtr Take(uint64_t ordinal, EntryRecord const& entry, DataLocation& where) {
     while (!planned_.empty() && planned_.front().ordinal < ordinal) {
       pool_->Release(planned_.front().job);
       planned_.pop_front();
@@ -489,6 +527,7 @@ class ReadAhead {
       return nullptr;
     }
     Plan(ordinal);
+    where = planned.where;
     return planned.job;
   }
 
@@ -506,6 +545,7 @@ class ReadAhead {
     uint64_t headerPosition = 0;
     uint64_t size = 0;
     uLong crc = 0;
+    DataLocation where;
     InflationPool::JobPtr job;
   };
 
@@ -534,7 +574,7 @@ class ReadAhead {
       InflationPool::JobPtr job = pool_->Submit([fd, where, size, crc](InflationPool::Context& context) {
         Inflate(context, fd, where, size, crc);
       });
-      planned_.push_back(Planned{walk_.GetOrdinal(), record.headerPosition, size, crc, std::move(job)});
+      planned_.push_back(Planned{walk_.GetOrdinal(), record.headerPosition, size, crc, where, std::move(job)});
     }
   }
 
@@ -612,6 +652,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     }
     entryCount_ = global.number_entry;
     archiveSize_ = static_cast<uint64_t>(status.st_size);
+    claimed_.Clear();
     walk_.Start(handle_, entryCount_);
     ResetEntry();
     topLevelNames_.clear();
@@ -641,6 +682,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   void RewindEntries() override {
     readAhead_.reset();
+    claimed_.Clear();
     walk_.Rewind();
     ResetEntry();
   }
@@ -755,11 +797,17 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     // The data comes from a worker when one inflated it ahead, otherwise from this thread.
     InflationPool::JobPtr job;
     if (readAhead_) {
-      job = readAhead_->Take(walk_.GetOrdinal(), entry_);
+      DataLocation where;
+      job = readAhead_->Take(walk_.GetOrdinal(), entry_, where);
+      if (job && !claimed_.Claim(where, entry_.headerPosition)) {
+        readAhead_->GetPool().Release(job);
+        return {ArchiveError(), false};
+      }
     }
     if (!job) {
       const std::optional<DataLocation> location = LocateEntryData(fd_, archiveSize_, entry_);
-      if (!location || !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
+      if (!location || !claimed_.Claim(*location, entry_.headerPosition) ||
+          !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
         return {ArchiveError(), false};
       }
     }
@@ -940,7 +988,8 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       return std::nullopt;
     }
     const std::optional<DataLocation> location = LocateEntryData(fd_, archiveSize_, entry_);
-    if (!location || !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
+    if (!location || !claimed_.Claim(*location, entry_.headerPosition) ||
+        !dataReader_.Open(fd_, *location, entry_.fields.uncompressedSize, entry_.info.crc)) {
       return std::nullopt;
     }
     std::string target;
@@ -958,6 +1007,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
   unzFile handle_ = nullptr;
+  ClaimedSpans claimed_;
   int fd_ = -1;  // the archive, for entry data
   uint64_t archiveSize_ = 0;
   uint64_t entryCount_ = 0;  // as the library read it from the end records

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/Log.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/FileResource/AppIcon.hpp"
@@ -313,8 +314,26 @@ bool AppImpBase::OpenFileNamed(QString const& fileName) {
 }
 
 void AppImpBase::OpenFileNamedWhenRunning(QString const& fileName) {
+  if (openingFilesStopped_) {
+    return;
+  }
   pendingFileNames_.push_back(fileName);
   SchedulePendingFileName();
+}
+
+void AppImpBase::StopOpeningFiles() {
+  openingFilesStopped_ = true;
+  DropPendingFileNames();
+}
+
+void AppImpBase::DropPendingFileNames() {
+  if (!pendingFileNames_.empty()) {
+    // Counted, not named: a hand-over may hold a great many names.
+    LogStream([this](std::ostringstream& out) {
+      out << "The run is ending: dropped the files still waiting to open: " << pendingFileNames_.size();
+    });
+    pendingFileNames_.clear();
+  }
 }
 
 void AppImpBase::SchedulePendingFileName() {
@@ -334,8 +353,8 @@ void AppImpBase::OpenNextPendingFileName() {
   if (!running_ || openingPendingFileName_ || pendingFileNames_.empty()) {
     return;
   }
-  QString const fileName = pendingFileNames_.front();
-  pendingFileNames_.erase(pendingFileNames_.begin());
+  QString const fileName = std::move(pendingFileNames_.front());
+  pendingFileNames_.pop_front();
   openingPendingFileName_ = true;
   OpenFileNamed(fileName);
   openingPendingFileName_ = false;
@@ -431,7 +450,7 @@ void AppImpBase::RunWillFinishLaunching() {
 
 void AppImpBase::RunWillTerminate() {
   running_ = false;
-  pendingFileNames_.clear();
+  DropPendingFileNames();
   TearDownWindows();
   ReleaseMainMenu();
   HandleWillTerminate();

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,6 +140,9 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   // the order given. A file that opens with a modal loop holds the next ones
   // back until it returns; the files still waiting at termination are dropped.
   void OpenFileNamedWhenRunning(QString const& fileName);
+  // The run is ending (a termination signal arrived): the files still waiting
+  // are dropped, and those handed over from now on are not opened.
+  void StopOpeningFiles();
 
   // Between the end of launching and the start of termination: main-menu
   // items are enabled and carried out only then.
@@ -158,6 +162,7 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   FileResource::BundleRegistryDelegate& ResourceDelegate();
   void SchedulePendingFileName();
   void OpenNextPendingFileName();
+  void DropPendingFileNames();
 
   LaunchArguments* launchArguments_ = nullptr;
   UniquePtr<FileResource::Registry> registry_;
@@ -173,7 +178,9 @@ class AppImpBase : public std::enable_shared_from_this<AppImpBase>,
   std::unique_ptr<AppFrontWindows> frontWindows_;
   std::unique_ptr<RunningMainMenuChain> runningChain_;
   std::unique_ptr<FileResource::BundleRegistryDelegate> resourceDelegate_;
-  std::vector<QString> pendingFileNames_;
+  // A deque: a hand-over may hold a great many names, taken from the front.
+  std::deque<QString> pendingFileNames_;
+  bool openingFilesStopped_ = false;
   // The receiver of the posted turns: they are dropped with the object.
   std::unique_ptr<QObject> pendingFileNamesContext_;
   bool pendingFileNameScheduled_ = false;

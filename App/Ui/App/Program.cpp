@@ -51,16 +51,17 @@ int RunProgram(int argc, char** argv) {
   SetProcessAppBase(instance.get());
   auto* frame = dynamic_cast<AppImpBase*>(instance.get());
   CHECK(frame != nullptr);
-  // The command line's files first, then those of later launches.
-  singleInstance.Serve(frame, fileNames);
+  for (QString const& name : fileNames) {
+    frame->OpenFileNamedWhenRunning(name);
+  }
+  singleInstance.Serve(frame);
   int result = 0;
   {
     // A termination signal ends the run: the files still waiting to open
     // would only put up windows that the teardown is about to take down.
-    DesktopSession session(frame, [&singleInstance] { singleInstance.StopOpeningFiles(); });
+    DesktopSession session(frame, [frame] { frame->StopOpeningFiles(); });
     result = RunApp(&arguments);
   }
-  singleInstance.StopOpeningFiles();
   // The teardown has cancelled any running work; its jobs remove what they
   // were writing before the process ends.
   WaitForBackgroundWork(kBackgroundWorkLimitMilliseconds);

@@ -8,8 +8,6 @@
 #include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QFile>
-#include <QObject>
-#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -31,10 +29,6 @@ namespace {
 // How long a later launch waits for the first to take its files: the first may
 // be busy in a modal loop, but a hung owner must not hold the launch forever.
 constexpr int kForwardTimeoutMilliseconds = 10000;
-
-// How often files that wait for the application to run look again (only while
-// launching runs a loop of its own, or while the quit check is asking).
-constexpr int kWaitForRunningMilliseconds = 50;
 
 // The bus's standard interfaces every object answers.
 constexpr char kPeerInterface[] = "org.freedesktop.DBus.Peer";
@@ -223,8 +217,7 @@ class SingleInstance::LauncherObject final : public QDBusVirtualObject {
   SingleInstance* const owner_;
 };
 
-SingleInstance::SingleInstance(std::function<void()> raiseWindow)
-    : raiseWindow_(std::move(raiseWindow)), turns_(std::make_unique<QObject>()) {
+SingleInstance::SingleInstance(std::function<void()> raiseWindow) : raiseWindow_(std::move(raiseWindow)) {
   CHECK(raiseWindow_ != nullptr);
 }
 
@@ -288,32 +281,26 @@ LaunchRole SingleInstance::Claim(QDBusConnection connection, std::vector<QString
   return LaunchRole::Forwarded;
 }
 
-void SingleInstance::Serve(AppImpBase* app, std::vector<QString> const& fileNames) {
+void SingleInstance::Serve(AppImpBase* app) {
   CHECK(app != nullptr);
-  CHECK(app_ == nullptr);
   app_ = app;
-  waitingFileNames_.insert(waitingFileNames_.begin(), fileNames.begin(), fileNames.end());
-  ScheduleNextFile();
-}
-
-void SingleInstance::StopOpeningFiles() {
-  stopped_ = true;
-  DropWaitingFiles();
+  for (QString const& name : std::exchange(waitingFileNames_, {})) {
+    app_->OpenFileNamedWhenRunning(name);
+  }
 }
 
 void SingleInstance::HandleForwardedFileNames(std::vector<QByteArray> const& names) {
   // A hand-over may hold a great many names: counted, not written out.
   LogStream([&names](std::ostringstream& out) { out << "Files from another launch: " << names.size(); });
-  if (stopped_) {
-    LogStdString("The run is ending: the files from another launch are not opened");
-    return;
-  }
   size_t ignored = 0;
   for (QByteArray const& bytes : names) {
-    if (std::optional<QString> name = MakeForwardedFileNameQ(bytes)) {
-      waitingFileNames_.push_back(std::move(*name));
-    } else {
+    std::optional<QString> name = MakeForwardedFileNameQ(bytes);
+    if (!name.has_value()) {
       ++ignored;
+    } else if (app_ != nullptr) {
+      app_->OpenFileNamedWhenRunning(*name);
+    } else {
+      waitingFileNames_.push_back(std::move(*name));
     }
   }
   if (ignored > 0) {
@@ -321,59 +308,7 @@ void SingleInstance::HandleForwardedFileNames(std::vector<QByteArray> const& nam
       out << "Ignored file names from another launch (not absolute UTF-8 file names): " << ignored;
     });
   }
-  ScheduleNextFile();
   raiseWindow_();
-}
-
-void SingleInstance::ScheduleNextFile(int delayMilliseconds) {
-  if (app_ == nullptr || stopped_ || waitingFileNames_.empty() || nextFileScheduled_ || openingFile_) {
-    return;
-  }
-  nextFileScheduled_ = true;
-  QTimer::singleShot(delayMilliseconds, turns_.get(), [this] { OpenNextFile(); });
-}
-
-void SingleInstance::OpenNextFile() {
-  nextFileScheduled_ = false;
-  if (stopped_ || openingFile_ || waitingFileNames_.empty()) {
-    return;
-  }
-  // Once the quit is accepted or the run is over, nothing opens any more.
-  if (app_->HasAcceptedQuit() || (appHasRun_ && !app_->IsRunning())) {
-    DropWaitingFiles();
-    return;
-  }
-  // Launching is not over (a loop of its own runs), or the quit check is
-  // asking: the files wait.
-  if (!app_->IsRunning() || app_->IsTerminating()) {
-    ScheduleNextFile(kWaitForRunningMilliseconds);
-    return;
-  }
-  appHasRun_ = true;
-  QString const name = std::move(waitingFileNames_.front());
-  waitingFileNames_.pop_front();
-  openingFile_ = true;
-  bool const opened = app_->OpenFileNamed(name);
-  openingFile_ = false;
-  if (!opened) {
-    ++notOpenedCount_;
-  }
-  if (waitingFileNames_.empty() && notOpenedCount_ > 0) {
-    LogStream([this](std::ostringstream& out) { out << "Files the program did not take: " << notOpenedCount_; });
-    notOpenedCount_ = 0;
-  }
-  ScheduleNextFile();
-}
-
-void SingleInstance::DropWaitingFiles() {
-  if (waitingFileNames_.empty()) {
-    return;
-  }
-  LogStream([this](std::ostringstream& out) {
-    out << "The run is ending: dropped the files still waiting to open: " << waitingFileNames_.size();
-  });
-  waitingFileNames_.clear();
-  notOpenedCount_ = 0;
 }
 
 }  // namespace Main::Ui::App

@@ -2,23 +2,19 @@
 // outside. The first launch owns the session-bus name (the application id) and
 // exports the launcher object; a later launch finds the name owned, hands its
 // own files to the owner over the bus and ends. Files from either source are
-// absolute, valid UTF-8 names without NUL; they wait in the order given until
-// the windows are set up, then go to AppImpBase::OpenFileNamed one per turn of
-// the event loop, and those still waiting when the run ends are dropped.
+// absolute, valid UTF-8 names without NUL, and wait until the windows are set
+// up (AppImpBase::OpenFileNamedWhenRunning).
 #pragma once
 
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QString>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QObject;
 
 namespace Main::Ui {
 class AppImpBase;
@@ -77,42 +73,20 @@ class SingleInstance final {
   // answers Forwarded. Call once, before the core starts.
   LaunchRole Claim(QDBusConnection connection, std::vector<QString> const& fileNames);
 
-  // Where the files go: fileNames (the command line's) first, then those of
-  // later launches received before this call, then each call's files as it
-  // arrives. They open once the application runs, one per turn of the event
-  // loop; a file that opens with a modal loop holds the next ones back until
-  // it returns. Null stops the program; call once.
-  void Serve(AppImpBase* app, std::vector<QString> const& fileNames = {});
-
-  // The end of the run has begun (a termination signal): the files still
-  // waiting are dropped, and those of later calls are answered but not opened.
-  // The files are dropped as well once the application has accepted its quit
-  // or has stopped running.
-  void StopOpeningFiles();
+  // Where the files of later launches go: those received before this call
+  // first, then each call's files as it arrives. Null stops the program.
+  void Serve(AppImpBase* app);
 
  private:
   class LauncherObject;
   void HandleForwardedFileNames(std::vector<QByteArray> const& names);
-  void ScheduleNextFile(int delayMilliseconds = 0);
-  void OpenNextFile();
-  void DropWaitingFiles();
 
   std::function<void()> const raiseWindow_;
   std::optional<QDBusConnection> connection_;
   std::unique_ptr<LauncherObject> object_;
   bool ownsName_ = false;
   AppImpBase* app_ = nullptr;
-  // A deque: a hand-over may hold a great many names, taken from the front.
-  std::deque<QString> waitingFileNames_;
-  // The receiver of the scheduled turns: they are dropped with it.
-  std::unique_ptr<QObject> turns_;
-  bool nextFileScheduled_ = false;
-  bool openingFile_ = false;
-  bool appHasRun_ = false;
-  bool stopped_ = false;
-  // The files handed to the application that it did not take since the
-  // queue last ran dry: counted, not named one by one.
-  size_t notOpenedCount_ = 0;
+  std::vector<QString> waitingFileNames_;
 };
 
 }  // namespace Main::Ui::App

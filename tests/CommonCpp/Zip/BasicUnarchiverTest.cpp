@@ -540,6 +540,23 @@ TEST(BasicUnarchiver, DamagedArchivesGiveArchiveErrors) {
     archives.emplace_back("directory offset", z.Build());
   }
   {
+    // Two entries of one local record and its data (a small archive that writes much
+    // more): the second is refused.
+    HostileZip z;
+    z.entries.push_back(HostileZip::Make("a", content));
+    z.entries.push_back(HostileZip::Make("b", content));
+    z.entries[1].localHeaderOffset = 0;
+    archives.emplace_back("overlapping entries", z.Build());
+  }
+  {
+    // An entry whose local record starts inside the data of the one before.
+    HostileZip z;
+    z.entries.push_back(HostileZip::Make("a", content));
+    z.entries.push_back(HostileZip::Make("b", "second"));
+    z.entries[1].localHeaderOffset = 100;
+    archives.emplace_back("entry inside another's data", z.Build());
+  }
+  {
     const std::string whole = good().Build();
     archives.emplace_back("truncated", whole.substr(0, whole.size() - 30));
     archives.emplace_back("data cut", whole.substr(0, 2000) + whole.substr(4000));

@@ -20,7 +20,6 @@
 
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
-#include "Ui/App/SingleInstance.hpp"
 
 namespace Main::Ui::App {
 namespace {
@@ -170,12 +169,13 @@ TEST(ProgramSignalTest, ASignalWhileHandedOverFilesWaitDropsThemAndEndsTheRun) {
   });
   raiser.start(2);
   {
-    SingleInstance handedOver([] {});
-    handedOver.Serve(app.get(), names);
+    for (QString const& name : names) {
+      app->OpenFileNamedWhenRunning(name);
+    }
     // As the program wires them.
     DesktopSession session(app.get(), [&] {
       app->ending = true;
-      handedOver.StopOpeningFiles();
+      app->StopOpeningFiles();
     });
     Testing::RunApplication(app, {});
   }
