@@ -1,6 +1,7 @@
 #include "Core/Instance/InstanceImp.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -129,18 +130,33 @@ TEST_F(InstanceTest, BadFilesEndTheStartUpWithTheirErrors) {
        false},
       {"Places.json", "{ not json", Error::PlacesFileFailed, FileError::BadContents, false},
       {"Settings.json", "[1, 2]", Error::SettingsFileFailed, FileError::BadContents, true},
+      // A title no screen could show, and named pipes, which are never waited on.
+      {"Places.json", nullptr, Error::PlacesFileFailed, FileError::BadContents, false},
+      {"Places.json", "", Error::PlacesFileFailed, FileError::ReadFailed, false},
+      {"Settings.json", "", Error::SettingsFileFailed, FileError::ReadFailed, true},
   };
+  std::string const hugeTitle =
+      "{\"Version\": 1, \"Places\": [{\"Title\": \"" + std::string(100000, 't') +
+      "\", \"SourcePath\": \"/s\", \"DestinationPath\": \"/d\", \"BackupKind\": \"Zip\"}]}";
   for (Case const& c : cases) {
     fs::remove_all(DataFolder());
     fs::create_directories(DataFolder());
-    WriteBytes(DataFolder() + "/" + c.file, c.contents);
+    std::string const path = DataFolder() + "/" + c.file;
+    std::string const label = c.contents == nullptr ? "a huge title" : (*c.contents != '\0' ? c.contents : "a pipe");
+    if (c.contents == nullptr) {
+      WriteBytes(path, hugeTitle);
+    } else if (*c.contents == '\0') {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      WriteBytes(path, c.contents);
+    }
     std::shared_ptr<InstanceImp> made = MakeInstance();
     std::optional<Error> const error = made->StartUp();
-    ASSERT_TRUE(error.has_value()) << c.contents;
-    EXPECT_EQ(error->kind, c.kind) << c.contents;
+    ASSERT_TRUE(error.has_value()) << label;
+    EXPECT_EQ(error->kind, c.kind) << label;
     std::optional<FileError> const fileError =
         c.kind == Error::PlacesFileFailed ? error->placesFileError : error->settingsFileError;
-    EXPECT_EQ(fileError, std::optional<FileError>(c.fileError)) << c.contents;
+    EXPECT_EQ(fileError, std::optional<FileError>(c.fileError)) << label;
     EXPECT_FALSE((c.kind == Error::PlacesFileFailed ? error->settingsFileError : error->placesFileError).has_value());
     ASSERT_TRUE(error->path.has_value());
     EXPECT_EQ(error->path->GetStdString(), DataFolder() + "/" + c.file);
@@ -148,8 +164,8 @@ TEST_F(InstanceTest, BadFilesEndTheStartUpWithTheirErrors) {
     EXPECT_TRUE(made->GetKeyManagerCnode());
     EXPECT_TRUE(made->GetPlacesCnode());
     EXPECT_TRUE(made->GetSelectedPlacesCnode());
-    EXPECT_EQ(made->HasBackuperCnode(), c.laterNodesMade) << c.contents;
-    EXPECT_EQ(made->HasExtractorCnode(), c.laterNodesMade) << c.contents;
+    EXPECT_EQ(made->HasBackuperCnode(), c.laterNodesMade) << label;
+    EXPECT_EQ(made->HasExtractorCnode(), c.laterNodesMade) << label;
     if (c.laterNodesMade) {
       EXPECT_TRUE(made->GetHistoryCnode());
       EXPECT_TRUE(made->GetSettingsCnode());
