@@ -60,6 +60,21 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::seconds limit) {
   return std::nullopt;
 }
 
+// Raises SIGTERM once, as soon as a modal window (an alert, a sheet) is up.
+struct SignalOnModal {
+  SignalOnModal() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (!raised && QApplication::activeModalWidget() != nullptr) {
+        raised = true;
+        ::raise(SIGTERM);
+      }
+    });
+    timer.start(2);
+  }
+  bool raised = false;
+  QTimer timer;
+};
+
 TEST(ProgramSignalTest, ATerminationSignalEndsTheProgramWithStatusZero) {
   for (int const signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -102,15 +117,7 @@ TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
       std::ofstream(home.DataFolder()) << "not a folder";
     }
     auto app = std::make_shared<Testing::TestInstance>();
-    bool raised = false;
-    QTimer raiser;
-    QObject::connect(&raiser, &QTimer::timeout, [&] {
-      if (!raised && QApplication::activeModalWidget() != nullptr) {
-        raised = true;
-        ::raise(SIGTERM);
-      }
-    });
-    raiser.start(2);
+    SignalOnModal sigterm;
     {
       DesktopSession session(app.get());
       Testing::RunApplication(app, [&] {
@@ -126,7 +133,7 @@ TEST(ProgramSignalTest, ASignalWhileAnAlertIsUpAnswersItAndEndsTheRun) {
         }
       });
     }
-    EXPECT_TRUE(raised);
+    EXPECT_TRUE(sigterm.raised);
     EXPECT_TRUE(app->HasAcceptedQuit());
     EXPECT_EQ(app->GetCoreQ(), nullptr);
   }
@@ -159,15 +166,7 @@ TEST(ProgramSignalTest, ASignalWhileHandedOverFilesWaitDropsThemAndEndsTheRun) {
   fs::create_directories(folder);
   std::vector<QString> const names(100000, QString::fromStdString(folder));
   auto app = std::make_shared<CountingInstance>();
-  bool raised = false;
-  QTimer raiser;
-  QObject::connect(&raiser, &QTimer::timeout, [&] {
-    if (!raised && QApplication::activeModalWidget() != nullptr) {
-      raised = true;
-      ::raise(SIGTERM);
-    }
-  });
-  raiser.start(2);
+  SignalOnModal sigterm;
   {
     for (QString const& name : names) {
       app->OpenFileNamedWhenRunning(name);
@@ -179,7 +178,7 @@ TEST(ProgramSignalTest, ASignalWhileHandedOverFilesWaitDropsThemAndEndsTheRun) {
     });
     Testing::RunApplication(app, {});
   }
-  EXPECT_TRUE(raised);
+  EXPECT_TRUE(sigterm.raised);
   EXPECT_TRUE(app->HasAcceptedQuit());
   EXPECT_EQ(app->GetCoreQ(), nullptr);
   EXPECT_TRUE(app->ending);
