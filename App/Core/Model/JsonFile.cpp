@@ -91,10 +91,16 @@ std::optional<std::string> ConvertToStdStringQ(::Json::Value const& value) {
   }
 }
 
-VersionedDocument ReadVersionedDocument(FileSystem::Path const& path) {
+VersionedDocument ReadVersionedDocument(FileSystem::Path const& path, int64_t maximumSize) {
   static std::string const kVersion = "Version";
   VersionedDocument document;
   if (!FileSystem::Exists(path)) {
+    return document;
+  }
+  // Measured without opening it; a pipe or a folder fails in the read.
+  if (std::optional<FileSystem::StatusRecord> const status = FileSystem::StatQ(path);
+      status && FileSystem::GetFileSize(*status) > maximumSize) {
+    document.error = FileError::BadContents;
     return document;
   }
   std::optional<std::string> const text = FileSystem::ReadTextFileToStdStringQ(path);

@@ -31,10 +31,11 @@ struct VersionedDocument {
   std::optional<FileError> error;
 };
 
-// Reads the file at path: ReadFailed when it cannot be read as text,
-// BadContents when it is not an object with a "Version" member that converts
+// Reads the file at path: ReadFailed when it cannot be read as text (a named
+// pipe or a folder is not waited on), BadContents when it is larger than
+// maximumSize bytes or is not an object with a "Version" member that converts
 // to an integer, UnsupportedVersion when that integer is not 1.
-VersionedDocument ReadVersionedDocument(FileSystem::Path const& path);
+VersionedDocument ReadVersionedDocument(FileSystem::Path const& path, int64_t maximumSize);
 
 // The library's conversions, which throw on values they cannot convert,
 // as optional results.

@@ -93,12 +93,7 @@ void LimitTitle(Place& place) {
 
 std::optional<FileError> ReadPlacesFile(FileSystem::Path const& path, PlacesFileContents& contents) {
   contents.places.clear();
-  // Measured without opening it; a pipe or folder there fails in the read.
-  if (std::optional<FileSystem::StatusRecord> const status = FileSystem::StatQ(path);
-      status && FileSystem::GetFileSize(*status) > kMaxPlacesFileSize) {
-    return FileError::BadContents;
-  }
-  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path);
+  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path, kMaxPlacesFileSize);
   if (!document.root) {
     return document.error;
   }

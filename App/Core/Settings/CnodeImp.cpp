@@ -31,12 +31,7 @@ std::optional<Main::String> ReadTextQ(::Json::Value const& value) {
 }  // namespace
 
 std::optional<FileError> ReadSettingsFile(FileSystem::Path const& path, Values& values) {
-  // Measured without opening it; a pipe or folder there fails in the read.
-  if (std::optional<FileSystem::StatusRecord> const status = FileSystem::StatQ(path);
-      status && FileSystem::GetFileSize(*status) > kMaxSettingsFileSize) {
-    return FileError::BadContents;
-  }
-  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path);
+  JsonFile::VersionedDocument document = JsonFile::ReadVersionedDocument(path, kMaxSettingsFileSize);
   if (!document.root) {
     return document.error;
   }
