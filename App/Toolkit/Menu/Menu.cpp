@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controller/ViewTree.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewImp.hpp"
@@ -627,9 +628,14 @@ void MenuImp::PopUpInNativeView(QWidget* nativeView, double x, double y) {
   if (!nativeView->window()->isVisible()) {
     return;
   }
-  double const pixelsPerPoint = nativeView->devicePixelRatioF();
-  QPointF const local(RoundPtToPixels(x - 1, pixelsPerPoint), RoundPtToPixels(y + 4, pixelsPerPoint));
-  nativeMenu_->popup(nativeView->mapToGlobal(local).toPoint());
+  PopUpAtNativePoint(nativeView, QPointF(x, y), nativeView->devicePixelRatioF());
+}
+
+void MenuImp::PopUpAtNativePoint(QWidget* nativeView, QPointF local, double pixelsPerPoint) {
+  CHECK(kind_ == MenuKind::Context);
+  CHECK(nativeView != nullptr);
+  QPointF const rounded(RoundPtToPixels(local.x() - 1, pixelsPerPoint), RoundPtToPixels(local.y() + 4, pixelsPerPoint));
+  nativeMenu_->popup(nativeView->mapToGlobal(rounded).toPoint());
 }
 
 void MenuImp::PopUpInWindow(Window* window, double x, double y) {
@@ -644,10 +650,22 @@ void MenuImp::PopUpInWindow(Window* window, double x, double y) {
 void MenuImp::PopUpInView(View* view, double x, double y) {
   CHECK(kind_ == MenuKind::Context);
   CHECK(view != nullptr);
-  CHECK(view->GetWindowQ() != nullptr);
-  auto* viewImp = dynamic_cast<ViewImp*>(view);
-  CHECK(viewImp != nullptr);
-  PopUpInNativeView(viewImp->CoreOrDie()->GetNativeView(), x, y);
+  Window* const window = view->GetWindowQ();
+  CHECK(window != nullptr);
+  if (!window->IsVisible()) {
+    return;
+  }
+  View* const root = window->GetRootView();
+  CHECK(root != nullptr);
+  // The point in the root view's coordinates, which count from its bounds
+  // origin; its widget's own coordinates count from its top left corner.
+  std::optional<Point> const inRoot = ConvertPointQ(view, root, Point{x, y});
+  CHECK(inRoot.has_value());
+  Point const rootOrigin = root->GetBoundsPt().origin;
+  auto* const rootImp = dynamic_cast<ViewImp*>(root);
+  CHECK(rootImp != nullptr);
+  PopUpAtNativePoint(rootImp->CoreOrDie()->GetNativeView(),
+                     QPointF(inRoot->x - rootOrigin.x, inRoot->y - rootOrigin.y), window->GetBackingScaleFactor());
 }
 
 void MenuImp::PopUpBelowView(View* view) {

@@ -8,6 +8,8 @@
 // 41 the standard items, 42 upward the shell's own; -1 an item without id.
 #pragma once
 
+#include <QPointF>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,7 +121,8 @@ class Menu : public virtual Interface {
   // Context menus only. Pop up at a point of the window's root view (top-down
   // points); nothing happens while the window is hidden.
   virtual void PopUpInWindow(Window* window, double x, double y) = 0;
-  // The same at a point of the view; a view in no window stops the program.
+  // The same at a point of the view (in its bounds coordinates), placed on the
+  // pixel grid of its window; a view in no window stops the program.
   virtual void PopUpInView(View* view, double x, double y) = 0;
   virtual void PopUpBelowView(View* view) = 0;
   // The same over a native view.
@@ -188,6 +191,8 @@ class MenuImp final : public std::enable_shared_from_this<MenuImp>, public virtu
   Item const& GetItemById(long long id);
 
  private:
+  // Pops up at a point of the widget's own coordinates, on the pixel grid.
+  void PopUpAtNativePoint(QWidget* nativeView, QPointF local, double pixelsPerPoint);
   size_t IndexForId(long long id);
   size_t IndexForNativeItem(QAction* nativeItem);
   Item& StateItemById(long long id);

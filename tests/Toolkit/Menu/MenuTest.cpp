@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Toolkit/Controller/PlainController.hpp"
+#include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/ModalWindow.hpp"
@@ -515,6 +516,35 @@ TEST(MenuTest, ContextMenusReportToTheirDelegate) {
   std::shared_ptr<WindowImp> hidden = WindowImp::Make();
   root->PopUpInWindow(hidden.get(), 10, 10);
   EXPECT_FALSE(rootImp->GetNativeMenu()->isVisible());
+}
+
+TEST(MenuTest, PopUpBelowViewOpensAtTheViewsBottomLeftInItsOwnCoordinates) {
+  Testing::AnimatorScope animator;
+  auto menu = Menu::Make(MenuKind::Context);
+  menu->AddItem(1, MakeStringFromLiteral("Only"));
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  std::shared_ptr<View> root = BoxView::Make();
+  std::shared_ptr<View> outer = BoxView::Make();
+  std::shared_ptr<View> button = BoxView::Make();
+  window->SetContentSizePt({300, 200});
+  window->SetRootViewQ(root);
+  root->AddSubviewPtr(outer.get());
+  outer->AddSubviewPtr(button.get());
+  outer->SetFramePt({{40, 30}, {200, 120}});
+  outer->SetBoundsOriginPt(10, 20);  // its content scrolled by (10, 20)
+  button->SetFramePt({{50, 40}, {60, 20}});
+  button->SetBoundsOriginPt(5, 7);
+  window->MakeKeyAndOrderFront();
+  QWidget* const rootWidget = Testing::WidgetOf(root.get());
+
+  menu->PopUpBelowView(button.get());
+  QMenu* const native = MenuImpFromMenu(menu.get())->GetNativeMenu();
+  ASSERT_TRUE(native->isVisible());
+  // (0, 20) in the button's coordinates is (-5, 13) from its top left, which
+  // sits at (40 + 50 - 10, 30 + 40 - 20) in the root; the menu opens 1 to the
+  // left of it and 4 below.
+  EXPECT_EQ(native->pos(), rootWidget->mapToGlobal(QPoint(80 - 5 - 1, 50 + 13 + 4)));
+  native->hide();
 }
 
 TEST(MenuDeathTest, MisuseStopsTheProgram) {
