@@ -105,7 +105,7 @@ void ControllerImp::ShowOutcome() {
   details += "\u2022 ";
   details += "If you're using a password manager, you can store a copy of the key there.";
   details += "\n\n";
-  details += "You can view the original key via Passwords and Keys, under All Items > Quorvane Secret Key.";
+  details += "You can view the original key via Passwords and Keys, under Passwords > Login > Quorvane Secret Key.";
   details2Label_->SetText(String(std::move(details)));
 }
 

@@ -139,7 +139,7 @@ void ControllerImp::PostInit() {
       "\n\n"
       "\u2022 If you're using a password manager, you can store a copy of the key there."
       "\n\n"
-      "You can view the original key via Passwords and Keys, under All Items > Quorvane Secret Key.");
+      "You can view the original key via Passwords and Keys, under Passwords > Login > Quorvane Secret Key.");
   exportButton_ = makeButton(AppendEllipsis(String("Export Secret Key")));
   unavailableWarningImage_ = makeImage(Theme::RegularWarningImage());
   unavailableIntroLabel_ = makeLabel("");

@@ -107,7 +107,7 @@ TEST_F(KeySettingsSectionTest, BuiltWithNoFlagAndTheFixedTexts) {
   EXPECT_EQ(Imp()->GetPresentIntro3Label()->GetText().GetStdString(),
             "\u2022 You can export the key securely below, to be used on another computer, or to store in a safe "
             "place.\n\n\u2022 If you're using a password manager, you can store a copy of the key there.\n\nYou can "
-            "view the original key via Passwords and Keys, under All Items > Quorvane Secret Key.");
+            "view the original key via Passwords and Keys, under Passwords > Login > Quorvane Secret Key.");
   EXPECT_TRUE(Imp()->GetPresentIntro2Label()->GetFont().GetNativeFont() == StandardBoldFont().GetNativeFont());
   EXPECT_TRUE(ToolbarTesting::SameColor(Imp()->GetPresentIntro2Label()->GetTextColor(), Theme::IntroTextColor()));
   EXPECT_FALSE(Imp()->GetPresentIntro3Label()->GetMaxLineCountQ().has_value());

@@ -175,7 +175,7 @@ TEST_F(KeySetupTest, NewKeyOutcomesGiveTheirTextsFlagsAndResults) {
       EXPECT_EQ(Text(page->GetDetails2Label()),
                 "\u2022 You can export the key securely via Settings, to be used on another computer, or to store in "
                 "a safe place.\n\n\u2022 If you're using a password manager, you can store a copy of the key "
-                "there.\n\nYou can view the original key via Passwords and Keys, under All Items > Quorvane Secret "
+                "there.\n\nYou can view the original key via Passwords and Keys, under Passwords > Login > Quorvane Secret "
                 "Key.");
       EXPECT_TRUE(SameFont(page->GetDetails1Label()->GetFont(), StandardBoldFont()));
       EXPECT_TRUE(SameColor(page->GetDetails1Label()->GetTextColor(), Theme::IntroTextColor()));
