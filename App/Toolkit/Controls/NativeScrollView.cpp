@@ -158,7 +158,7 @@ void NativeScrollClipView::AdoptQtGeometry() {
   bool const resized = !IsNearlyEqual(frame.size, GetFramePt().size);
   Base::SetFramePt(frame);
   if (resized) {
-    owner_->HandleClipBoundsChanged();
+    owner_->HandleClipViewResized();
   }
 }
 
@@ -330,6 +330,8 @@ void NativeScrollView::HandleClipBoundsChanged() {
     hoveringHandler_.ReevaluateAtCurrentPointer();
   }
 }
+
+void NativeScrollView::HandleClipViewResized() { HandleClipBoundsChanged(); }
 
 void NativeScrollView::SyncScrollBars() {
   if (syncingScrollBars_ || clipView_ == nullptr) {

@@ -152,6 +152,9 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
 
   // From the clip view: its bounds changed (a scroll or a resize).
   void HandleClipBoundsChanged();
+  // From the clip view: its size changed. A kind whose document view follows
+  // the clip view's size places it here, then runs this.
+  virtual void HandleClipViewResized();
 
  protected:
   bool event(QEvent* event) override;

@@ -7,12 +7,17 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/StringOps.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
@@ -26,23 +31,10 @@ namespace {
 // Multi-line: line feeds stay, tabs become spaces.
 constexpr uint32_t kMultiLineTextInput = 0;
 
-// Keeps the vertical scroll position over a change that would move it.
-class ScrollPositionKeeper {
- public:
-  explicit ScrollPositionKeeper(QPlainTextEdit* edit)
-      : bar_(edit->verticalScrollBar()), value_(bar_->value()) {}
-  ~ScrollPositionKeeper() {
-    if (bar_->value() != value_) {
-      bar_->setValue(value_);
-    }
-  }
-  ScrollPositionKeeper(ScrollPositionKeeper const&) = delete;
-  ScrollPositionKeeper& operator=(ScrollPositionKeeper const&) = delete;
-
- private:
-  QScrollBar* bar_;
-  int value_;
-};
+// QPlainTextEdit keeps its first line at the top only while its viewport is
+// taller than the text by at least this much (its own scroll range counts one
+// pixel more than the text).
+constexpr double kOwnScrollRangeSlackPt = 1;
 
 }  // namespace
 
@@ -55,18 +47,28 @@ NativeTextAreaView::NativeTextAreaView(Delegate* delegate)
   // Tab never inserts a tab: it moves the focus or is swallowed (keyPressEvent).
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // The enclosing scroll view scrolls: the view is as tall as its text.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFont(Font().GetNativeFont());
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!settingText_) {
+    if (!settingText_ && !fakeEditing_) {
       delegate_->HandleTextAreaTextChanged();
+    }
+  });
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { SizeToFitText(); });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (hasFocus() && !settingText_ && !fakeEditing_) {
+      ScrollCursorIntoView();
     }
   });
   UpdatePalette();
 }
 
-NativeTextAreaView::~NativeTextAreaView() { disconnect(this, nullptr, this, nullptr); }
+NativeTextAreaView::~NativeTextAreaView() {
+  disconnect(this, nullptr, this, nullptr);
+  disconnect(document(), nullptr, this, nullptr);
+}
 
 bool NativeTextAreaView::IsFocused() const {
   QWidget* top = window();
@@ -77,9 +79,12 @@ void NativeTextAreaView::FocusIfPossible(bool* focusedQ, bool* temporaryFailureQ
   bool focused = false;
   bool temporaryFailure = false;
   if (!IsExplicitlyHidden(this)) {
-    bool inWindow = window() != this;
-    if (NativeViewDelegate* nativeDelegate = GetNativeViewDelegateQ()) {
-      View* view = nativeDelegate->GetView();
+    // In a window when its view is (the scroll view's, or its own); among
+    // widgets outside the toolkit's views, when the top-level widget is not
+    // one of the toolkit's native views (the scroll view, say).
+    bool inWindow = window() != this && NativeViewOfWidgetQ(window()) == nullptr;
+    if (NativeViewProtocol* native = NativeViewWithDelegateOfWidgetQ(this)) {
+      View* view = native->GetNativeViewDelegateQ()->GetView();
       inWindow = view != nullptr && view->GetWindowQ() != nullptr;
     }
     if (!inWindow) {
@@ -109,9 +114,20 @@ void NativeTextAreaView::UnfocusIfNeeded() {
   }
 }
 
+void NativeTextAreaView::SetTextContainerOriginAdjustmentPt(Point adjustment) {
+  textContainerOriginAdjustmentPt_ = adjustment;
+  // The viewport, where the text is drawn and clicked, moves by the
+  // adjustment and keeps its size: the text wraps at the same width.
+  int const x = static_cast<int>(std::lround(adjustment.x));
+  int const y = static_cast<int>(std::lround(adjustment.y));
+  setViewportMargins(x, y, -x, -y);
+  SizeToFitText();
+}
+
 double NativeTextAreaView::ComputeFirstBaselineYPt(double /*pixelsPerPoint*/) const {
   QFontMetricsF const metrics(font());
-  return document()->documentMargin() + std::round(metrics.ascent() + 0.001);
+  double const originY = document()->documentMargin() + std::lround(textContainerOriginAdjustmentPt_.y);
+  return originY + RoundWithOffset(metrics.ascent(), 0.001);
 }
 
 void NativeTextAreaView::SetAreaText(QString const& text) {
@@ -170,6 +186,13 @@ void NativeTextAreaView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  bool const page = (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
+                    (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+  if (page && EnclosingScrollViewQ() != nullptr) {
+    MoveCursorByPage(event->key() == Qt::Key_PageDown, (event->modifiers() & Qt::ShiftModifier) != 0);
+    event->accept();
+    return;
+  }
   Base::keyPressEvent(event);
 }
 
@@ -207,7 +230,6 @@ void NativeTextAreaView::insertFromMimeData(QMimeData const* source) {
     plain.setText(text);
     Base::insertFromMimeData(&plain);
   }
-  ensureCursorVisible();
 }
 
 void NativeTextAreaView::focusInEvent(QFocusEvent* event) {
@@ -223,10 +245,11 @@ void NativeTextAreaView::focusInEvent(QFocusEvent* event) {
     clearFocus();
     return;
   }
-  ScrollPositionKeeper const keeper(this);
   Base::focusInEvent(event);
+  // Back in a window that was in the background, the editing goes on.
   if (!reportedFocused_) {
     reportedFocused_ = true;
+    FakeEdit();
     delegate_->HandleTextAreaEditingBegan();
   }
 }
@@ -247,12 +270,10 @@ void NativeTextAreaView::focusOutEvent(QFocusEvent* event) {
     return;
   }
   reportedFocused_ = false;
-  {
-    ScrollPositionKeeper const keeper(this);
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(0);
-    setTextCursor(cursor);
-  }
+  // Not focused any more: the clip view stays where it is.
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(0);
+  setTextCursor(cursor);
   document()->clearUndoRedoStacks();
   delegate_->HandleTextAreaEditingEnded();
 }
@@ -268,6 +289,186 @@ void NativeTextAreaView::mouseReleaseEvent(QMouseEvent* event) {
     pressing_ = false;
     NotifyNativeAncestorsOfMousePressEnd(this);
   }
+}
+
+void NativeTextAreaView::wheelEvent(QWheelEvent* event) {
+  // The enclosing scroll view scrolls.
+  if (EnclosingScrollViewQ() != nullptr) {
+    event->ignore();
+    return;
+  }
+  Base::wheelEvent(event);
+}
+
+void NativeTextAreaView::resizeEvent(QResizeEvent* event) {
+  Base::resizeEvent(event);
+  // The text wraps at the new width: its height follows.
+  if (event->size().width() != event->oldSize().width()) {
+    SizeToFitText();
+  }
+}
+
+void NativeTextAreaView::changeEvent(QEvent* event) {
+  Base::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    SizeToFitText();
+  }
+}
+
+NativeScrollView* NativeTextAreaView::EnclosingScrollViewQ() const {
+  auto* clipView = dynamic_cast<NativeScrollClipView*>(parentWidget());
+  if (clipView == nullptr) {
+    return nullptr;
+  }
+  auto* scrollView = dynamic_cast<NativeScrollView*>(clipView->parentWidget());
+  return scrollView != nullptr && scrollView->GetClipView() == clipView ? scrollView : nullptr;
+}
+
+double NativeTextAreaView::ComputeTextHeightPt() const {
+  // The first block starts below the top margin; the last block's rectangle
+  // takes in the bottom margin.
+  QAbstractTextDocumentLayout* const layout = document()->documentLayout();
+  double height = document()->documentMargin();
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+    height += layout->blockBoundingRect(block).height();
+  }
+  // Text moved down needs the room below it.
+  height += std::max(0L, std::lround(textContainerOriginAdjustmentPt_.y));
+  return std::ceil(height - kNearlyEqualTolerance) + kOwnScrollRangeSlackPt;
+}
+
+void NativeTextAreaView::SizeToFitText() {
+  NativeScrollView* const scrollView = EnclosingScrollViewQ();
+  if (scrollView == nullptr) {
+    return;
+  }
+  NativeScrollClipView* const clipView = scrollView->GetClipView();
+  Size const clipSize = clipView->GetBoundsPt().size;
+  Rect const frame = GetFramePt();
+  if (frame.size.width != clipSize.width) {
+    // The text wraps at the new width (resizeEvent comes back here) before
+    // its height counts.
+    scrollView->SetDocumentFramePt({{0, 0}, {clipSize.width, std::max(frame.size.height, clipSize.height)}});
+  }
+  double const height = std::max(clipSize.height, ComputeTextHeightPt());
+  scrollView->SetDocumentFramePt({{0, 0}, {clipSize.width, height}});
+  Rect bounds = clipView->GetBoundsPt();
+  double const y = std::clamp(bounds.origin.y, 0.0, std::max(0.0, height - bounds.size.height));
+  if (!IsNearlyEqual(y, bounds.origin.y)) {
+    bounds.origin.y = y;
+    clipView->SetBoundsPt(bounds);
+  }
+}
+
+void NativeTextAreaView::ScrollCursorIntoView() {
+  NativeScrollView* const scrollView = EnclosingScrollViewQ();
+  if (scrollView == nullptr) {
+    return;
+  }
+  // The text may just have grown a line.
+  SizeToFitText();
+  NativeScrollClipView* const clipView = scrollView->GetClipView();
+  QRect const cursor = cursorRect().translated(viewport()->pos());
+  // With the margin around the line: on the first or the last line, the
+  // text's edge shows too.
+  double const margin = document()->documentMargin();
+  Rect const frame = GetFramePt();
+  double const top = frame.origin.y + cursor.top() - margin;
+  double const bottom = frame.origin.y + cursor.top() + cursor.height() + margin;
+  Rect bounds = clipView->GetBoundsPt();
+  double y = bounds.origin.y;
+  if (bottom > y + bounds.size.height) {
+    y = bottom - bounds.size.height;
+  }
+  if (top < y) {
+    y = top;
+  }
+  y = std::clamp(y, 0.0, std::max(0.0, frame.size.height - bounds.size.height));
+  if (!IsNearlyEqual(y, bounds.origin.y)) {
+    bounds.origin.y = y;
+    clipView->SetBoundsPt(bounds);
+  }
+}
+
+void NativeTextAreaView::MoveCursorByPage(bool down, bool select) {
+  NativeScrollView* const scrollView = EnclosingScrollViewQ();
+  CHECK(scrollView != nullptr);
+  NativeScrollClipView* const clipView = scrollView->GetClipView();
+  Rect bounds = clipView->GetBoundsPt();
+  double const page = bounds.size.height;
+  // The clip view moves a page (as far as it goes), then the cursor moves as
+  // far down or up: it keeps its place in sight.
+  double const y = std::clamp(bounds.origin.y + (down ? page : -page), 0.0,
+                              std::max(0.0, GetFramePt().size.height - bounds.size.height));
+  if (!IsNearlyEqual(y, bounds.origin.y)) {
+    bounds.origin.y = y;
+    clipView->SetBoundsPt(bounds);
+  }
+  QRect const cursorNow = cursorRect();
+  QPoint const target(cursorNow.center().x(),
+                      cursorNow.center().y() + static_cast<int>(std::lround(down ? page : -page)));
+  QTextCursor cursor = textCursor();
+  int position = cursorForPosition(target).position();
+  // Above the first line or below the last, the start or the end.
+  QPointF const offset = contentOffset();
+  if (target.y() < blockBoundingGeometry(document()->firstBlock()).translated(offset).top()) {
+    position = 0;
+  } else if (target.y() >= blockBoundingGeometry(document()->lastBlock()).translated(offset).bottom()) {
+    position = document()->characterCount() - 1;
+  }
+  cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(cursor);
+}
+
+void NativeTextAreaView::FakeEdit() {
+  // The start of editing: an empty edit at the start of the text, with undo
+  // off. Switching undo off also clears Qt's history, which holds nothing
+  // here: it is forgotten when editing ends and when the program sets the text.
+  NativeScrollView* const scrollView = EnclosingScrollViewQ();
+  NativeScrollClipView* const clipView = scrollView != nullptr ? scrollView->GetClipView() : nullptr;
+  double const y = clipView != nullptr ? clipView->GetBoundsPt().origin.y : 0;
+  CHECK(!fakeEditing_);
+  fakeEditing_ = true;
+  document()->setUndoRedoEnabled(false);
+  QTextCursor(document()).insertText(QString());
+  document()->setUndoRedoEnabled(true);
+  if (clipView != nullptr) {
+    Rect bounds = clipView->GetBoundsPt();
+    if (std::abs(bounds.origin.y - y) >= kNearlyEqualTolerance) {
+      bounds.origin.y = y;
+      clipView->SetBoundsPt(bounds);
+    }
+  }
+  fakeEditing_ = false;
+}
+
+// Text area scroll view
+
+NativeTextAreaScrollView::NativeTextAreaScrollView(NativeScrollView::Delegate* delegate)
+    : NativeScrollView(delegate, CreateDocumentView(delegate)),
+      textAreaView_(dynamic_cast<NativeTextAreaView*>(GetDocumentView())) {
+  CHECK(textAreaView_ != nullptr);
+  SetHandlesKeyboardInput(false);
+  SetScrollingDisabledIfContentFitsViewport(true);
+  SetHasVerticalScroller(true);
+  SetUsesPredominantAxisScrolling(true);
+  textAreaView_->SizeToFitText();
+}
+
+NativeTextAreaView* NativeTextAreaScrollView::CreateDocumentView(NativeScrollView::Delegate* delegate) {
+  auto* const textAreaDelegate = dynamic_cast<NativeTextAreaView::TextAreaScrollViewDelegate*>(delegate);
+  CHECK(textAreaDelegate != nullptr);
+  return new NativeTextAreaView(textAreaDelegate);
+}
+
+void NativeTextAreaScrollView::SetBgColorQ(std::optional<Color> const& color) {
+  NativeScrollView::SetBgColorQ(color);
+  textAreaView_->SetBgColorQ(color);
+}
+
+void NativeTextAreaScrollView::HandleClipViewResized() {
+  textAreaView_->SizeToFitText();
+  NativeScrollView::HandleClipViewResized();
 }
 
 }  // namespace Main::Ui

@@ -1,17 +1,23 @@
-// The native text area offscreen: focus without scrolling or undo steps, what
-// leaving it does, Tab, and the filter on pasted text.
+// The native text area in its scroll view, offscreen: focus without scrolling
+// or undo steps, what leaving it does, Tab, the filter on pasted text, a text
+// view that grows with its text while the scroll view scrolls it, and the
+// text container's origin.
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Support/EventLoop.hpp"
 #include "Toolkit/Controls/NativeTextAreaView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
@@ -20,7 +26,28 @@ namespace {
 
 using Testing::SendKey;
 
-class RecordingDelegate : public NativeTextAreaView::Delegate {
+// A scroll view delegate that takes no notice of anything.
+class QuietScrollViewDelegate : public virtual NativeScrollView::Delegate {
+ public:
+  Window* GetWindowQ() override { return nullptr; }
+  void HandleScrollerStyleChanged() override {}
+  void HandleContentViewBoundsChanged(double) override {}
+  void HandleLiveScrollWillStart() override {}
+  void HandleLiveScrollDidEnd() override {}
+  void ScrollToTop() override {}
+  void ScrollToBottom() override {}
+  void ScrollPageUp() override {}
+  void ScrollPageDown() override {}
+  void HandleMouseDown(Point, double) override {}
+  void HandleMouseDragged(Point, double) override {}
+  void HandleMouseUp(Point, double) override {}
+  void HandleHoveringStarted(Point, double) override {}
+  void HandleHoveringFinished(double) override {}
+  void HandleHoveringUpdated(Point, double) override {}
+  void HandleHoveringEnabledChanged(bool) override {}
+};
+
+class RecordingDelegate : public NativeTextAreaView::TextAreaScrollViewDelegate, public QuietScrollViewDelegate {
  public:
   std::vector<std::string> events;
   void HandleTextAreaEditingBegan() override { events.push_back("began"); }
@@ -28,14 +55,27 @@ class RecordingDelegate : public NativeTextAreaView::Delegate {
   void HandleTextAreaEditingEnded() override { events.push_back("ended"); }
 };
 
+class RecordingNativeDelegate : public NativeViewDelegate {
+ public:
+  View* GetView() override { return nullptr; }
+  void HandleBfGeometryChange(QWidget*, Rect, Rect frame) override { frames.push_back(frame); }
+  void HandleNativeLayout(QWidget*) override { ++layouts; }
+  std::vector<Rect> frames;
+  int layouts = 0;
+};
+
+// The scroll view's frame in its parent widget.
+constexpr Rect kAreaFrame{{0, 0}, {200, 80}};
+
 // A shown, active window with the text area and a line edit to move the focus to.
 class AreaWindow {
  public:
   AreaWindow() {
     top.resize(300, 200);
-    area = new NativeTextAreaView(&delegate);
-    area->setParent(&top);
-    area->setGeometry(0, 0, 200, 80);
+    scrollView = new NativeTextAreaScrollView(&delegate);
+    scrollView->setParent(&top);
+    scrollView->SetFramePt(kAreaFrame);
+    area = scrollView->GetTextAreaView();
     other = new QLineEdit(&top);
     other->setGeometry(0, 100, 200, 24);
     top.show();
@@ -48,8 +88,13 @@ class AreaWindow {
     delegate.events.clear();
   }
 
+  NativeScrollClipView* Clip() const { return scrollView->GetClipView(); }
+  double ClipY() const { return Clip()->GetBoundsPt().origin.y; }
+  void ScrollClipTo(double y) const { Clip()->SetBoundsPt({{0, y}, Clip()->GetBoundsPt().size}); }
+
   RecordingDelegate delegate;
   QWidget top;
+  NativeTextAreaScrollView* scrollView = nullptr;
   NativeTextAreaView* area = nullptr;
   QLineEdit* other = nullptr;
 };
@@ -62,9 +107,10 @@ class AreaInProgramWindow {
     root = Testing::MakeLoggingView("root", &log);
     window->SetContentSizePt({300, 200});
     window->SetRootViewQ(root);
-    area = new NativeTextAreaView(&delegate);
-    area->setParent(Testing::WidgetOf(root.get()));
-    area->setGeometry(0, 0, 200, 80);
+    auto* scrollView = new NativeTextAreaScrollView(&delegate);
+    scrollView->setParent(Testing::WidgetOf(root.get()));
+    scrollView->SetFramePt(kAreaFrame);
+    area = scrollView->GetTextAreaView();
     window->GetNativeWindow()->show();
     window->GetNativeWindow()->activateWindow();
     QApplication::processEvents();
@@ -88,22 +134,145 @@ QString ManyLines() {
   return text;
 }
 
+// Whether the widget took the wheel. A wheel the text view leaves goes on up
+// to the scroll view's clip view (a wheel sent from here stays where it is sent).
+bool SendWheel(QWidget* widget, int deltaY) {
+  QPointF const position(10, 10);
+  QWheelEvent wheel(position, widget->mapToGlobal(position), QPoint(), QPoint(0, deltaY), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  return wheel.isAccepted();
+}
+
+// Where the cursor's line lies in the clip view's coordinates.
+Rect CursorInDocument(NativeTextAreaView* area) {
+  QRect const cursor = area->cursorRect().translated(area->viewport()->pos());
+  Point const origin = area->GetFramePt().origin;
+  return Rect{{origin.x + cursor.x(), origin.y + cursor.y()},
+              {static_cast<double>(cursor.width()), static_cast<double>(cursor.height())}};
+}
+
 TEST(TextAreaViewTest, FocusNeitherScrollsNorAddsAnUndoStep) {
   AreaWindow window;
   window.area->SetAreaText(ManyLines());
-  QScrollBar* bar = window.area->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 0);
-  bar->setValue(bar->maximum() / 2);
-  int const scrolled = bar->value();
+  ASSERT_GT(window.area->GetFramePt().size.height, 3 * kAreaFrame.size.height);
+  // Scrolled away from the cursor, which is at the start.
+  window.ScrollClipTo(200);
+  ASSERT_EQ(window.ClipY(), 200);
   bool focused = false;
   bool temporaryFailure = true;
   window.area->FocusIfPossible(&focused, &temporaryFailure);
   EXPECT_TRUE(focused);
   EXPECT_FALSE(temporaryFailure);
   EXPECT_TRUE(window.area->IsFocused());
-  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(window.ClipY(), 200);
+  EXPECT_EQ(window.scrollView->verticalScrollBar()->value(), 200);
   EXPECT_FALSE(window.area->document()->isUndoAvailable());
   EXPECT_EQ(window.delegate.events, (std::vector<std::string>{"began"}));
+}
+
+TEST(TextAreaViewTest, TheTextViewGrowsWithItsTextAndTheScrollViewScrollsIt) {
+  AreaWindow window;
+  NativeTextAreaScrollView* const scrollView = window.scrollView;
+  NativeTextAreaView* const area = window.area;
+  EXPECT_FALSE(scrollView->DoesHandleKeyboardInput());
+  EXPECT_TRUE(scrollView->IsScrollingDisabledIfContentFitsViewport());
+  EXPECT_TRUE(scrollView->UsesPredominantAxisScrolling());
+  Size const clip = window.Clip()->GetBoundsPt().size;
+  ASSERT_GT(clip.width, 0);
+  ASSERT_GT(clip.height, 0);
+
+  // A short text: the text view fills the clip view, and nothing scrolls.
+  area->SetAreaText("short");
+  EXPECT_EQ(area->GetFramePt(), (Rect{{0, 0}, clip}));
+  EXPECT_FALSE(scrollView->IsContentGreaterThanViewport());
+  EXPECT_FALSE(SendWheel(area->viewport(), -120));
+  SendWheel(window.Clip(), -120);
+  EXPECT_EQ(window.ClipY(), 0);
+
+  // Typed lines make it taller, one line at a time, with the cursor in sight.
+  area->FocusIfPossible(nullptr, nullptr);
+  SendKey(area, Qt::Key_End, Qt::ControlModifier);
+  double height = area->GetFramePt().size.height;
+  for (int i = 0; i < 12; ++i) {
+    SendKey(area, Qt::Key_Return, Qt::NoModifier, "\r");
+    SendKey(area, 0, Qt::NoModifier, "x");
+    double const grown = area->GetFramePt().size.height;
+    EXPECT_GE(grown, height);
+    height = grown;
+    Rect const cursor = CursorInDocument(area);
+    EXPECT_GE(cursor.origin.y, window.ClipY());
+    EXPECT_LE(cursor.origin.y + cursor.size.height, window.ClipY() + clip.height);
+  }
+  EXPECT_GT(height, 2 * clip.height);
+  EXPECT_GT(window.ClipY(), 0);
+  // The scroll view scrolls, with its bar (beside the text where the style
+  // gives bars room of their own); the text view never does.
+  EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return scrollView->verticalScrollBar()->isVisible(); }));
+  EXPECT_EQ(area->GetFramePt().size.width, window.Clip()->GetBoundsPt().size.width);
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+  double const bottom = window.ClipY();
+  EXPECT_FALSE(SendWheel(area->viewport(), 120));
+  EXPECT_TRUE(SendWheel(window.Clip(), 120));
+  EXPECT_LT(window.ClipY(), bottom);
+
+  // Page Up goes a page back, cursor and all.
+  window.ScrollClipTo(bottom);
+  int const before = area->textCursor().blockNumber();
+  SendKey(area, Qt::Key_PageUp);
+  EXPECT_LE(window.ClipY(), bottom - clip.height / 2);
+  EXPECT_LT(area->textCursor().blockNumber(), before - 1);
+
+  // Shorter again: back to the clip view's height, scrolled to the start,
+  // with the new frame and a layout pass reported.
+  RecordingNativeDelegate native;
+  area->SetNativeViewDelegateQ(&native);
+  area->SetAreaText("short");
+  EXPECT_EQ(window.ClipY(), 0);
+  EXPECT_TRUE(TestSupport::PumpEventsUntil([&] {
+    return !scrollView->verticalScrollBar()->isVisible() && area->GetFramePt() == Rect{{0, 0}, clip};
+  }));
+  ASSERT_FALSE(native.frames.empty());
+  EXPECT_EQ(native.frames.back(), (Rect{{0, 0}, clip}));
+  EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return native.layouts > 0; }));
+  area->SetNativeViewDelegateQ(nullptr);
+}
+
+TEST(TextAreaViewTest, TheOriginAdjustmentMovesTheTextAndItsFirstBaseline) {
+  AreaWindow window;
+  NativeTextAreaView* const area = window.area;
+  area->SetAreaFont(Font::MakeNamed("DejaVu Sans", 20));
+  area->SetTextColor(Color::MakeRgbaCached(0, 0, 0, 1));
+  window.scrollView->SetBgColorQ(Color::MakeRgbaCached(1, 1, 1, 1));
+  area->SetAreaText("Hg");
+  // The top left corner of the drawn text, in the scroll view.
+  auto inkOrigin = [&] {
+    QImage const image = window.scrollView->grab().toImage();
+    QPoint origin(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) < 128) {
+          origin.setX(std::min(origin.x(), x));
+          origin.setY(std::min(origin.y(), y));
+        }
+      }
+    }
+    return origin;
+  };
+  QPoint const ink = inkOrigin();
+  ASSERT_LT(ink.x(), area->width());
+  double const baseline = area->ComputeFirstBaselineYPt(1);
+  struct Case {
+    Point adjustment;
+  };
+  for (Case const& c : {Case{{3, 5}}, Case{{-2, -3}}, Case{{0, 0}}}) {
+    SCOPED_TRACE(testing::Message() << c.adjustment.x << ", " << c.adjustment.y);
+    area->SetTextContainerOriginAdjustmentPt(c.adjustment);
+    EXPECT_EQ(area->GetTextContainerOriginAdjustmentPt(), c.adjustment);
+    EXPECT_EQ(area->ComputeFirstBaselineYPt(1), baseline + c.adjustment.y);
+    EXPECT_EQ(inkOrigin(), ink + QPoint(static_cast<int>(c.adjustment.x), static_cast<int>(c.adjustment.y)));
+  }
 }
 
 TEST(TextAreaViewTest, LeavingCollapsesTheSelectionAndForgetsUndo) {
@@ -189,16 +358,36 @@ TEST(TextAreaViewTest, PastedTextIsCleanedAndTheProgramsTextIsNotReported) {
 
 TEST(TextAreaViewTest, FocusOutsideAWindowIsATemporaryFailure) {
   RecordingDelegate delegate;
-  NativeTextAreaView area(&delegate);
+  NativeTextAreaScrollView scrollView(&delegate);
+  NativeTextAreaView* const area = scrollView.GetTextAreaView();
   bool focused = true;
   bool temporaryFailure = false;
-  area.FocusIfPossible(&focused, &temporaryFailure);
+  area->FocusIfPossible(&focused, &temporaryFailure);
   EXPECT_FALSE(focused);
   EXPECT_TRUE(temporaryFailure);
-  area.hide();
-  area.FocusIfPossible(&focused, &temporaryFailure);
+  area->hide();
+  area->FocusIfPossible(&focused, &temporaryFailure);
   EXPECT_FALSE(temporaryFailure);
-  EXPECT_DEATH(NativeTextAreaView(nullptr), "Check failed");
+}
+
+TEST(TextAreaViewDeathTest, MissingOrWrongDelegatesStopTheProgram) {
+  struct Case {
+    char const* name;
+    std::function<void()> make;
+  };
+  std::vector<Case> const cases = {
+      {"text view without a delegate", [] { NativeTextAreaView area(nullptr); }},
+      {"scroll view without a delegate", [] { NativeTextAreaScrollView scrollView(nullptr); }},
+      {"scroll view with a plain scroll view delegate",
+       [] {
+         QuietScrollViewDelegate delegate;
+         NativeTextAreaScrollView scrollView(&delegate);
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.make(), "Check failed");
+  }
 }
 
 }  // namespace
