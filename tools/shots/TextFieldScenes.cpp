@@ -1,5 +1,6 @@
 // Scenes of the text controls: plain fields (empty with a placeholder, with
-// text, focused, disabled, right-aligned), a secure field and a text area.
+// text, focused, disabled, right-aligned), a secure field and two text areas
+// in their scroll views, one whose text fits and one whose text overflows.
 #include "Scenes.hpp"
 
 #include "CommonCpp/Interface.hpp"
@@ -22,11 +23,28 @@ std::shared_ptr<LayoutAttributes> NoAttributes() {
   return attributes;
 }
 
-// The text area has no view of its own yet: a plain core that makes one.
-class TextAreaCore final : public PlainViewCoreImp, public NativeTextAreaView::Delegate {
+// The text area has no view of its own: a plain core that makes its scroll
+// view and takes no notice of what it reports.
+class TextAreaCore final : public PlainViewCoreImp, public NativeTextAreaView::TextAreaScrollViewDelegate {
  public:
   using PlainViewCoreImp::PlainViewCoreImp;
-  NativeViewProtocol* MakeNativeView() override { return new NativeTextAreaView(this); }
+  NativeViewProtocol* MakeNativeView() override { return new NativeTextAreaScrollView(this); }
+  Window* GetWindowQ() override { return PlainViewCoreImp::GetWindowQ(); }
+  void HandleScrollerStyleChanged() override {}
+  void HandleContentViewBoundsChanged(double) override {}
+  void HandleLiveScrollWillStart() override {}
+  void HandleLiveScrollDidEnd() override {}
+  void ScrollToTop() override {}
+  void ScrollToBottom() override {}
+  void ScrollPageUp() override {}
+  void ScrollPageDown() override {}
+  void HandleMouseDown(Point, double) override {}
+  void HandleMouseDragged(Point, double) override {}
+  void HandleMouseUp(Point, double) override {}
+  void HandleHoveringStarted(Point, double) override {}
+  void HandleHoveringFinished(double) override {}
+  void HandleHoveringUpdated(Point, double) override {}
+  void HandleHoveringEnabledChanged(bool) override {}
   void HandleTextAreaEditingBegan() override {}
   void HandleTextAreaTextChanged() override {}
   void HandleTextAreaEditingEnded() override {}
@@ -39,7 +57,9 @@ class TextArea final : public ViewImp {
                                  double) override {
     return 0;
   }
-  NativeTextAreaView* GetNative() const { return dynamic_cast<NativeTextAreaView*>(CoreOrDie()->GetNativeView()); }
+  NativeTextAreaView* GetNative() const {
+    return dynamic_cast<NativeTextAreaScrollView*>(CoreOrDie()->GetNativeView())->GetTextAreaView();
+  }
 
  protected:
   Main::UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {
@@ -78,14 +98,22 @@ Built BuildTextFields() {
   addField("correct horse battery", "Passphrase")->SetSecure(true);
   NativeOf(addField("1,024 items", ""))->SetHalignment(Halignment::Right);
 
-  std::shared_ptr<TextArea> area = Main::MakeShared<TextArea>();
-  area->SetBgColorQ(TextFieldView::GetDefaultBackgroundColor());
-  area->SetFramePt({{kLeft, y}, {kWidth, 84}});
-  area->GetNative()->SetAreaText(
-      "A text area holds several lines.\nIt wraps long lines at the edge of the view, as this one does.\n"
-      "Third line.\nFourth line.");
-  root->AddSubviewPtr(area.get());
-  y += 84 + 16;
+  std::vector<std::shared_ptr<TextArea>> areas;
+  auto addArea = [&](char const* text, double height) {
+    std::shared_ptr<TextArea> area = Main::MakeShared<TextArea>();
+    area->SetBgColorQ(TextFieldView::GetDefaultBackgroundColor());
+    area->SetFramePt({{kLeft, y}, {kWidth, height}});
+    area->GetNative()->SetAreaText(text);
+    root->AddSubviewPtr(area.get());
+    areas.push_back(area);
+    y += height + 12;
+  };
+  addArea("A text area holds several lines.\nIt wraps long lines at the edge of the view, as this one does.", 64);
+  addArea(
+      "This text is longer than its area.\nIt wraps long lines at the edge of the view, as this one does.\n"
+      "Third line.\nFourth line.\nFifth line.\nSixth line.\nSeventh line.",
+      84);
+  y += 4;
 
   window->SetContentSizePt({kWidth + 2 * kLeft, y});
   window->SetRootViewQ(root);
@@ -95,13 +123,13 @@ Built BuildTextFields() {
   struct Owner {
     std::shared_ptr<WindowImp> window;
     std::vector<std::shared_ptr<TextFieldView::Instance>> fields;
-    std::shared_ptr<TextArea> area;
+    std::vector<std::shared_ptr<TextArea>> areas;
     ~Owner() { window->SetRootViewQ(nullptr); }
   };
   auto owner = std::make_shared<Owner>();
   owner->window = window;
   owner->fields = fields;
-  owner->area = area;
+  owner->areas = areas;
   return Built{owner, window->GetNativeWindow()};
 }
 
