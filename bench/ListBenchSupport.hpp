@@ -19,6 +19,7 @@
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace ListBenchSupport {
 

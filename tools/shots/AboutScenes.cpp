@@ -13,6 +13,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/About/AboutWindow.hpp"
 #include "Ui/App/UpdaterImp.hpp"
 

@@ -18,6 +18,7 @@
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/BigButtonView.hpp"
 

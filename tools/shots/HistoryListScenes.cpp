@@ -15,6 +15,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

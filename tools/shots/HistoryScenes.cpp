@@ -155,7 +155,7 @@ Built BuildHistory(bool withItems, Extraction extraction) {
   scene->screen->Engage();
   scene->window = MakeShared<ScreenSceneWindow>(scene->screen);
   scene->window->SetTitleQ(Main::String("Quorvane"));
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

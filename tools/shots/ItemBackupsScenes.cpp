@@ -168,7 +168,7 @@ Built BuildItemBackups(bool withBackups, bool extracting) {
   scene->segment->Engage(placeId);
   scene->window = MakeShared<SheetHostWindow>(scene->segment, Size{620, 420});
   scene->window->SetTitleQ(Main::String("Quorvane"));
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

@@ -124,7 +124,7 @@ Built BuildItemScreen(ExistingPlace::Segment segment) {
     item->GetSegmentor()->SetSelectedItemIndexQ(static_cast<int64_t>(segment));
     item->HandleSegmentorViewSelectionChange(item->GetSegmentor());
   }
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

@@ -19,6 +19,7 @@
 #include "Scenes.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/ExistingPlace/SettingsController.hpp"
 #include "Ui/ExistingPlace/TopCnode.hpp"
 #include "Ui/Theme/Theme.hpp"

@@ -14,6 +14,7 @@
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

@@ -23,6 +23,7 @@
 #include "Toolkit/List/RowView.hpp"
 #include "Toolkit/List/Source.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

@@ -12,6 +12,7 @@
 #include "Scenes.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

@@ -104,7 +104,7 @@ std::shared_ptr<PlacesScene> MakePlacesScene(RunOf const& runOf, bool withItems 
 
 Built BuildPlaces(RunOf const& runOf, bool withItems = true) {
   std::shared_ptr<PlacesScene> scene = MakePlacesScene(runOf, withItems);
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

@@ -65,7 +65,7 @@ Built BuildPrimary(Navigator::DetailSelection selection, bool backingUp, bool ex
   if (extracting) {
     navigator->ExtraListenerCnode_HandleExtractionWillBegin();
   }
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

@@ -13,6 +13,7 @@
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

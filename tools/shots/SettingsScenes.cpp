@@ -46,7 +46,7 @@ Built BuildSettings(std::optional<Keychain::Result> failure, bool present) {
   scene->window = Primary::WindowImp::Make([core] { return static_cast<Main::Core::Instance*>(core); });
   auto* controller = dynamic_cast<Primary::ControllerImp*>(scene->window->GetPrimaryController().get());
   controller->GetNavigator()->SelectDetail(Navigator::DetailSelection::Settings);
-  QWidget* const widget = WindowImp::InternalFromWindow(scene->window.get())->GetNativeWindow();
+  QWidget* const widget = NativeWindowFromWindow(scene->window.get());
   return Built{std::move(scene), widget};
 }
 

@@ -16,6 +16,7 @@
 #include "Toolkit/LayoutAttributes.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

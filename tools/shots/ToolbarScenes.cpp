@@ -23,6 +23,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"

@@ -18,6 +18,7 @@
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/ModalWindow.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Qvshots {
 namespace {

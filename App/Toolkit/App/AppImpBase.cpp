@@ -15,6 +15,8 @@
 #include "Toolkit/FileResource/AppIcon.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 

@@ -30,6 +30,7 @@
 #include "Toolkit/FileResource/Registry.hpp"
 #include "Toolkit/Menu/MainMenuChain.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
 
 class QObject;
 

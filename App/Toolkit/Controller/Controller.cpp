@@ -8,6 +8,7 @@
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/ModalWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 

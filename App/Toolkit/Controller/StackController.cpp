@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 
 namespace Main::Ui {
 

@@ -18,6 +18,9 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 
@@ -178,7 +181,7 @@ bool ActiveWindowTakes(StandardMenuAction action, QWidget* active) {
   if (window == nullptr) {
     return false;
   }
-  WindowImp* imp = WindowImp::InternalFromWindow(window);
+  WindowImp* imp = WindowImp::FromWindow(window);
   switch (action) {
     case StandardMenuAction::PerformClose:
       return imp->IsUserClosable();
@@ -311,7 +314,7 @@ QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
 }
 
 QMenuBar* MakeMainMenuBarForWindow(Window* window) {
-  WindowImp* imp = WindowImp::InternalFromWindow(window);
+  WindowImp* imp = WindowImp::FromWindow(window);
   QMenuBar* bar = MakeMainMenuBarForWindow(NativeWindowFromWindow(window));
   imp->SetMenuBar(bar);
   return bar;

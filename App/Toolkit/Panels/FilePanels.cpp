@@ -17,6 +17,8 @@
 #include "Platform/FileStatus.hpp"
 #include "Platform/PathQueries.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 

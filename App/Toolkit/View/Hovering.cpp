@@ -125,10 +125,10 @@ void HoveringHandler::HandleNativeEvent(QEvent* event) {
 
 QPointF HoveringHandler::CurrentPointerInWindow() const {
   Window* window = Delegate()->HoveringHandler_GetWindowQ();
-  if (window == nullptr || !WindowImp::InternalFromWindow(window)->IsVisible()) {
+  if (window == nullptr || !window->IsVisible()) {
     return QPointF(0, 0);
   }
-  return WindowImp::InternalFromWindow(window)->GetNativeWindow()->mapFromGlobal(QPointF(QCursor::pos()));
+  return NativeWindowFromWindow(window)->mapFromGlobal(QPointF(QCursor::pos()));
 }
 
 Point HoveringHandler::PointInView(QPointF pointInWindow) const {
@@ -151,8 +151,7 @@ bool HoveringHandler::WindowAllowsHovering() const {
   if (window == nullptr) {
     return false;
   }
-  WindowImp* imp = WindowImp::InternalFromWindow(window);
-  return imp->IsVisible() && imp->GetFrontness() == WindowFrontness::Main && !imp->IsHoveringBlocked();
+  return window->IsVisible() && window->GetFrontness() == WindowFrontness::Main && !window->IsHoveringBlocked();
 }
 
 }  // namespace Main::Ui

@@ -126,12 +126,11 @@ void ViewCoreImp::HandleAnyMouseDownInView(QWidget* nativeView, bool leftMouse, 
   if (delegate == nullptr) {
     return;
   }
-  View* view = delegate->GetView();
-  auto* window = dynamic_cast<WindowImp*>(view->GetWindowQ());
+  NativeWindowFirstResponderSupport* window = NativeWindowFirstResponderSupportOfWidgetQ(nativeView);
   if (window == nullptr) {
     return;
   }
-  window->HandleAnyMouseDownInView(view, nativeView, leftMouse, leftMouseUp, retryOnLeftMouseUp);
+  window->HandleAnyMouseDownInView(delegate->GetView(), nativeView, leftMouse, leftMouseUp, retryOnLeftMouseUp);
 }
 
 void HandleNativeViewAnyMouseDown(QWidget* nativeView, bool leftMouse, bool leftMouseUp, bool* retryOnLeftMouseUp) {
@@ -144,7 +143,7 @@ void HandleNativeViewMouseDragged(QWidget* nativeView) {
   if (delegate == nullptr) {
     return;
   }
-  if (auto* window = dynamic_cast<WindowImp*>(delegate->GetView()->GetWindowQ())) {
+  if (NativeWindowFirstResponderSupport* window = NativeWindowFirstResponderSupportOfWidgetQ(nativeView)) {
     window->HandleMouseDragged();
   }
 }
@@ -756,7 +755,7 @@ void ViewCoreImp::PropagateWindowChange(Window* oldWindow, Window* newWindow) {
   if (keyboardInputListener_) {
     keyboardInputListener_->Detach();
     if (newWindow != nullptr) {
-      WindowImp::InternalFromWindow(newWindow)->AddKeyboardInputListener(keyboardInputListener_.get());
+      WindowInternalFromWindow(newWindow)->AddKeyboardInputListener(keyboardInputListener_.get());
     }
   }
   HandleWindowChanged(newWindow);
@@ -966,7 +965,7 @@ void ViewCoreImp::SetObservingKeyboardInput(bool observing) {
   }
   keyboardInputListener_ = std::make_unique<WindowKeyboardInputListener>(this);
   if (Window* window = GetWindowQ()) {
-    WindowImp::InternalFromWindow(window)->AddKeyboardInputListener(keyboardInputListener_.get());
+    WindowInternalFromWindow(window)->AddKeyboardInputListener(keyboardInputListener_.get());
   }
 }
 

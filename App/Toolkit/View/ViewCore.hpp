@@ -122,9 +122,10 @@ class ViewCoreImp : public Initable,
   static ViewCoreImp* FromView(View* view);
 
   // A mouse press in a native view, reported before Qt handles it: passed to
-  // the view's window (WindowImp::HandleAnyMouseDownInView) with the view.
-  // Nothing happens for a widget without a delegate or outside a window; a
-  // null widget stops the program.
+  // the program's native window the widget is in
+  // (NativeWindowFirstResponderSupport::HandleAnyMouseDownInView) with the
+  // view. Nothing happens for a widget without a delegate or outside a
+  // window; a null widget stops the program.
   static void HandleAnyMouseDownInView(QWidget* nativeView, bool leftMouse, bool leftMouseUp,
                                        bool* retryOnLeftMouseUp);
 

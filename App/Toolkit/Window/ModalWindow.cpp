@@ -28,23 +28,11 @@ Controller& ModalWindowImp::HeldSubcontroller() {
   return *subcontroller_;
 }
 
+UniquePtr<WindowCore> ModalWindowImp::MakeCore() { return ModalWindowCoreImp::Make(this); }
+
 void ModalWindowImp::ReplaceRootController(Controller* controller) {
   subcontroller_.reset();
   WindowImp::ReplaceRootController(controller);
-}
-
-void ModalWindowImp::Show() {
-  if (GetPresentation() == WindowPresentation::Sheet) {
-    InternalFromWindow(GetSheetOwnerWindow())->BeginAttachedSheet(this);
-  }
-  WindowImp::Show();
-}
-
-void ModalWindowImp::Close() {
-  WindowImp::Close();
-  if (GetPresentation() == WindowPresentation::Sheet) {
-    InternalFromWindow(GetSheetOwnerWindow())->EndAttachedSheet(this);
-  }
 }
 
 std::optional<Size> ModalWindowImp::GetInitialContentSizeQ() {
@@ -58,26 +46,66 @@ std::shared_ptr<Controller> ModalWindowImp::MakeRootController() { return HeldSu
 
 void ModalWindowImp::HandleUserCloseRequest() { HeldSubcontroller().HandleCloseRequest(); }
 
-WindowPresentation ModalWindowImp::GetPresentation() {
-  return presentation_ != 0 ? WindowPresentation::AppModal : WindowPresentation::Sheet;
-}
-
 Window* ModalWindowImp::GetSheetOwnerWindow() {
   std::shared_ptr<Window> owner = ownerWindow_.lock();
   CHECK(owner != nullptr);
   return owner.get();
 }
 
+uint32_t ModalWindowImp::GetModalPresentation() { return presentation_; }
+
+bool ModalWindowImp::HasVisibleTitle() { return HeldSubcontroller().HasVisibleTitle(); }
+
+bool ModalWindowImp::IsClosable() { return HeldSubcontroller().IsClosable(); }
+
+bool ModalWindowImp::IsResizable() { return HeldSubcontroller().IsResizable(); }
+
+// --- core ----------------------------------------------------------------------
+
+UniquePtr<WindowCore> ModalWindowCoreImp::Make(ModalWindowCoreDelegate* delegate) {
+  UniquePtr<ModalWindowCoreImp> core = MakeUnique<ModalWindowCoreImp>(delegate);
+  return UniquePtr<WindowCore>(core.release());
+}
+
+ModalWindowCoreImp::ModalWindowCoreImp(ModalWindowCoreDelegate* delegate)
+    : WindowCoreImp(delegate), modalDelegate_(delegate) {
+  CHECK(modalDelegate_ != nullptr);
+}
+
+WindowPresentation ModalWindowCoreImp::GetPresentation() {
+  return modalDelegate_->GetModalPresentation() != 0 ? WindowPresentation::AppModal : WindowPresentation::Sheet;
+}
+
+Window* ModalWindowCoreImp::GetSheetOwnerWindow() { return modalDelegate_->GetSheetOwnerWindow(); }
+
 // A sheet has a title bar but no close button; an application-modal window
 // gets one when its subcontroller is closable.
-void ModalWindowImp::AdjustWindowFlags(Qt::WindowFlags* flags) {
+void ModalWindowCoreImp::AdjustWindowFlags(Qt::WindowFlags* flags) {
   Qt::WindowFlags result = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (GetPresentation() == WindowPresentation::AppModal && HeldSubcontroller().IsClosable()) {
+  if (GetPresentation() == WindowPresentation::AppModal && modalDelegate_->IsClosable()) {
     result |= Qt::WindowCloseButtonHint;
   }
   *flags = result;
 }
 
-bool ModalWindowImp::IsUserResizable() { return HeldSubcontroller().IsResizable(); }
+// The desktop's title bar has no transparent, titleless form: a modal window
+// keeps it whatever its subcontroller's title visibility.
+void ModalWindowCoreImp::HandleNativeWindowMade(QWidget* /*nativeWindow*/) {}
+
+bool ModalWindowCoreImp::IsUserResizable() { return modalDelegate_->IsResizable(); }
+
+void ModalWindowCoreImp::Show() {
+  if (GetPresentation() == WindowPresentation::Sheet) {
+    WindowInternalFromWindow(GetSheetOwnerWindow())->BeginAttachedSheet(GetDelegate()->GetWindow());
+  }
+  WindowCoreImp::Show();
+}
+
+void ModalWindowCoreImp::Close() {
+  WindowCoreImp::Close();
+  if (GetPresentation() == WindowPresentation::Sheet) {
+    WindowInternalFromWindow(GetSheetOwnerWindow())->EndAttachedSheet(GetDelegate()->GetWindow());
+  }
+}
 
 }  // namespace Main::Ui

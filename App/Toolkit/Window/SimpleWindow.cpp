@@ -1,5 +1,7 @@
 #include "Toolkit/Window/SimpleWindow.hpp"
 
+#include "CommonCpp/Check.hpp"
+
 namespace Main::Ui {
 
 Qt::WindowFlags SimpleWindowImp::WindowFlagsForFeatures(Features const& features) {
@@ -15,6 +17,8 @@ Qt::WindowFlags SimpleWindowImp::WindowFlagsForFeatures(Features const& features
   }
   return flags;
 }
+
+UniquePtr<WindowCore> SimpleWindowImp::MakeCore() { return SimpleWindowCoreImp::Make(this); }
 
 void SimpleWindowImp::GetFeatures(Features* features) {
   features->closable = true;
@@ -45,5 +49,29 @@ void SimpleWindowImp::HandleNativeWindowMade(QWidget* /*nativeWindow*/) {
 }
 
 bool SimpleWindowImp::IsUserResizable() { return ReadFeatures().resizable; }
+
+// --- core ----------------------------------------------------------------------
+
+UniquePtr<WindowCore> SimpleWindowCoreImp::Make(SimpleWindowCoreImpDelegate* delegate) {
+  UniquePtr<SimpleWindowCoreImp> core = MakeUnique<SimpleWindowCoreImp>(delegate);
+  return UniquePtr<WindowCore>(core.release());
+}
+
+SimpleWindowCoreImp::SimpleWindowCoreImp(SimpleWindowCoreImpDelegate* delegate)
+    : WindowCoreImp(delegate), simpleDelegate_(delegate) {
+  CHECK(simpleDelegate_ != nullptr);
+}
+
+void SimpleWindowCoreImp::AdjustWindowFlags(Qt::WindowFlags* flags) { simpleDelegate_->AdjustWindowFlags(flags); }
+
+void SimpleWindowCoreImp::HandleNativeWindowMade(QWidget* nativeWindow) {
+  simpleDelegate_->HandleNativeWindowMade(nativeWindow);
+}
+
+std::optional<Main::String> SimpleWindowCoreImp::GetFrameAutosaveNameQ() {
+  return simpleDelegate_->GetFrameAutosaveNameQ();
+}
+
+bool SimpleWindowCoreImp::IsUserResizable() { return simpleDelegate_->IsUserResizable(); }
 
 }  // namespace Main::Ui

@@ -3,11 +3,30 @@
 // give a name under which its frame is remembered.
 #pragma once
 
+#include <optional>
+
+#include "CommonCpp/String.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowCore.hpp"
+#include "Toolkit/Window/WindowCoreImp.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 
-class SimpleWindowImp : public WindowImp {
+// What the simple core asks of its facade beyond the base delegate.
+class SimpleWindowCoreImpDelegate : public virtual WindowCoreDelegate {
+ public:
+  // Window flags (Qt::WindowFlags) of the native window, written over the
+  // incoming ones.
+  virtual void AdjustWindowFlags(Qt::WindowFlags* flags) = 0;
+  virtual void HandleNativeWindowMade(QWidget* nativeWindow) = 0;
+  // The settings name under which the frame is saved and restored.
+  virtual std::optional<Main::String> GetFrameAutosaveNameQ() = 0;
+  // Whether the user may resize the window.
+  virtual bool IsUserResizable() = 0;
+};
+
+class SimpleWindowImp : public WindowImp, public virtual SimpleWindowCoreImpDelegate {
  public:
   struct Features {
     bool closable = false;
@@ -22,6 +41,8 @@ class SimpleWindowImp : public WindowImp {
   static Qt::WindowFlags WindowFlagsForFeatures(Features const& features);
 
  protected:
+  UniquePtr<WindowCore> MakeCore() override;
+
   // Closable, miniaturizable, resizable and title visible; subclasses call it
   // and change fields. Asked once, the first time the window is built.
   virtual void GetFeatures(Features* features);
@@ -37,6 +58,24 @@ class SimpleWindowImp : public WindowImp {
  private:
   Features features_;
   bool featuresRead_ = false;
+};
+
+// The core of a simple window: its native window follows the facade's features.
+class SimpleWindowCoreImp : public WindowCoreImp {
+ public:
+  // Initialised (its native window made); a null delegate stops the program.
+  static UniquePtr<WindowCore> Make(SimpleWindowCoreImpDelegate* delegate);
+
+  explicit SimpleWindowCoreImp(SimpleWindowCoreImpDelegate* delegate);
+
+ protected:
+  void AdjustWindowFlags(Qt::WindowFlags* flags) override;
+  void HandleNativeWindowMade(QWidget* nativeWindow) override;
+  std::optional<Main::String> GetFrameAutosaveNameQ() override;
+  bool IsUserResizable() override;
+
+ private:
+  SimpleWindowCoreImpDelegate* simpleDelegate_;
 };
 
 }  // namespace Main::Ui

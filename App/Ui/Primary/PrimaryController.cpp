@@ -8,6 +8,7 @@
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 
 namespace Main::Ui::Primary {
 namespace {

@@ -9,6 +9,7 @@
 #include "Toolkit/Controller/ViewTree.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -22,6 +22,7 @@
 #include "Toolkit/Controls/RadioView.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

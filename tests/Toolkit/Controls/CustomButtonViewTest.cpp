@@ -24,6 +24,7 @@
 #include "Toolkit/Controls/NativeImageView.hpp"
 #include "Toolkit/Controls/NativeLabelView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

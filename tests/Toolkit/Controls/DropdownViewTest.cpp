@@ -22,6 +22,7 @@
 #include "Toolkit/Controls/PixelLightness.hpp"
 #include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

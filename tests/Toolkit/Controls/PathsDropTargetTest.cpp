@@ -18,6 +18,7 @@
 
 #include "Toolkit/Controls/PathsDropTarget.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "Toolkit/Controls/RadioView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -23,6 +23,7 @@
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -13,6 +13,7 @@
 #include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/SpinnerView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

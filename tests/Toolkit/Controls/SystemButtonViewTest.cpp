@@ -17,6 +17,7 @@
 #include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -20,6 +20,8 @@
 #include "Support/EventLoop.hpp"
 #include "Toolkit/Controls/NativeTextAreaView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowCoreImp.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -311,14 +313,14 @@ TEST(TextAreaViewTest, AWindowBeingTakenDownEndsNoEditing) {
 TEST(TextAreaViewTest, WhileTheWindowIsBeingShownOnlyTheProgramsRequestFocuses) {
   AreaInProgramWindow window;
   ASSERT_FALSE(window.area->IsFocused());
-  window.window->NativeWindowRootController_HandleViewWillAppear();
+  WindowCoreImp::FromWindow(window.window.get())->NativeWindowRootController_HandleViewWillAppear();
   window.area->setFocus(Qt::OtherFocusReason);
   EXPECT_FALSE(window.area->IsFocused());
   bool focused = false;
   window.area->FocusIfPossible(&focused, nullptr);
   EXPECT_TRUE(focused);
   window.area->clearFocus();
-  window.window->NativeWindowRootController_HandleViewDidAppear();
+  WindowCoreImp::FromWindow(window.window.get())->NativeWindowRootController_HandleViewDidAppear();
   // Once the window is up any focus is taken.
   window.area->setFocus(Qt::OtherFocusReason);
   EXPECT_TRUE(window.area->IsFocused());

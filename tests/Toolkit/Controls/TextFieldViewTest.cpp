@@ -18,6 +18,8 @@
 #include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowCoreImp.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -307,13 +309,13 @@ TEST(TextFieldViewTest, WhileTheWindowIsBeingShownOnlyTheProgramsRequestFocuses)
   FieldWindow window;
   NativeTextFieldView* const native = window.Native();
   ASSERT_FALSE(window.Field()->IsFocused());
-  window.GetWindow()->NativeWindowRootController_HandleViewWillAppear();
+  WindowCoreImp::FromWindow(window.GetWindow())->NativeWindowRootController_HandleViewWillAppear();
   native->setFocus(Qt::OtherFocusReason);
   EXPECT_FALSE(window.Field()->IsFocused());
   window.Field()->FocusIfPossible();
   EXPECT_TRUE(window.Field()->IsFocused());
   native->clearFocus();
-  window.GetWindow()->NativeWindowRootController_HandleViewDidAppear();
+  WindowCoreImp::FromWindow(window.GetWindow())->NativeWindowRootController_HandleViewDidAppear();
   // Once the window is up any focus is taken.
   native->setFocus(Qt::OtherFocusReason);
   EXPECT_TRUE(window.Field()->IsFocused());

@@ -14,6 +14,7 @@
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui::List::Testing {
 

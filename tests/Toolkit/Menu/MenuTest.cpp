@@ -27,6 +27,7 @@
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/ModalWindow.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

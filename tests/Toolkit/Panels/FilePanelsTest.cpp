@@ -21,6 +21,8 @@
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/Panels/PanelTestHelpers.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -12,6 +12,7 @@
 #include "Toolkit/Image.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -22,6 +22,8 @@
 #include "Toolkit/View/DropTarget.hpp"
 #include "Toolkit/View/NativeHelpers.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {
@@ -587,7 +589,10 @@ TEST(NativeViewDeathTest, MissingArgumentsStopTheProgram) {
   } const cases[] = {
       {"press in no widget", [&] { ViewCoreImp::HandleAnyMouseDownInView(nullptr, true, false, &retry); }},
       {"press without a retry flag",
-       [&] { window->HandleAnyMouseDownInView(nullptr, window->GetNativeWindow(), true, false, nullptr); }},
+       [&] {
+         NativeWindowFirstResponderSupportOfWidgetQ(window->GetNativeWindow())
+             ->HandleAnyMouseDownInView(nullptr, window->GetNativeWindow(), true, false, nullptr);
+       }},
       {"press ended in no widget", [] { NotifyNativeAncestorsOfMousePressEnd(nullptr); }},
       {"no drop target", [] { DropTargetImpOf(nullptr); }},
       {"a drop target of another kind", [&] { DropTargetImpOf(&other); }},

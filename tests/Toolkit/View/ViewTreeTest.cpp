@@ -8,6 +8,7 @@
 
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {

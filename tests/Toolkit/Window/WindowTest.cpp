@@ -16,7 +16,11 @@
 #include "Toolkit/Window/KeyEquivalent.hpp"
 #include "Toolkit/Window/ModalWindow.hpp"
 #include "Toolkit/Window/ScrollOffsets.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/Window/WindowAppServices.hpp"
+#include "Toolkit/Window/WindowCoreImp.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 
 namespace Main::Ui {
@@ -382,6 +386,9 @@ TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
       {"a bare window has no root controller", [&] { bare->GetRootController(); }},
       {"replace the root controller by itself", [&] { window->ReplaceRootController(window->GetRootController()); }},
       {"look up a null native window", [] { WindowFromNativeWindowQ(nullptr); }},
+      {"look up the core of a null window", [] { WindowCoreImp::FromWindow(nullptr); }},
+      {"a window core without a facade", [] { WindowCoreImp::Make(nullptr); }},
+      {"a native window without a core", [] { MakeNativeWindow(nullptr, false, nullptr); }},
       {"a modal window without a subcontroller",
        [&] { ModalWindow::Make(window->GetRootController(), nullptr, 0); }},
   };

@@ -18,6 +18,7 @@
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/About/AboutWindow.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"

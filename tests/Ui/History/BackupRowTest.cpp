@@ -23,6 +23,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
 #include "Ui/Theme/Theme.hpp"

@@ -31,6 +31,7 @@
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/History/HistoryListSource.hpp"

@@ -47,6 +47,7 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/ExtractionProgressViewsCnode.hpp"

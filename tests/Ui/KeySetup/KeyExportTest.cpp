@@ -18,6 +18,7 @@
 #include "Support/FileContents.hpp"
 #include "Support/PrivateKeyringSession.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/KeySetup/ExportController.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
 #include "Ui/KeySetup/Pages.hpp"

@@ -27,6 +27,7 @@
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 

@@ -11,6 +11,7 @@
 #include "NavigatorTestSupport.hpp"
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Navigator/NavigatorList.hpp"
 #include "Ui/Theme/Theme.hpp"

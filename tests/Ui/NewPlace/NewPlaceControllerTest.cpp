@@ -34,6 +34,7 @@
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
 

@@ -20,6 +20,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/NewPlace/DestinationFieldCnode.hpp"
 #include "Ui/NewPlace/SourceFieldCnode.hpp"
 #include "Ui/Places/PlacesViewNodesTestSupport.hpp"

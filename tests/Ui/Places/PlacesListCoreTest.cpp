@@ -23,6 +23,7 @@
 #include "Support/FileContents.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/Places/ListCnode.hpp"

@@ -111,7 +111,7 @@ class PrimaryWindowTest : public ::testing::Test {
 };
 
 TEST_F(PrimaryWindowTest, TheFirstLaunchIsTitledAndSizedAndTheNextRestoresTheFrame) {
-  auto native = [](Window* window) { return WindowImp::InternalFromWindow(window)->GetNativeWindow(); };
+  auto native = [](Window* window) { return NativeWindowFromWindow(window); };
   QRect moved;
   {
     std::shared_ptr<Window> window = MakeWindow();

@@ -21,6 +21,7 @@
 #include "Toolkit/Image.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui::ToolbarTesting {
 
