@@ -27,7 +27,11 @@ TEST(UiThreadTimerTest, ShortRunningFiresOnceAfterTheDelay) {
   EXPECT_EQ(fired, 0);
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return fired == 1; }));
   EXPECT_GE(waited, 30ms);
-  TestSupport::PumpEventsFor(20ms);
+  // A second firing would be due before this later timer fires.
+  auto fence = Main::UiThreadTimer::Create();
+  bool fenced = false;
+  fence->ScheduleShortRunning(0.06, [&] { fenced = true; });
+  ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return fenced; }));
   EXPECT_EQ(fired, 1);
 }
 
@@ -46,8 +50,9 @@ TEST(UiThreadTimerTest, CancelledOrDestroyedTimersDoNotFire) {
   doomed->ScheduleLongRunning(0.0, [&] { ++destroyedFired; });
   doomed.reset();
 
+  // The others were due first: they would have fired by now.
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return newFired == 1; }));
-  TestSupport::PumpEventsFor(20ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(oldFired, 0);
   EXPECT_EQ(newFired, 1);
   EXPECT_EQ(destroyedFired, 0);

@@ -205,7 +205,7 @@ TEST(FileOperationsTest, TrashRequestWithoutACurrentFolderIsRefusedAtOnce) {
   ASSERT_EQ(::fchdir(saved), 0);
   ::close(saved);
   EXPECT_FALSE(requested);
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_FALSE(called);
   EXPECT_TRUE(Exists(P(scratch / "kept")));
 }

@@ -565,7 +565,7 @@ TEST_F(BackuperCnodeTest, ShutDownDuringARunStopsTheJobAndLeavesNothing) {
   EXPECT_EQ(std::vector<std::string>(steps.end() - 3, steps.end()),
             (std::vector<std::string>{"PlaceArchivingDidEnd", "BackingUpDidEnd:0", "DidBecomeIdle"}));
   EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return ListFolder(scratch / "out").empty(); }));
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(ListFolder(scratch / "out"), std::vector<std::string>{});
   EXPECT_FALSE(owner->keyManager->IsKeyInUse());
 }

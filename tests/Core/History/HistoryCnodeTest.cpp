@@ -253,7 +253,7 @@ TEST_F(HistoryCnodeTest, PruningWithNothingToPruneDoesNothing) {
   size_t const heard = statuses_->heard.size();
   world_->history->Prune(std::nullopt, PruningMode::Keep3MostRecentBackups);
   world_->history->Prune(id, PruningMode::Keep3MostRecentBackups);
-  TestSupport::PumpEventsFor(150ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(statuses_->heard.size(), heard);  // no rescan
   EXPECT_FALSE(IsInTrash("Few-20240315-0900.zip"));
   EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 3u);
@@ -286,7 +286,7 @@ TEST_F(HistoryCnodeTest, NeverPrunesTheFileBeingWrittenNorAStaleList) {
   EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 4u);
   EXPECT_EQ(world_->history->ComputePruningInfo(id, PruningMode::Keep1MostRecentBackup).backupCount, 0);
   world_->history->Prune(id, PruningMode::Keep1MostRecentBackup);
-  TestSupport::PumpEventsFor(100ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_TRUE(Exists("Busy-out/Busy-20240315-0900.zip"));
 }
 

@@ -62,7 +62,7 @@ TEST_F(MonitorCnodeTest, PublishesOnlyTheNewestJobsResult) {
   world_->monitor->RequestPlaceStatus(b);  // waits for the next job
   world_->monitor->RefreshAllPlaceStatuses();  // supersedes the running job
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return HasAll({a, b}); }));
-  TestSupport::PumpEventsFor(100ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), 1u);
   EXPECT_EQ(recorder_->origins.back(), world_->monitor.get());
 
@@ -79,7 +79,7 @@ TEST_F(MonitorCnodeTest, PublishesOnlyTheNewestJobsResult) {
 
   // Asking again for a known item starts nothing.
   world_->monitor->RequestPlaceStatus(a);
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), 1u);
 }
 
@@ -89,7 +89,7 @@ TEST_F(MonitorCnodeTest, CollectsRequestsMadeWhileAJobRuns) {
     world_->monitor->RequestPlaceStatus(id);
   }
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return HasAll({ids[0], ids[1], ids[2], ids[3]}); }));
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), 2u);  // one job for the first, one for the other three
 }
 
@@ -109,7 +109,7 @@ TEST_F(MonitorCnodeTest, SkipsItemsThatAreDeletedOrChangedMeanwhile) {
   world_->monitor->RequestPlaceStatus(a);
   world_->monitor->RefreshPlaceStatus(a);
   size_t const heard = Heard();
-  TestSupport::PumpEventsFor(100ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), heard);
   EXPECT_FALSE(world_->monitor->HasPlaceStatus(a));
 
@@ -136,7 +136,7 @@ TEST_F(MonitorCnodeTest, ReloadedListDropsTheRunningScan) {
   Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
   ASSERT_FALSE(world_->places->Load(*context));
   EXPECT_EQ(Heard(), 1u);  // "Total" is passed on at once
-  TestSupport::PumpEventsFor(150ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), 1u);
   EXPECT_FALSE(world_->monitor->HasPlaceStatus(world_->places->GetPlaceIdAt(0)));
 }
@@ -163,7 +163,7 @@ TEST_F(MonitorCnodeTest, MarksTheBackupBeingWritten) {
   // The first bytes rescan the item; the mark survives the new result.
   world_->backuper->BeginOutput();
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return Heard() >= heard + 2; }));
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), heard + 2);
   EXPECT_EQ(world_->monitor->GetPlaceStatus(a).scan.inProgressIndex, std::optional<long long>(1));
 
@@ -171,7 +171,7 @@ TEST_F(MonitorCnodeTest, MarksTheBackupBeingWritten) {
   EXPECT_EQ(Heard(), heard + 3);
   EXPECT_FALSE(world_->monitor->GetPlaceStatus(a).scan.inProgressIndex);
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return Heard() >= heard + 4; }));  // its rescan
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), heard + 4);
   EXPECT_FALSE(world_->monitor->GetPlaceStatus(a).scan.inProgressIndex);
   EXPECT_EQ(world_->monitor->GetPlaceStatus(a).scan.items.size(), 2u);
@@ -188,7 +188,7 @@ TEST_F(MonitorCnodeTest, RescansAfterMoreThan900SecondsInactive) {
   world_->monitor->HandleApplicationDidResignActive();
   clock.Advance(900.0);
   world_->monitor->HandleApplicationDidBecomeActive();
-  TestSupport::PumpEventsFor(100ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), heard);
 
   world_->monitor->HandleApplicationDidResignActive();
@@ -196,7 +196,7 @@ TEST_F(MonitorCnodeTest, RescansAfterMoreThan900SecondsInactive) {
   world_->monitor->HandleApplicationDidBecomeActive();
   world_->monitor->HandleApplicationDidBecomeActive();  // the recorded time is used up
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return Heard() == heard + 1; }));
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), heard + 1);
   EXPECT_TRUE(world_->monitor->HasPlaceStatus(a));
 }
@@ -208,7 +208,7 @@ TEST_F(MonitorCnodeTest, AJobInFlightAtShutDownNeverReachesTheReleasedNode) {
   world_->monitor->RemoveListener(recorder_);
   world_->ShutDown();
   EXPECT_TRUE(weakMonitor.expired());  // the job does not keep the node alive
-  TestSupport::PumpEventsFor(150ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(Heard(), 0u);
 }
 

@@ -125,7 +125,7 @@ TEST(AnimatorQtBackendTest, RemovedAndReplacedAnimationsAreReportedUnfinished) {
   EXPECT_TRUE(world.redelegate.stops.empty());
 
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return world.redelegate.stops.size() >= 3; }));
-  TestSupport::PumpEventsFor(50ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   ASSERT_EQ(world.redelegate.stops.size(), 3u);
   EXPECT_EQ(world.redelegate.stops[0], std::make_pair(removed, false));
   EXPECT_EQ(world.redelegate.stops[1], std::make_pair(replaced, false));
@@ -150,7 +150,7 @@ TEST(AnimatorQtBackendTest, ReportsOfAnImplementorCutFromItsAnimatorAreDropped) 
   world.implementor->ClearRedelegate();
   EXPECT_EQ(world.implementor->GetRedelegateQ(), nullptr);
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !world.backend->GetAnimationQ(world.view->GetLayer(), "1"); }));
-  TestSupport::PumpEventsFor(20ms);
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_TRUE(world.redelegate.stops.empty());
 }
 

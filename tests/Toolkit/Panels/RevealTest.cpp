@@ -180,7 +180,7 @@ TEST(RevealTest, TheFileManagerIsAskedOverTheBusAndMissingItFallsBack) {
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return manager.calls == 1; }));
     // The bytes of each path reach the file manager, percent-encoded.
     EXPECT_EQ(manager.shown, (QStringList{"file:///data/one/a%20b.txt", "file:///data/two/%FF.zip"}));
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     EXPECT_TRUE(opened.empty());
     service.unregisterObject("/org/freedesktop/FileManager1");
   }

@@ -323,13 +323,15 @@ TEST(AppInstanceTest, BecomingActiveAfterMoreThan900SecondsRescansTheDestination
     core->GetMonitorCnode()->AddListener(recorder, String("Statuses"));
     // The new item's first statuses, however long a loaded machine takes for them.
     EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return !recorder->heard.empty(); }));
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(100));
+    // And every scan they set off.
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     recorder->heard.clear();
 
     app->HandleDidResignActive();
     clock.Advance(900);
     app->HandleDidBecomeActive();
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(200));
+    // A rescan would have been heard once the background work settled.
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     EXPECT_TRUE(recorder->heard.empty());
 
     app->HandleDidResignActive();

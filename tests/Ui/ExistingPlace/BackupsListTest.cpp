@@ -233,7 +233,7 @@ TEST_F(BackupsListTest, TheRowsButtonsRevealTheFileAndAskTheSegment) {
   Main::Testing::WriteWholeFile(newer, "xy");
   core->GetMonitorCnode()->RefreshPlaceStatus(segment->placeId);
   ASSERT_TRUE(WaitForRows(1));
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   EXPECT_EQ(segment->changes, changes);
   EXPECT_FALSE(segment->prune->IsEnabled()) << "the list keeps what it showed last";
 }
@@ -378,7 +378,7 @@ TEST(BackupsListInProgressTest, TheBackupBeingWrittenIsAMarkedRowThatCountsForPr
   EXPECT_TRUE(row->GetExtractButton()->GetEnabled());
   EXPECT_EQ(MakeBackupsStatusText(&world->monitor->GetPlaceStatus(segment->placeId)).GetStdString(),
             "1 backup, 7 bytes");
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   node->Disengage();
   node.reset();
   world->ShutDown();

@@ -383,7 +383,7 @@ TEST_F(BackupsSegmentTest, ADamagedBackupsFailureIsShownOnceWithHistoryEngagedTo
   AnswerPanel(into);
   EXPECT_EQ(State(), "Extracting");
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return State() == "Idle" && !alerts.seen.empty(); }));
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   ASSERT_EQ(alerts.seen.size(), 1u);
   EXPECT_EQ(alerts.seen[0].text, "Could not extract backup.");
   EXPECT_FALSE(alerts.seen[0].informativeText.empty());

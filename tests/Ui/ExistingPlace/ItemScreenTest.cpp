@@ -358,13 +358,12 @@ TEST_F(ItemScreenTest, OpensFromItsRowOnSettingsAndSwitchesSegmentsWithTheirButt
           EXPECT_FALSE(navigatorShowsExtraction());
           ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !Core()->GetExtractorCnode()->IsExtracting(); },
                                                    std::chrono::seconds(40)));
-          TestSupport::PumpEventsFor(std::chrono::milliseconds(20));
+          EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
         }
 
         // "Refresh" has the item's destination read again: a backup put there
         // meanwhile is found, by the button and by the menu command.
-        TestSupport::PumpEventsFor(std::chrono::milliseconds(100));
-        ASSERT_EQ(Core()->GetHistoryCnode()->GetBackupCount(), 1);
+        ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return Core()->GetHistoryCnode()->GetBackupCount() == 1; }));
         std::string const backup = out + "/" + BackupFiles().front();
         fs::copy_file(backup, out + "/Photos-20200101-0000.zip");
         Screens::Press(view.item->GetRefreshHolder());

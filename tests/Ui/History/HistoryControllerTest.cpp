@@ -247,7 +247,7 @@ TEST_F(HistoryControllerTest, ThePanelChoosesTheFolderAndAFailureIsShownOnce) {
   EXPECT_FALSE(Screen()->GetStatusLabel()->IsVisible());
   EXPECT_TRUE(Screen()->GetViews().at(Main::String("CancelButton"))->IsVisible());
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return State() == "Idle" && !alerts.seen.empty(); }));
-  TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
   ASSERT_EQ(alerts.seen.size(), 1u);
   EXPECT_EQ(alerts.seen[0].text, "Could not extract backup.");
   EXPECT_EQ(alerts.seen[0].buttons, std::vector<std::string>{"OK"});

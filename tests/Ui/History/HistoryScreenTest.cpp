@@ -242,7 +242,7 @@ TEST_F(HistoryScreenTest, AZipBackupExtractsFromItsRowWithOneRevealAndCancelReve
           ASSERT_EQ(view.State(), "Extracting");
           view.Strip()->HandleCustomButtonViewPress(view.Strip()->GetCancelButtonQ());
           ASSERT_TRUE(WaitUntilIdle(view));
-          TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+          EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
           EXPECT_EQ(reveals.calls.size(), 1u);
           EXPECT_EQ(alerts.seen.size(), 0u);
         }

@@ -364,9 +364,11 @@ TEST_P(FirstRunToRestoreTest, FromAnEmptyFilesScreenToRestoredBackupsAndASecondS
     // (Qt reads the settings' folder once per process: a repeated run in one
     // process starts from the frame the last one left.)
     native->move(before.x() < 45 ? 60 : 30, 40);
-    native->resize(std::max(native->minimumWidth(), native->width() - 100),
-                   std::max(native->minimumHeight(), native->height() - 100));
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(50));
+    QSize const smaller(std::max(native->minimumWidth(), native->width() - 100),
+                        std::max(native->minimumHeight(), native->height() - 100));
+    native->resize(smaller);
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return native->geometry().size() == smaller; }));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     frame = native->geometry();
     EXPECT_NE(frame, before);
   });

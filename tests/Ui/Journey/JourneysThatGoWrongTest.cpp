@@ -268,7 +268,7 @@ TEST_F(JourneysThatGoWrongTest, AKeyringThatStaysLockedBacksUpNothingAndSettings
   AlertAnswerer alerts;
   RunScreens(std::make_shared<TestInstance>(), [&](Screens& view) {
     StartBackup(view, {"Notes"});
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     EXPECT_EQ(view.FilesState(), "Idle");
     EXPECT_EQ(view.BigButtonFace(), "Back Up");
     EXPECT_EQ(LookAtCore()->GetBackuperCnode()->GetPhase(), Core::Backuper::Phase::Idle);

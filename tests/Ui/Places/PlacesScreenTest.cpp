@@ -228,7 +228,7 @@ TEST_F(PlacesScreenTest, AMissingSourceGivesTheFailureLineOneSummaryAndItsDetail
     EXPECT_TRUE(view.Results()->GetButton()->IsVisible());
     // The summary comes on a later pass of the loop; its "Show Details" opens the list.
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return alerts.seen.size() >= 2; }));
-    TestSupport::PumpEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     ASSERT_EQ(alerts.seen.size(), 2u) << "one summary";
     EXPECT_EQ(alerts.seen[0].text, "Backing up failed.");
     EXPECT_EQ(alerts.seen[0].informativeText, "Failed to back up \"Gone\".");

@@ -377,7 +377,7 @@ TEST_F(PruningSheetTest, EscapesLatePressAfterAClickClosedTheSheetDoesNothing) {
         QApplication::sendEvent(button, &event);
       }
       EXPECT_FALSE(sheet->IsEngaged());
-      TestSupport::PumpEventsFor(std::chrono::milliseconds(300));
+      EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
       EXPECT_FALSE(sheet->IsEngaged());
     }
     EXPECT_TRUE(WaitForBackupCount(1)) << "Remove keeps the most recent";
