@@ -14,7 +14,7 @@
 #include "Toolkit/Controls/LayoutPlaceholderView.hpp"
 #include "Toolkit/Controls/ProbedControl.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
-#include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/WindowImp.hpp"
 
 namespace Main::Ui {
 namespace {
