@@ -5,6 +5,7 @@
 // data folder while the two newest stay.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -377,6 +378,10 @@ TEST_F(PruningSheetTest, EscapesLatePressAfterAClickClosedTheSheetDoesNothing) {
         QApplication::sendEvent(button, &event);
       }
       EXPECT_FALSE(sheet->IsEngaged());
+      // Cancel shows the press until its late click has come.
+      auto* const cancel = qobject_cast<QAbstractButton*>(ViewCoreImp::FromView(sheet->GetCancelButton())->GetNativeView());
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return !cancel->isDown(); }));
       EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
       EXPECT_FALSE(sheet->IsEngaged());
     }
