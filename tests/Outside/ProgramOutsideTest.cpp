@@ -47,12 +47,16 @@ TEST(ProgramOutsideTest, ShowsItsWindowTakesALaterLaunchsFileAndEndsLeavingNothi
   Ending const endings[] = {
       // The New Item sheet the handed-over folder opened is cancelled first,
       // as a user would; then the application menu's shortcut, typed again
-      // until the program answers (the sheet takes a moment to go).
+      // until the program answers (the sheet takes a moment to go). The
+      // display is the program's own: once it has ended, typing fails.
       {"Quit command",
        [](ProgramRun& run, DisplayClient& display) {
          ASSERT_TRUE(display.TypeKey(kKeyEscape));
-         for (int attempt = 0; attempt < 20; ++attempt) {
-           ASSERT_TRUE(display.TypeKey('q', {kKeyControl}));
+         for (int attempt = 0; attempt < 60; ++attempt) {
+           if (!display.TypeKey('q', {kKeyControl})) {
+             ASSERT_TRUE(run.WaitForEnd(30000)) << "the display stopped answering while the program ran";
+             break;
+           }
            if (run.WaitForEnd(500)) {
              break;
            }
