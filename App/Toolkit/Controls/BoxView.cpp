@@ -169,14 +169,8 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const&,
   return EmptyLayoutAttributeValue();
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-bool InstanceImp::GetWindowMovingEnabled() { return CoreOf()->IsWindowMovingEnabled(); }
-void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreOf()->SetWindowMovingEnabled(enabled); }
+bool InstanceImp::GetWindowMovingEnabled() { return CoreAs<Core>()->IsWindowMovingEnabled(); }
+void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreAs<Core>()->SetWindowMovingEnabled(enabled); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return BoxView::MakeCore(coreDelegate);

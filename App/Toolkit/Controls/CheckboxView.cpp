@@ -141,47 +141,45 @@ std::shared_ptr<LayoutAttributes> InstanceImp::MakeMultilineLayoutAttributes() {
 }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
-  return ChoiceLayout::GetLayoutAttributes(CoreOf()->GetMaxLineCountQ());
+  return ChoiceLayout::GetLayoutAttributes(CoreAs<Core>()->GetMaxLineCountQ());
 }
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const& knownValues,
                                             double pixelsPerPoint) {
-  Core* const core = CoreOf();
+  Core* const core = CoreAs<Core>();
   return ChoiceLayout::ComputeCoreLayoutAttributeValue(core, core->IsTextSet(), name, knownValues, pixelsPerPoint);
-}
-
-Core* InstanceImp::CoreOf() const {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
 }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return CheckboxView::MakeCore(coreDelegate);
 }
 
-Inset InstanceImp::GetClickableOutsetPt() { return CoreOf()->GetClickableOutsetPt(); }
-void InstanceImp::SetClickableOutsetPt(Inset outset) { CoreOf()->SetClickableOutsetPt(outset); }
-std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreOf()->GetDelegate(); }
-void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreOf()->SetDelegate(std::move(delegate)); }
-bool InstanceImp::IsEnabled() { return CoreOf()->IsEnabled(); }
-void InstanceImp::SetEnabled(bool enabled) { CoreOf()->SetEnabled(enabled); }
-Font InstanceImp::GetFont() { return CoreOf()->GetFont(); }
-void InstanceImp::SetFont(Font const& font) { CoreOf()->SetFont(font); }
-std::optional<int64_t> InstanceImp::GetMaxLineCountQ() { return CoreOf()->GetMaxLineCountQ(); }
-void InstanceImp::SetMaxLineCountQ(std::optional<int64_t> maxLineCountQ) { CoreOf()->SetMaxLineCountQ(maxLineCountQ); }
-State InstanceImp::GetState() { return CoreOf()->GetState(); }
-void InstanceImp::SetState(State state) { CoreOf()->SetState(state); }
-bool InstanceImp::IsOn() { return CoreOf()->IsOn(); }
-void InstanceImp::SetOn(bool on) { CoreOf()->SetOn(on); }
-std::optional<String> InstanceImp::GetTextQ() { return CoreOf()->GetTextQ(); }
-void InstanceImp::SetTextQ(std::optional<String> const& textQ) { CoreOf()->SetTextQ(textQ); }
-Color InstanceImp::GetTextColor() { return CoreOf()->GetTextColor(); }
-void InstanceImp::SetTextColor(Color const& color) { CoreOf()->SetTextColor(color); }
-Size InstanceImp::ComputeNaturalSizePt(double pixelsPerPoint) { return CoreOf()->ComputeNaturalSizePt(pixelsPerPoint); }
+Inset InstanceImp::GetClickableOutsetPt() { return CoreAs<Core>()->GetClickableOutsetPt(); }
+void InstanceImp::SetClickableOutsetPt(Inset outset) { CoreAs<Core>()->SetClickableOutsetPt(outset); }
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreAs<Core>()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreAs<Core>()->SetDelegate(std::move(delegate)); }
+bool InstanceImp::IsEnabled() { return CoreAs<Core>()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreAs<Core>()->SetEnabled(enabled); }
+Font InstanceImp::GetFont() { return CoreAs<Core>()->GetFont(); }
+void InstanceImp::SetFont(Font const& font) { CoreAs<Core>()->SetFont(font); }
+std::optional<int64_t> InstanceImp::GetMaxLineCountQ() { return CoreAs<Core>()->GetMaxLineCountQ(); }
+void InstanceImp::SetMaxLineCountQ(std::optional<int64_t> maxLineCountQ) {
+  CoreAs<Core>()->SetMaxLineCountQ(maxLineCountQ);
+}
+State InstanceImp::GetState() { return CoreAs<Core>()->GetState(); }
+void InstanceImp::SetState(State state) { CoreAs<Core>()->SetState(state); }
+bool InstanceImp::IsOn() { return CoreAs<Core>()->IsOn(); }
+void InstanceImp::SetOn(bool on) { CoreAs<Core>()->SetOn(on); }
+std::optional<String> InstanceImp::GetTextQ() { return CoreAs<Core>()->GetTextQ(); }
+void InstanceImp::SetTextQ(std::optional<String> const& textQ) { CoreAs<Core>()->SetTextQ(textQ); }
+Color InstanceImp::GetTextColor() { return CoreAs<Core>()->GetTextColor(); }
+void InstanceImp::SetTextColor(Color const& color) { CoreAs<Core>()->SetTextColor(color); }
+Size InstanceImp::ComputeNaturalSizePt(double pixelsPerPoint) {
+  return CoreAs<Core>()->ComputeNaturalSizePt(pixelsPerPoint);
+}
 double InstanceImp::ComputeWidthBoundedHeightPt(double widthPt, double pixelsPerPoint) {
-  return CoreOf()->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint);
+  return CoreAs<Core>()->ComputeWidthBoundedHeightPt(widthPt, pixelsPerPoint);
 }
 
 UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) { return MakeViewCore<CoreImp>(coreDelegate); }

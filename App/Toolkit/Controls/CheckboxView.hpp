@@ -187,7 +187,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf() const;
 };
 
 // Makes the core for a facade (its core delegate), with PostInit run.

@@ -291,12 +291,6 @@ std::shared_ptr<Instance> Make() {
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) { return CoreImp::Make(coreDelegate); }
 
-Core* InstanceImp::GetCore() const {
-  auto* core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
 AxisMask InstanceImp::GetLayoutAxisMask() { return AxisMask::Both; }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::MakeLayoutAttributes(AxisMask mask) {
@@ -334,7 +328,7 @@ InstanceImp::Measurement const& InstanceImp::EnsureMeasurement(double pixelsPerP
   }
   measurementQ_ = Measurement{pixelsPerPoint, std::nullopt, std::nullopt};
   Measurement& measurement = *measurementQ_;
-  Core* core = GetCore();
+  Core* core = CoreAs<Core>();
   std::optional<Image> const bgImageQ = core->GetBgImageQ();
   std::optional<Image> const imageQ = core->GetImageQ();
   bool const hasText = core->GetTextQ().has_value();
@@ -385,7 +379,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const&,
                                             double pixelsPerPoint) {
   Measurement const& measurement = EnsureMeasurement(pixelsPerPoint);
-  Inset const padding = GetCore()->GetPaddingRoughPt();
+  Inset const padding = CoreAs<Core>()->GetPaddingRoughPt();
   double const left = RoundPtToPixels(padding.left, pixelsPerPoint);
   double const right = RoundPtToPixels(padding.right, pixelsPerPoint);
   double const top = RoundPtToPixels(padding.top, pixelsPerPoint);
@@ -422,82 +416,90 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   return 0;
 }
 
-std::optional<Image> InstanceImp::GetBgImageQ() { return GetCore()->GetBgImageQ(); }
+std::optional<Image> InstanceImp::GetBgImageQ() { return CoreAs<Core>()->GetBgImageQ(); }
 void InstanceImp::SetBgImageQ(std::optional<Image> const& imageQ) {
-  GetCore()->SetBgImageQ(imageQ);
+  CoreAs<Core>()->SetBgImageQ(imageQ);
   InvalidateMeasurement();
 }
-std::optional<Image> InstanceImp::GetPressedBgImageQ() { return GetCore()->GetPressedBgImageQ(); }
-void InstanceImp::SetPressedBgImageQ(std::optional<Image> const& imageQ) { GetCore()->SetPressedBgImageQ(imageQ); }
-std::optional<Image> InstanceImp::GetHoveringBgImageQ() { return GetCore()->GetHoveringBgImageQ(); }
-void InstanceImp::SetHoveringBgImageQ(std::optional<Image> const& imageQ) { GetCore()->SetHoveringBgImageQ(imageQ); }
-std::optional<Image> InstanceImp::GetDisabledBgImageQ() { return GetCore()->GetDisabledBgImageQ(); }
-void InstanceImp::SetDisabledBgImageQ(std::optional<Image> const& imageQ) { GetCore()->SetDisabledBgImageQ(imageQ); }
-std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return GetCore()->GetDelegate(); }
-void InstanceImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) { GetCore()->SetDelegate(delegate); }
-bool InstanceImp::GetEnabled() { return GetCore()->IsEnabled(); }
-void InstanceImp::SetEnabled(bool enabled) { GetCore()->SetEnabled(enabled); }
-Font InstanceImp::GetFont() { return GetCore()->GetFont(); }
+std::optional<Image> InstanceImp::GetPressedBgImageQ() { return CoreAs<Core>()->GetPressedBgImageQ(); }
+void InstanceImp::SetPressedBgImageQ(std::optional<Image> const& imageQ) { CoreAs<Core>()->SetPressedBgImageQ(imageQ); }
+std::optional<Image> InstanceImp::GetHoveringBgImageQ() { return CoreAs<Core>()->GetHoveringBgImageQ(); }
+void InstanceImp::SetHoveringBgImageQ(std::optional<Image> const& imageQ) {
+  CoreAs<Core>()->SetHoveringBgImageQ(imageQ);
+}
+std::optional<Image> InstanceImp::GetDisabledBgImageQ() { return CoreAs<Core>()->GetDisabledBgImageQ(); }
+void InstanceImp::SetDisabledBgImageQ(std::optional<Image> const& imageQ) {
+  CoreAs<Core>()->SetDisabledBgImageQ(imageQ);
+}
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreAs<Core>()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) { CoreAs<Core>()->SetDelegate(delegate); }
+bool InstanceImp::GetEnabled() { return CoreAs<Core>()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreAs<Core>()->SetEnabled(enabled); }
+Font InstanceImp::GetFont() { return CoreAs<Core>()->GetFont(); }
 void InstanceImp::SetFont(Font const& font) {
-  GetCore()->SetFont(font);
+  CoreAs<Core>()->SetFont(font);
   InvalidateMeasurement();
 }
-std::optional<Image> InstanceImp::GetImageQ() { return GetCore()->GetImageQ(); }
+std::optional<Image> InstanceImp::GetImageQ() { return CoreAs<Core>()->GetImageQ(); }
 void InstanceImp::SetImageQ(std::optional<Image> const& imageQ) {
-  GetCore()->SetImageQ(imageQ);
+  CoreAs<Core>()->SetImageQ(imageQ);
   InvalidateMeasurement();
 }
-std::optional<Image> InstanceImp::GetPressedImageQ() { return GetCore()->GetPressedImageQ(); }
-void InstanceImp::SetPressedImageQ(std::optional<Image> const& imageQ) { GetCore()->SetPressedImageQ(imageQ); }
-std::optional<Image> InstanceImp::GetHoveringImageQ() { return GetCore()->GetHoveringImageQ(); }
-void InstanceImp::SetHoveringImageQ(std::optional<Image> const& imageQ) { GetCore()->SetHoveringImageQ(imageQ); }
-std::optional<Image> InstanceImp::GetDisabledImageQ() { return GetCore()->GetDisabledImageQ(); }
-void InstanceImp::SetDisabledImageQ(std::optional<Image> const& imageQ) { GetCore()->SetDisabledImageQ(imageQ); }
-std::optional<KeyboardInput> InstanceImp::GetKeyboardInputQ() { return GetCore()->GetKeyboardInputQ(); }
+std::optional<Image> InstanceImp::GetPressedImageQ() { return CoreAs<Core>()->GetPressedImageQ(); }
+void InstanceImp::SetPressedImageQ(std::optional<Image> const& imageQ) { CoreAs<Core>()->SetPressedImageQ(imageQ); }
+std::optional<Image> InstanceImp::GetHoveringImageQ() { return CoreAs<Core>()->GetHoveringImageQ(); }
+void InstanceImp::SetHoveringImageQ(std::optional<Image> const& imageQ) { CoreAs<Core>()->SetHoveringImageQ(imageQ); }
+std::optional<Image> InstanceImp::GetDisabledImageQ() { return CoreAs<Core>()->GetDisabledImageQ(); }
+void InstanceImp::SetDisabledImageQ(std::optional<Image> const& imageQ) { CoreAs<Core>()->SetDisabledImageQ(imageQ); }
+std::optional<KeyboardInput> InstanceImp::GetKeyboardInputQ() { return CoreAs<Core>()->GetKeyboardInputQ(); }
 void InstanceImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
-  GetCore()->SetKeyboardInputQ(inputQ);
+  CoreAs<Core>()->SetKeyboardInputQ(inputQ);
 }
-bool InstanceImp::GetLinkLike() { return GetCore()->IsLinkLike(); }
-void InstanceImp::SetLinkLike(bool linkLike) { GetCore()->SetLinkLike(linkLike); }
-bool InstanceImp::GetPressReportedOnStart() { return GetCore()->IsPressReportedOnStart(); }
-void InstanceImp::SetPressReportedOnStart(bool reportedOnStart) { GetCore()->SetPressReportedOnStart(reportedOnStart); }
-std::optional<String> InstanceImp::GetTextQ() { return GetCore()->GetTextQ(); }
+bool InstanceImp::GetLinkLike() { return CoreAs<Core>()->IsLinkLike(); }
+void InstanceImp::SetLinkLike(bool linkLike) { CoreAs<Core>()->SetLinkLike(linkLike); }
+bool InstanceImp::GetPressReportedOnStart() { return CoreAs<Core>()->IsPressReportedOnStart(); }
+void InstanceImp::SetPressReportedOnStart(bool reportedOnStart) {
+  CoreAs<Core>()->SetPressReportedOnStart(reportedOnStart);
+}
+std::optional<String> InstanceImp::GetTextQ() { return CoreAs<Core>()->GetTextQ(); }
 void InstanceImp::SetTextQ(std::optional<String> const& textQ) {
-  GetCore()->SetTextQ(textQ);
+  CoreAs<Core>()->SetTextQ(textQ);
   InvalidateMeasurement();
 }
-Color InstanceImp::GetTextColor() { return GetCore()->GetTextColor(); }
-void InstanceImp::SetTextColor(Color const& color) { GetCore()->SetTextColor(color); }
-std::optional<Color> InstanceImp::GetPressedTextColorQ() { return GetCore()->GetPressedTextColorQ(); }
-void InstanceImp::SetPressedTextColorQ(std::optional<Color> const& colorQ) { GetCore()->SetPressedTextColorQ(colorQ); }
-std::optional<Color> InstanceImp::GetHoveringTextColorQ() { return GetCore()->GetHoveringTextColorQ(); }
+Color InstanceImp::GetTextColor() { return CoreAs<Core>()->GetTextColor(); }
+void InstanceImp::SetTextColor(Color const& color) { CoreAs<Core>()->SetTextColor(color); }
+std::optional<Color> InstanceImp::GetPressedTextColorQ() { return CoreAs<Core>()->GetPressedTextColorQ(); }
+void InstanceImp::SetPressedTextColorQ(std::optional<Color> const& colorQ) {
+  CoreAs<Core>()->SetPressedTextColorQ(colorQ);
+}
+std::optional<Color> InstanceImp::GetHoveringTextColorQ() { return CoreAs<Core>()->GetHoveringTextColorQ(); }
 void InstanceImp::SetHoveringTextColorQ(std::optional<Color> const& colorQ) {
-  GetCore()->SetHoveringTextColorQ(colorQ);
+  CoreAs<Core>()->SetHoveringTextColorQ(colorQ);
 }
-std::optional<Color> InstanceImp::GetDisabledTextColorQ() { return GetCore()->GetDisabledTextColorQ(); }
+std::optional<Color> InstanceImp::GetDisabledTextColorQ() { return CoreAs<Core>()->GetDisabledTextColorQ(); }
 void InstanceImp::SetDisabledTextColorQ(std::optional<Color> const& colorQ) {
-  GetCore()->SetDisabledTextColorQ(colorQ);
+  CoreAs<Core>()->SetDisabledTextColorQ(colorQ);
 }
-std::optional<String> InstanceImp::GetToolTipQ() { return GetCore()->GetToolTipQ(); }
-void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { GetCore()->SetToolTipQ(toolTipQ); }
-int32_t InstanceImp::GetLayoutKind() { return GetCore()->GetLayoutKind(); }
+std::optional<String> InstanceImp::GetToolTipQ() { return CoreAs<Core>()->GetToolTipQ(); }
+void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { CoreAs<Core>()->SetToolTipQ(toolTipQ); }
+int32_t InstanceImp::GetLayoutKind() { return CoreAs<Core>()->GetLayoutKind(); }
 void InstanceImp::SetLayoutKind(int32_t layoutKind) {
-  GetCore()->SetLayoutKind(layoutKind);
+  CoreAs<Core>()->SetLayoutKind(layoutKind);
   InvalidateMeasurement();
 }
-double InstanceImp::GetImageTextSpaceRoughPt() { return GetCore()->GetImageTextSpaceRoughPt(); }
+double InstanceImp::GetImageTextSpaceRoughPt() { return CoreAs<Core>()->GetImageTextSpaceRoughPt(); }
 void InstanceImp::SetImageTextSpaceRoughPt(double space) {
-  GetCore()->SetImageTextSpaceRoughPt(space);
+  CoreAs<Core>()->SetImageTextSpaceRoughPt(space);
   InvalidateMeasurement();
 }
-double InstanceImp::GetContentHmarginRoughPt() { return GetCore()->GetContentHmarginRoughPt(); }
+double InstanceImp::GetContentHmarginRoughPt() { return CoreAs<Core>()->GetContentHmarginRoughPt(); }
 void InstanceImp::SetContentHmarginRoughPt(double margin) {
-  GetCore()->SetContentHmarginRoughPt(margin);
+  CoreAs<Core>()->SetContentHmarginRoughPt(margin);
   InvalidateMeasurement();
 }
-Inset InstanceImp::GetPaddingRoughPt() { return GetCore()->GetPaddingRoughPt(); }
+Inset InstanceImp::GetPaddingRoughPt() { return CoreAs<Core>()->GetPaddingRoughPt(); }
 void InstanceImp::SetPaddingRoughPt(Inset padding) {
-  GetCore()->SetPaddingRoughPt(padding);
+  CoreAs<Core>()->SetPaddingRoughPt(padding);
   InvalidateMeasurement();
 }
 

@@ -331,9 +331,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
   Inset GetPaddingRoughPt() override;
   void SetPaddingRoughPt(Inset padding) override;
 
-  // The core (the program stops without one).
-  Core* GetCore() const;
-
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
 

@@ -155,25 +155,19 @@ std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const&,
                                             double pixelsPerPoint) {
-  return CoreOf()->GetLayoutAttributeValue(name, pixelsPerPoint);
+  return CoreAs<Core>()->GetLayoutAttributeValue(name, pixelsPerPoint);
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreOf()->GetDelegate(); }
-void InstanceImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) { CoreOf()->SetDelegate(delegate); }
-bool InstanceImp::IsEnabled() { return CoreOf()->IsEnabled(); }
-void InstanceImp::SetEnabled(bool enabled) { CoreOf()->SetEnabled(enabled); }
-std::optional<int64_t> InstanceImp::GetSelectedIndexQ() { return CoreOf()->GetSelectedIndexQ(); }
-void InstanceImp::SetSelectedIndexQ(std::optional<int64_t> indexQ) { CoreOf()->SetSelectedIndexQ(indexQ); }
-std::vector<String> InstanceImp::GetTitles() { return CoreOf()->GetTitles(); }
-void InstanceImp::SetTitles(std::vector<String> titles) { CoreOf()->SetTitles(std::move(titles)); }
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreAs<Core>()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> const& delegate) { CoreAs<Core>()->SetDelegate(delegate); }
+bool InstanceImp::IsEnabled() { return CoreAs<Core>()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreAs<Core>()->SetEnabled(enabled); }
+std::optional<int64_t> InstanceImp::GetSelectedIndexQ() { return CoreAs<Core>()->GetSelectedIndexQ(); }
+void InstanceImp::SetSelectedIndexQ(std::optional<int64_t> indexQ) { CoreAs<Core>()->SetSelectedIndexQ(indexQ); }
+std::vector<String> InstanceImp::GetTitles() { return CoreAs<Core>()->GetTitles(); }
+void InstanceImp::SetTitles(std::vector<String> titles) { CoreAs<Core>()->SetTitles(std::move(titles)); }
 double InstanceImp::ComputeNaturalHeightPt(double pixelsPerPoint) {
-  return CoreOf()->ComputeNaturalHeightPt(pixelsPerPoint);
+  return CoreAs<Core>()->ComputeNaturalHeightPt(pixelsPerPoint);
 }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {

@@ -143,7 +143,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf();
 };
 
 // Makes the core for a facade (its core delegate), with PostInit run.

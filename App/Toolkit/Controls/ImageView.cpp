@@ -212,7 +212,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             double pixelsPerPoint) {
   Name const standard = name.GetStandardOrDie();
   CHECK(standard == Name::ActualNw || standard == Name::ActualNh);
-  std::optional<Image> const imageQ = CoreOf()->GetImageQ();
+  std::optional<Image> const imageQ = CoreAs<Core>()->GetImageQ();
   if (!imageQ) {
     return 0;
   }
@@ -220,22 +220,16 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   return standard == Name::ActualNw ? size.width : size.height;
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-std::optional<Image> InstanceImp::GetImageQ() { return CoreOf()->GetImageQ(); }
-void InstanceImp::SetImageQ(std::optional<Image> const& imageQ) { CoreOf()->SetImageQ(imageQ); }
-ImageRenderingMode InstanceImp::GetImageRenderingMode() { return CoreOf()->GetImageRenderingMode(); }
-void InstanceImp::SetImageRenderingMode(ImageRenderingMode mode) { CoreOf()->SetImageRenderingMode(mode); }
-std::optional<Color> InstanceImp::GetTemplateColorQ() { return CoreOf()->GetTemplateColorQ(); }
-void InstanceImp::SetTemplateColorQ(std::optional<Color> const& colorQ) { CoreOf()->SetTemplateColorQ(colorQ); }
-std::optional<String> InstanceImp::GetToolTipQ() { return CoreOf()->GetToolTipQ(); }
-void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { CoreOf()->SetToolTipQ(toolTipQ); }
-bool InstanceImp::IsWindowMovingEnabled() { return CoreOf()->IsWindowMovingEnabled(); }
-void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreOf()->SetWindowMovingEnabled(enabled); }
+std::optional<Image> InstanceImp::GetImageQ() { return CoreAs<Core>()->GetImageQ(); }
+void InstanceImp::SetImageQ(std::optional<Image> const& imageQ) { CoreAs<Core>()->SetImageQ(imageQ); }
+ImageRenderingMode InstanceImp::GetImageRenderingMode() { return CoreAs<Core>()->GetImageRenderingMode(); }
+void InstanceImp::SetImageRenderingMode(ImageRenderingMode mode) { CoreAs<Core>()->SetImageRenderingMode(mode); }
+std::optional<Color> InstanceImp::GetTemplateColorQ() { return CoreAs<Core>()->GetTemplateColorQ(); }
+void InstanceImp::SetTemplateColorQ(std::optional<Color> const& colorQ) { CoreAs<Core>()->SetTemplateColorQ(colorQ); }
+std::optional<String> InstanceImp::GetToolTipQ() { return CoreAs<Core>()->GetToolTipQ(); }
+void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { CoreAs<Core>()->SetToolTipQ(toolTipQ); }
+bool InstanceImp::IsWindowMovingEnabled() { return CoreAs<Core>()->IsWindowMovingEnabled(); }
+void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreAs<Core>()->SetWindowMovingEnabled(enabled); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return ImageView::MakeCore(coreDelegate);

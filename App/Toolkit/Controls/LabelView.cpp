@@ -191,7 +191,7 @@ std::shared_ptr<LayoutAttributes> InstanceImp::MakeMultilineLayoutAttributes() {
   });
 }
 
-bool InstanceImp::IsUniline() const { return IsSingleLineQ(CoreOf()->GetMaxLineCountQ()); }
+bool InstanceImp::IsUniline() const { return IsSingleLineQ(CoreAs<Core>()->GetMaxLineCountQ()); }
 
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
   if (IsUniline()) {
@@ -214,7 +214,7 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
     CHECK(IsUniline());
     if (!cache.unboundedSizeQ) {
       Size size{0, 0};
-      CoreOf()->ComputeUnboundedGeometry(pixelsPerPoint, &size, nullptr);
+      CoreAs<Core>()->ComputeUnboundedGeometry(pixelsPerPoint, &size, nullptr);
       cache.unboundedSizeQ = size;
     }
     return *cache.unboundedSizeQ;
@@ -234,18 +234,18 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
       }
       if (!cache.widthBoundedQ) {
         cache.widthBoundedQ = GeometryCache::WidthBounded{widthPt, 0};
-        CoreOf()->ComputeWidthBoundedGeometry(widthPt, pixelsPerPoint, &cache.widthBoundedQ->heightPt, nullptr);
+        CoreAs<Core>()->ComputeWidthBoundedGeometry(widthPt, pixelsPerPoint, &cache.widthBoundedQ->heightPt, nullptr);
       }
       return cache.widthBoundedQ->heightPt;
     }
     case Name::NBaselineInt:
       if (!cache.firstBaselineYPtQ) {
-        cache.firstBaselineYPtQ = CoreOf()->ComputeFirstBaselineYPt(pixelsPerPoint);
+        cache.firstBaselineYPtQ = CoreAs<Core>()->ComputeFirstBaselineYPt(pixelsPerPoint);
       }
       return *cache.firstBaselineYPtQ;
     case Name::NCenterlineInt:
       if (!cache.firstCenterlineYPtQ) {
-        cache.firstCenterlineYPtQ = CoreOf()->ComputeFirstCenterlineYPt(pixelsPerPoint);
+        cache.firstCenterlineYPtQ = CoreAs<Core>()->ComputeFirstCenterlineYPt(pixelsPerPoint);
       }
       return *cache.firstCenterlineYPtQ;
     default:
@@ -254,61 +254,55 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   }
 }
 
-Core* InstanceImp::CoreOf() const {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) { return CoreImp::Make(coreDelegate); }
 
-bool InstanceImp::GetEllipsisize() { return CoreOf()->GetEllipsisize(); }
+bool InstanceImp::GetEllipsisize() { return CoreAs<Core>()->GetEllipsisize(); }
 void InstanceImp::SetEllipsisize(bool ellipsisize) {
-  CoreOf()->SetEllipsisize(ellipsisize);
+  CoreAs<Core>()->SetEllipsisize(ellipsisize);
   geometryCacheQ_.reset();
 }
-Font InstanceImp::GetFont() { return CoreOf()->GetFont(); }
+Font InstanceImp::GetFont() { return CoreAs<Core>()->GetFont(); }
 void InstanceImp::SetFont(Font const& font) {
-  CoreOf()->SetFont(font);
+  CoreAs<Core>()->SetFont(font);
   geometryCacheQ_.reset();
 }
-Halignment InstanceImp::GetHalignment() { return CoreOf()->GetHalignment(); }
+Halignment InstanceImp::GetHalignment() { return CoreAs<Core>()->GetHalignment(); }
 void InstanceImp::SetHalignment(Halignment halignment) {
-  CoreOf()->SetHalignment(halignment);
+  CoreAs<Core>()->SetHalignment(halignment);
   geometryCacheQ_.reset();
 }
-std::optional<int64_t> InstanceImp::GetMaxLineCountQ() { return CoreOf()->GetMaxLineCountQ(); }
+std::optional<int64_t> InstanceImp::GetMaxLineCountQ() { return CoreAs<Core>()->GetMaxLineCountQ(); }
 void InstanceImp::SetMaxLineCountQ(std::optional<int64_t> maxLineCountQ) {
-  CoreOf()->SetMaxLineCountQ(maxLineCountQ);
+  CoreAs<Core>()->SetMaxLineCountQ(maxLineCountQ);
   geometryCacheQ_.reset();
 }
-String InstanceImp::GetText() { return CoreOf()->GetText(); }
+String InstanceImp::GetText() { return CoreAs<Core>()->GetText(); }
 void InstanceImp::SetText(String const& text) {
-  CoreOf()->SetText(text);
+  CoreAs<Core>()->SetText(text);
   geometryCacheQ_.reset();
 }
-Color InstanceImp::GetTextColor() { return CoreOf()->GetTextColor(); }
-void InstanceImp::SetTextColor(Color const& color) { CoreOf()->SetTextColor(color); }
-std::optional<String> InstanceImp::GetToolTipQ() { return CoreOf()->GetToolTipQ(); }
-void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { CoreOf()->SetToolTipQ(toolTipQ); }
-bool InstanceImp::GetUnderline() { return CoreOf()->GetUnderline(); }
-void InstanceImp::SetUnderline(bool underline) { CoreOf()->SetUnderline(underline); }
+Color InstanceImp::GetTextColor() { return CoreAs<Core>()->GetTextColor(); }
+void InstanceImp::SetTextColor(Color const& color) { CoreAs<Core>()->SetTextColor(color); }
+std::optional<String> InstanceImp::GetToolTipQ() { return CoreAs<Core>()->GetToolTipQ(); }
+void InstanceImp::SetToolTipQ(std::optional<String> const& toolTipQ) { CoreAs<Core>()->SetToolTipQ(toolTipQ); }
+bool InstanceImp::GetUnderline() { return CoreAs<Core>()->GetUnderline(); }
+void InstanceImp::SetUnderline(bool underline) { CoreAs<Core>()->SetUnderline(underline); }
 
 void InstanceImp::ComputeUnboundedGeometry(double pixelsPerPoint, Size* sizePtQ, Inset* visibleTextInsetPtQ) {
-  CoreOf()->ComputeUnboundedGeometry(pixelsPerPoint, sizePtQ, visibleTextInsetPtQ);
+  CoreAs<Core>()->ComputeUnboundedGeometry(pixelsPerPoint, sizePtQ, visibleTextInsetPtQ);
 }
 void InstanceImp::ComputeWidthBoundedGeometry(double widthPt, double pixelsPerPoint, double* heightPtQ,
                                               Inset* visibleTextInsetPtQ) {
-  CoreOf()->ComputeWidthBoundedGeometry(widthPt, pixelsPerPoint, heightPtQ, visibleTextInsetPtQ);
+  CoreAs<Core>()->ComputeWidthBoundedGeometry(widthPt, pixelsPerPoint, heightPtQ, visibleTextInsetPtQ);
 }
 Inset InstanceImp::ComputeVisibleTextInsetPt(double pixelsPerPoint) {
-  return CoreOf()->ComputeVisibleTextInsetPt(pixelsPerPoint);
+  return CoreAs<Core>()->ComputeVisibleTextInsetPt(pixelsPerPoint);
 }
 double InstanceImp::ComputeFirstBaselineYPt(double pixelsPerPoint) {
-  return CoreOf()->ComputeFirstBaselineYPt(pixelsPerPoint);
+  return CoreAs<Core>()->ComputeFirstBaselineYPt(pixelsPerPoint);
 }
 double InstanceImp::ComputeFirstCenterlineYPt(double pixelsPerPoint) {
-  return CoreOf()->ComputeFirstCenterlineYPt(pixelsPerPoint);
+  return CoreAs<Core>()->ComputeFirstCenterlineYPt(pixelsPerPoint);
 }
 
 std::shared_ptr<Instance> Make() { return MakeShared<InstanceImp>(); }

@@ -182,7 +182,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf() const;
 
  private:
   bool IsUniline() const;

@@ -39,7 +39,7 @@ constexpr double kOwnScrollRangeSlackPt = 1;
 }  // namespace
 
 NativeTextAreaView::NativeTextAreaView(Delegate* delegate)
-    : delegate_(delegate), textColor_(TextFieldView::GetDefaultTextColor()) {
+    : delegate_(delegate), focus_(this), textColor_(TextFieldView::GetDefaultTextColor()) {
   CHECK(delegate_ != nullptr);
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
@@ -70,48 +70,24 @@ NativeTextAreaView::~NativeTextAreaView() {
   disconnect(document(), nullptr, this, nullptr);
 }
 
-bool NativeTextAreaView::IsFocused() const {
-  QWidget* top = window();
-  return top != nullptr && top->focusWidget() == this;
-}
+bool NativeTextAreaView::IsFocused() const { return focus_.IsFocused(); }
 
 void NativeTextAreaView::FocusIfPossible(bool* focusedQ, bool* temporaryFailureQ) {
-  bool focused = false;
-  bool temporaryFailure = false;
-  if (!IsExplicitlyHidden(this)) {
-    // In a window when its view is (the scroll view's, or its own); among
-    // widgets outside the toolkit's views, when the top-level widget is not
-    // one of the toolkit's native views (the scroll view, say).
-    bool inWindow = window() != this && NativeViewOfWidgetQ(window()) == nullptr;
-    if (NativeViewProtocol* native = NativeViewWithDelegateOfWidgetQ(this)) {
-      View* view = native->GetNativeViewDelegateQ()->GetView();
-      inWindow = view != nullptr && view->GetWindowQ() != nullptr;
-    }
-    if (!inWindow) {
-      temporaryFailure = true;
-    } else {
-      CHECK(!focusing_);
-      focusing_ = true;
-      // In a window that is not active the focus arrives when it is.
-      focusRequested_ = true;
-      setFocus(Qt::OtherFocusReason);
-      focusing_ = false;
-      focused = IsFocused();
-    }
-  }
-  if (focusedQ != nullptr) {
-    *focusedQ = focused;
-  }
-  if (temporaryFailureQ != nullptr) {
-    *temporaryFailureQ = temporaryFailure;
-  }
+  bool const shown = !IsExplicitlyHidden(this);
+  focus_.FocusIfPossible(shown, shown && IsInWindow(), focusedQ, temporaryFailureQ);
 }
 
-void NativeTextAreaView::UnfocusIfNeeded() {
-  focusRequested_ = false;
-  if (IsFocused()) {
-    clearFocus();
+void NativeTextAreaView::UnfocusIfNeeded() { focus_.UnfocusIfNeeded(); }
+
+bool NativeTextAreaView::IsInWindow() {
+  // In a window when its view is (the scroll view's, or its own); among
+  // widgets outside the toolkit's views, when the top-level widget is not one
+  // of the toolkit's native views (the scroll view, say).
+  if (NativeViewProtocol* native = NativeViewWithDelegateOfWidgetQ(this)) {
+    View* view = native->GetNativeViewDelegateQ()->GetView();
+    return view != nullptr && view->GetWindowQ() != nullptr;
   }
+  return window() != this && NativeViewOfWidgetQ(window()) == nullptr;
 }
 
 void NativeTextAreaView::SetTextContainerOriginAdjustmentPt(Point adjustment) {
@@ -233,22 +209,11 @@ void NativeTextAreaView::insertFromMimeData(QMimeData const* source) {
 }
 
 void NativeTextAreaView::focusInEvent(QFocusEvent* event) {
-  bool const requested = focusRequested_;
-  focusRequested_ = false;
-  // While its window is being shown only the program's own request focuses
-  // the control. Qt also hands a window that is shown or activated without a
-  // focus widget to its first text control, after the show itself is over:
-  // the focus is the user's or the program's to give.
-  NativeWindowFirstResponderSupport const* const support = NativeWindowFirstResponderSupportOfWidgetQ(this);
-  bool const showing = support != nullptr && support->IsOwnerPerformingShow();
-  if (!reportedFocused_ && !requested && (showing || event->reason() == Qt::ActiveWindowFocusReason)) {
-    clearFocus();
+  if (!focus_.AcceptFocusIn(*event)) {
     return;
   }
   Base::focusInEvent(event);
-  // Back in a window that was in the background, the editing goes on.
-  if (!reportedFocused_) {
-    reportedFocused_ = true;
+  if (focus_.BeginEditingIfNeeded()) {
     FakeEdit();
     delegate_->HandleTextAreaEditingBegan();
   }
@@ -262,14 +227,9 @@ void NativeTextAreaView::focusOutEvent(QFocusEvent* event) {
   if (support != nullptr && support->IsOwnerBeingDestroyed()) {
     return;
   }
-  Qt::FocusReason const reason = event->reason();
-  if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && IsFocused()) {
+  if (!focus_.EndEditingIfNeeded(*event)) {
     return;
   }
-  if (!reportedFocused_) {
-    return;
-  }
-  reportedFocused_ = false;
   // Not focused any more: the clip view stays where it is.
   QTextCursor cursor = textCursor();
   cursor.setPosition(0);

@@ -22,6 +22,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/NativeScrollView.hpp"
+#include "Toolkit/Controls/NativeTextFocus.hpp"
 #include "Toolkit/Controls/TextReplacementFilter.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -100,6 +101,8 @@ class NativeTextAreaView : public NativeViewOf<QPlainTextEdit> {
 
  private:
   TextRange GetSelectionRange() const;
+  // Whether the widget is in a window, where it can take the focus.
+  bool IsInWindow();
   void UpdatePalette();
   // The scroll view whose clip view holds this view, or null.
   NativeScrollView* EnclosingScrollViewQ() const;
@@ -116,9 +119,7 @@ class NativeTextAreaView : public NativeViewOf<QPlainTextEdit> {
   Delegate* delegate_;
   Point textContainerOriginAdjustmentPt_{0, 0};
   bool supportsTabbingOut_ = true;
-  bool reportedFocused_ = false;
-  bool focusing_ = false;
-  bool focusRequested_ = false;
+  NativeTextFocus focus_;
   bool settingText_ = false;
   bool fakeEditing_ = false;
   bool pressing_ = false;

@@ -164,7 +164,7 @@ class NativeTextFieldView::InsertionValidator final : public QValidator {
 NativeTextFieldView::NativeTextFieldView(Delegate* delegate) : NativeTextFieldView(delegate, false) {}
 
 NativeTextFieldView::NativeTextFieldView(Delegate* delegate, bool secure)
-    : delegate_(delegate), secure_(secure), textColor_(TextFieldView::GetDefaultTextColor()) {
+    : delegate_(delegate), secure_(secure), textColor_(TextFieldView::GetDefaultTextColor()), focus_(this) {
   CHECK(delegate_ != nullptr);
   setFrame(false);
   setTextMargins(kTextMarginSide, kTextMarginTop, kTextMarginSide, kTextMarginBottom);
@@ -199,47 +199,23 @@ NativeSecureTextFieldView::NativeSecureTextFieldView(Delegate* delegate) : Nativ
 
 // Focus
 
-bool NativeTextFieldView::IsFocused() const {
-  QWidget* top = window();
-  return top != nullptr && top->focusWidget() == this;
-}
+bool NativeTextFieldView::IsFocused() const { return focus_.IsFocused(); }
 
 void NativeTextFieldView::FocusIfPossible(bool* focusedQ, bool* temporaryFailureQ) {
-  bool focused = false;
-  bool temporaryFailure = false;
-  if (isEnabled() && !IsExplicitlyHidden(this)) {
-    // In a window when the view is; a widget outside the toolkit's views is
-    // in one when it has a parent.
-    bool inWindow = window() != this;
-    if (NativeViewDelegate* nativeDelegate = GetNativeViewDelegateQ()) {
-      View* view = nativeDelegate->GetView();
-      inWindow = view != nullptr && view->GetWindowQ() != nullptr;
-    }
-    if (!inWindow) {
-      temporaryFailure = true;
-    } else {
-      CHECK(!focusing_);
-      focusing_ = true;
-      // In a window that is not active the focus arrives when it is.
-      focusRequested_ = true;
-      setFocus(Qt::OtherFocusReason);
-      focusing_ = false;
-      focused = IsFocused();
-    }
-  }
-  if (focusedQ != nullptr) {
-    *focusedQ = focused;
-  }
-  if (temporaryFailureQ != nullptr) {
-    *temporaryFailureQ = temporaryFailure;
-  }
+  bool const shown = isEnabled() && !IsExplicitlyHidden(this);
+  focus_.FocusIfPossible(shown, shown && IsInWindow(), focusedQ, temporaryFailureQ);
 }
 
-void NativeTextFieldView::UnfocusIfNeeded() {
-  focusRequested_ = false;
-  if (IsFocused()) {
-    clearFocus();
+void NativeTextFieldView::UnfocusIfNeeded() { focus_.UnfocusIfNeeded(); }
+
+bool NativeTextFieldView::IsInWindow() {
+  // In a window when the view is; a widget outside the toolkit's views is in
+  // one when it has a parent.
+  if (NativeViewDelegate* nativeDelegate = GetNativeViewDelegateQ()) {
+    View* view = nativeDelegate->GetView();
+    return view != nullptr && view->GetWindowQ() != nullptr;
   }
+  return window() != this;
 }
 
 TextRange NativeTextFieldView::GetFocusedSelectedRange() const {
@@ -476,22 +452,12 @@ void NativeTextFieldView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
-  bool const requested = focusRequested_;
-  focusRequested_ = false;
-  // While its window is being shown only the program's own request focuses
-  // the control. Qt also hands a window that is shown or activated without a
-  // focus widget to its first field, after the show itself is over: the
-  // focus is the user's or the program's to give.
-  NativeWindowFirstResponderSupport const* const support = NativeWindowFirstResponderSupportOfWidgetQ(this);
-  bool const showing = support != nullptr && support->IsOwnerPerformingShow();
-  if (!reportedFocused_ && !requested && (showing || event->reason() == Qt::ActiveWindowFocusReason)) {
-    clearFocus();
+  if (!focus_.AcceptFocusIn(*event)) {
     return;
   }
   Base::focusInEvent(event);
   update();
-  if (!reportedFocused_) {
-    reportedFocused_ = true;
+  if (focus_.BeginEditingIfNeeded()) {
     delegate_->NativeTextFieldView_HandleEditingBegan();
   }
 }
@@ -499,14 +465,7 @@ void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
 void NativeTextFieldView::focusOutEvent(QFocusEvent* event) {
   Base::focusOutEvent(event);
   update();
-  // Its window going to the back, or its own context menu, leaves the field
-  // its window's focus widget: editing goes on.
-  Qt::FocusReason const reason = event->reason();
-  if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && IsFocused()) {
-    return;
-  }
-  if (reportedFocused_) {
-    reportedFocused_ = false;
+  if (focus_.EndEditingIfNeeded(*event)) {
     delegate_->NativeTextFieldView_HandleEditingEnded();
   }
 }

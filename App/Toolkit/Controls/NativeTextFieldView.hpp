@@ -23,6 +23,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/NativeTextFocus.hpp"
 #include "Toolkit/Controls/TextReplacementFilter.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/View/NativeView.hpp"
@@ -122,6 +123,8 @@ class NativeTextFieldView : public NativeViewOf<QLineEdit> {
   // Puts the resolved colours into the palette when the appearance changed them.
   void UpdatePalette();
   bool HasOtherTabStop() const;
+  // Whether the widget is in a window, where it can take the focus.
+  bool IsInWindow();
 
   Delegate* delegate_;
   bool secure_;
@@ -134,9 +137,7 @@ class NativeTextFieldView : public NativeViewOf<QLineEdit> {
   QString acceptedText_;
   QString reportedText_;
   QString placeholderName_;
-  bool reportedFocused_ = false;
-  bool focusing_ = false;
-  bool focusRequested_ = false;
+  NativeTextFocus focus_;
   bool settingText_ = false;
   bool pressing_ = false;
 };

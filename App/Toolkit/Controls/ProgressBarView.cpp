@@ -124,21 +124,15 @@ std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name, KnownValues const& knownValues,
                                             double pixelsPerPoint) {
-  return CoreOf()->ComputeLayoutAttributeValue(*GetLayoutAttributes(), name, knownValues, pixelsPerPoint);
+  return CoreAs<Core>()->ComputeLayoutAttributeValue(*GetLayoutAttributes(), name, knownValues, pixelsPerPoint);
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-double InstanceImp::GetProgress() { return CoreOf()->GetProgress(); }
-void InstanceImp::SetProgress(double progress) { CoreOf()->SetProgress(progress); }
-Style InstanceImp::GetStyle() { return CoreOf()->GetStyle(); }
-void InstanceImp::SetStyle(Style style) { CoreOf()->SetStyle(style); }
+double InstanceImp::GetProgress() { return CoreAs<Core>()->GetProgress(); }
+void InstanceImp::SetProgress(double progress) { CoreAs<Core>()->SetProgress(progress); }
+Style InstanceImp::GetStyle() { return CoreAs<Core>()->GetStyle(); }
+void InstanceImp::SetStyle(Style style) { CoreAs<Core>()->SetStyle(style); }
 double InstanceImp::ComputeNaturalHeightPt(double pixelsPerPoint) {
-  return CoreOf()->ComputeNaturalHeightPt(pixelsPerPoint);
+  return CoreAs<Core>()->ComputeNaturalHeightPt(pixelsPerPoint);
 }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {

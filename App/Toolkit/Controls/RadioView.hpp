@@ -226,7 +226,6 @@ class InstanceImp : public ViewImp, public virtual Instance, public virtual Inst
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf() const;
 };
 
 // Makes the core for a facade (its core delegate), with PostInit run.

@@ -534,67 +534,65 @@ void InstanceImp::HandleLayout(double pixelsPerPoint) {
   }
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-Inset InstanceImp::GetContentInsets() { return CoreOf()->GetContentInsets(); }
-void InstanceImp::SetContentInsets(Inset insets) { CoreOf()->SetContentInsets(insets, true); }
-Point InstanceImp::GetContentOffsetPt() { return CoreOf()->GetContentOffsetPt(); }
-void InstanceImp::SetContentOffsetPt(double x, double y) { CoreOf()->SetContentOffsetPt(x, y); }
-void InstanceImp::FitContentOffset() { CoreOf()->FitContentOffset(); }
-Point InstanceImp::FitContentOffsetPt(double x, double y) { return CoreOf()->FitContentOffsetPt(x, y); }
-std::optional<double> InstanceImp::GetDocumentWidthQ() { return CoreOf()->GetDocumentWidthQ(); }
-std::optional<double> InstanceImp::GetDocumentHeightQ() { return CoreOf()->GetDocumentHeightQ(); }
+Inset InstanceImp::GetContentInsets() { return CoreAs<Core>()->GetContentInsets(); }
+void InstanceImp::SetContentInsets(Inset insets) { CoreAs<Core>()->SetContentInsets(insets, true); }
+Point InstanceImp::GetContentOffsetPt() { return CoreAs<Core>()->GetContentOffsetPt(); }
+void InstanceImp::SetContentOffsetPt(double x, double y) { CoreAs<Core>()->SetContentOffsetPt(x, y); }
+void InstanceImp::FitContentOffset() { CoreAs<Core>()->FitContentOffset(); }
+Point InstanceImp::FitContentOffsetPt(double x, double y) { return CoreAs<Core>()->FitContentOffsetPt(x, y); }
+std::optional<double> InstanceImp::GetDocumentWidthQ() { return CoreAs<Core>()->GetDocumentWidthQ(); }
+std::optional<double> InstanceImp::GetDocumentHeightQ() { return CoreAs<Core>()->GetDocumentHeightQ(); }
 void InstanceImp::SetDocumentSizeQ(std::optional<double> widthQ, std::optional<double> heightQ) {
-  CoreOf()->SetDocumentSizeQ(widthQ, heightQ);
+  CoreAs<Core>()->SetDocumentSizeQ(widthQ, heightQ);
 }
 Delegate* InstanceImp::GetDelegate() { return delegate_; }
 void InstanceImp::SetDelegate(Delegate* delegate) { delegate_ = delegate; }
-bool InstanceImp::DoesHandleKeyboardInput() { return CoreOf()->DoesHandleKeyboardInput(); }
-void InstanceImp::SetHandlesKeyboardInput(bool handles) { CoreOf()->SetHandlesKeyboardInput(handles); }
-bool InstanceImp::IsHoveringEnabled() { return CoreOf()->IsHoveringEnabled(); }
-void InstanceImp::SetHoveringEnabled(bool enabled) { CoreOf()->SetHoveringEnabled(enabled); }
-bool InstanceImp::IsHoveringEnabledWhileLiveScrolling() { return CoreOf()->IsHoveringEnabledWhileLiveScrolling(); }
-void InstanceImp::SetHoveringEnabledWhileLiveScrolling(bool enabled) {
-  CoreOf()->SetHoveringEnabledWhileLiveScrolling(enabled);
+bool InstanceImp::DoesHandleKeyboardInput() { return CoreAs<Core>()->DoesHandleKeyboardInput(); }
+void InstanceImp::SetHandlesKeyboardInput(bool handles) { CoreAs<Core>()->SetHandlesKeyboardInput(handles); }
+bool InstanceImp::IsHoveringEnabled() { return CoreAs<Core>()->IsHoveringEnabled(); }
+void InstanceImp::SetHoveringEnabled(bool enabled) { CoreAs<Core>()->SetHoveringEnabled(enabled); }
+bool InstanceImp::IsHoveringEnabledWhileLiveScrolling() {
+  return CoreAs<Core>()->IsHoveringEnabledWhileLiveScrolling();
 }
-bool InstanceImp::LocksHitTesting() { return CoreOf()->LocksHitTesting(); }
-void InstanceImp::SetLocksHitTesting(bool locks) { CoreOf()->SetLocksHitTesting(locks); }
+void InstanceImp::SetHoveringEnabledWhileLiveScrolling(bool enabled) {
+  CoreAs<Core>()->SetHoveringEnabledWhileLiveScrolling(enabled);
+}
+bool InstanceImp::LocksHitTesting() { return CoreAs<Core>()->LocksHitTesting(); }
+void InstanceImp::SetLocksHitTesting(bool locks) { CoreAs<Core>()->SetLocksHitTesting(locks); }
 bool InstanceImp::IsScrollingDisabledIfContentFitsViewport() {
-  return CoreOf()->IsScrollingDisabledIfContentFitsViewport();
+  return CoreAs<Core>()->IsScrollingDisabledIfContentFitsViewport();
 }
 void InstanceImp::SetScrollingDisabledIfContentFitsViewport(bool disabled) {
-  CoreOf()->SetScrollingDisabledIfContentFitsViewport(disabled);
+  CoreAs<Core>()->SetScrollingDisabledIfContentFitsViewport(disabled);
 }
-bool InstanceImp::UsesPredominantAxisScrolling() { return CoreOf()->UsesPredominantAxisScrolling(); }
-void InstanceImp::SetUsesPredominantAxisScrolling(bool uses) { CoreOf()->SetUsesPredominantAxisScrolling(uses); }
-bool InstanceImp::HasLegacyScrollers() { return CoreOf()->HasLegacyScrollers(); }
+bool InstanceImp::UsesPredominantAxisScrolling() { return CoreAs<Core>()->UsesPredominantAxisScrolling(); }
+void InstanceImp::SetUsesPredominantAxisScrolling(bool uses) { CoreAs<Core>()->SetUsesPredominantAxisScrolling(uses); }
+bool InstanceImp::HasLegacyScrollers() { return CoreAs<Core>()->HasLegacyScrollers(); }
 double InstanceImp::GetDocumentWidthForViewportPt(bool withVerticalScroller) {
-  return CoreOf()->GetDocumentWidthForViewportPt(withVerticalScroller);
+  return CoreAs<Core>()->GetDocumentWidthForViewportPt(withVerticalScroller);
 }
 double InstanceImp::GetDocumentHeightForViewportPt(bool withHorizontalScroller) {
-  return CoreOf()->GetDocumentHeightForViewportPt(withHorizontalScroller);
+  return CoreAs<Core>()->GetDocumentHeightForViewportPt(withHorizontalScroller);
 }
 AxisFit InstanceImp::GetVerticalScrollerInfo(bool shown, double pixelsPerPoint) {
-  return CoreOf()->GetVerticalScrollerInfo(shown, pixelsPerPoint);
+  return CoreAs<Core>()->GetVerticalScrollerInfo(shown, pixelsPerPoint);
 }
 AxisFit InstanceImp::GetHorizontalScrollerInfo(bool shown, double pixelsPerPoint) {
-  return CoreOf()->GetHorizontalScrollerInfo(shown, pixelsPerPoint);
+  return CoreAs<Core>()->GetHorizontalScrollerInfo(shown, pixelsPerPoint);
 }
-AxisFit InstanceImp::GetVerticalOverflow(double pixelsPerPoint) { return CoreOf()->GetVerticalOverflow(pixelsPerPoint); }
+AxisFit InstanceImp::GetVerticalOverflow(double pixelsPerPoint) {
+  return CoreAs<Core>()->GetVerticalOverflow(pixelsPerPoint);
+}
 AxisFit InstanceImp::GetHorizontalOverflow(double pixelsPerPoint) {
-  return CoreOf()->GetHorizontalOverflow(pixelsPerPoint);
+  return CoreAs<Core>()->GetHorizontalOverflow(pixelsPerPoint);
 }
 double InstanceImp::GetVisibleContentExternalPermanentVscrollerWidthPtQz() {
-  return CoreOf()->GetVisibleContentExternalPermanentVscrollerWidthPtQz();
+  return CoreAs<Core>()->GetVisibleContentExternalPermanentVscrollerWidthPtQz();
 }
-Size InstanceImp::GetVisibleContentSizePt() { return CoreOf()->GetVisibleContentSizePt(); }
-void InstanceImp::ScrollToDocumentStart() { CoreOf()->ScrollToDocumentStart(); }
-void InstanceImp::FlashScrollers() { CoreOf()->FlashScrollers(); }
-bool InstanceImp::IsHoveringInProgress() { return CoreOf()->IsHoveringInProgress(); }
+Size InstanceImp::GetVisibleContentSizePt() { return CoreAs<Core>()->GetVisibleContentSizePt(); }
+void InstanceImp::ScrollToDocumentStart() { CoreAs<Core>()->ScrollToDocumentStart(); }
+void InstanceImp::FlashScrollers() { CoreAs<Core>()->FlashScrollers(); }
+bool InstanceImp::IsHoveringInProgress() { return CoreAs<Core>()->IsHoveringInProgress(); }
 
 void InstanceImp::HandleViewportChanged(double pixelsPerPoint) {
   if (delegate_ != nullptr) {

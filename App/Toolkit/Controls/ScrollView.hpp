@@ -345,7 +345,6 @@ class InstanceImp : public ViewImp, public virtual Instance, public virtual Core
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf();
 
  private:
   Delegate* delegate_ = nullptr;

@@ -178,26 +178,22 @@ std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const&,
                                             double pixelsPerPoint) {
-  return CoreOf()->GetLayoutAttributeValue(name, pixelsPerPoint);
+  return CoreAs<Core>()->GetLayoutAttributeValue(name, pixelsPerPoint);
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreAs<Core>()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreAs<Core>()->SetDelegate(std::move(delegate)); }
+bool InstanceImp::IsEnabled() { return CoreAs<Core>()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreAs<Core>()->SetEnabled(enabled); }
+std::optional<int64_t> InstanceImp::GetSelectedItemIndexQ() { return CoreAs<Core>()->GetSelectedItemIndexQ(); }
+void InstanceImp::SetSelectedItemIndexQ(std::optional<int64_t> indexQ) {
+  CoreAs<Core>()->SetSelectedItemIndexQ(indexQ);
 }
-
-std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreOf()->GetDelegate(); }
-void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreOf()->SetDelegate(std::move(delegate)); }
-bool InstanceImp::IsEnabled() { return CoreOf()->IsEnabled(); }
-void InstanceImp::SetEnabled(bool enabled) { CoreOf()->SetEnabled(enabled); }
-std::optional<int64_t> InstanceImp::GetSelectedItemIndexQ() { return CoreOf()->GetSelectedItemIndexQ(); }
-void InstanceImp::SetSelectedItemIndexQ(std::optional<int64_t> indexQ) { CoreOf()->SetSelectedItemIndexQ(indexQ); }
-std::vector<String> const& InstanceImp::GetTitles() { return CoreOf()->GetTitles(); }
-void InstanceImp::SetTitles(std::vector<String> titles) { CoreOf()->SetTitles(std::move(titles)); }
-Size InstanceImp::GetNaturalSizePt(double pixelsPerPoint) { return CoreOf()->GetNaturalSizePt(pixelsPerPoint); }
-std::vector<std::optional<Image>> const& InstanceImp::GetImages() { return CoreOf()->GetImages(); }
-void InstanceImp::SetImages(std::vector<std::optional<Image>> images) { CoreOf()->SetImages(std::move(images)); }
+std::vector<String> const& InstanceImp::GetTitles() { return CoreAs<Core>()->GetTitles(); }
+void InstanceImp::SetTitles(std::vector<String> titles) { CoreAs<Core>()->SetTitles(std::move(titles)); }
+Size InstanceImp::GetNaturalSizePt(double pixelsPerPoint) { return CoreAs<Core>()->GetNaturalSizePt(pixelsPerPoint); }
+std::vector<std::optional<Image>> const& InstanceImp::GetImages() { return CoreAs<Core>()->GetImages(); }
+void InstanceImp::SetImages(std::vector<std::optional<Image>> images) { CoreAs<Core>()->SetImages(std::move(images)); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return SegmentorView::MakeCore(coreDelegate);

@@ -63,7 +63,7 @@ std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
 
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const&, double) {
-  Size const size = CoreOf()->GetNaturalSizePt();
+  Size const size = CoreAs<Core>()->GetNaturalSizePt();
   switch (name.GetStandardOrDie()) {
     case Name::ActualNw:
       return size.width;
@@ -75,15 +75,9 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
   }
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-SizeKind InstanceImp::GetSizeKind() { return CoreOf()->GetSizeKind(); }
-void InstanceImp::SetSizeKind(SizeKind sizeKind) { CoreOf()->SetSizeKind(sizeKind); }
-Size InstanceImp::GetNaturalSizePt() { return CoreOf()->GetNaturalSizePt(); }
+SizeKind InstanceImp::GetSizeKind() { return CoreAs<Core>()->GetSizeKind(); }
+void InstanceImp::SetSizeKind(SizeKind sizeKind) { CoreAs<Core>()->SetSizeKind(sizeKind); }
+Size InstanceImp::GetNaturalSizePt() { return CoreAs<Core>()->GetNaturalSizePt(); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return SpinnerView::MakeCore(coreDelegate);

@@ -73,7 +73,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf();
 };
 
 UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate);

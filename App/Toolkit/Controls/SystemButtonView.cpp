@@ -169,28 +169,24 @@ std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
 double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const& name,
                                             std::unordered_map<LayoutAttributeName, double> const&,
                                             double pixelsPerPoint) {
-  return CoreOf()->GetLayoutAttributeValue(name, pixelsPerPoint);
+  return CoreAs<Core>()->GetLayoutAttributeValue(name, pixelsPerPoint);
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreOf()->GetDelegate(); }
-void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreOf()->SetDelegate(std::move(delegate)); }
-bool InstanceImp::IsEnabled() { return CoreOf()->IsEnabled(); }
-void InstanceImp::SetEnabled(bool enabled) { CoreOf()->SetEnabled(enabled); }
-std::optional<KeyboardInput> InstanceImp::GetKeyboardInputQ() { return CoreOf()->GetKeyboardInputQ(); }
+std::shared_ptr<Delegate> InstanceImp::GetDelegate() { return CoreAs<Core>()->GetDelegate(); }
+void InstanceImp::SetDelegate(std::shared_ptr<Delegate> delegate) { CoreAs<Core>()->SetDelegate(std::move(delegate)); }
+bool InstanceImp::IsEnabled() { return CoreAs<Core>()->IsEnabled(); }
+void InstanceImp::SetEnabled(bool enabled) { CoreAs<Core>()->SetEnabled(enabled); }
+std::optional<KeyboardInput> InstanceImp::GetKeyboardInputQ() { return CoreAs<Core>()->GetKeyboardInputQ(); }
 void InstanceImp::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
-  CoreOf()->SetKeyboardInputQ(inputQ);
+  CoreAs<Core>()->SetKeyboardInputQ(inputQ);
 }
-bool InstanceImp::SendsActionOnMouseDown() { return CoreOf()->SendsActionOnMouseDown(); }
-void InstanceImp::SetSendsActionOnMouseDown(bool onMouseDown) { CoreOf()->SetSendsActionOnMouseDown(onMouseDown); }
-String InstanceImp::GetTitle() { return CoreOf()->GetTitle(); }
-void InstanceImp::SetTitle(String const& title) { CoreOf()->SetTitle(title); }
-Size InstanceImp::GetNaturalSizePt(double pixelsPerPoint) { return CoreOf()->GetNaturalSizePt(pixelsPerPoint); }
+bool InstanceImp::SendsActionOnMouseDown() { return CoreAs<Core>()->SendsActionOnMouseDown(); }
+void InstanceImp::SetSendsActionOnMouseDown(bool onMouseDown) {
+  CoreAs<Core>()->SetSendsActionOnMouseDown(onMouseDown);
+}
+String InstanceImp::GetTitle() { return CoreAs<Core>()->GetTitle(); }
+void InstanceImp::SetTitle(String const& title) { CoreAs<Core>()->SetTitle(title); }
+Size InstanceImp::GetNaturalSizePt(double pixelsPerPoint) { return CoreAs<Core>()->GetNaturalSizePt(pixelsPerPoint); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return SystemButtonView::MakeCore(coreDelegate);

@@ -153,7 +153,6 @@ class InstanceImp : public ViewImp, public virtual Instance {
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  Core* CoreOf();
 };
 
 // Makes the core for a facade (its core delegate), with PostInit run.

@@ -309,12 +309,6 @@ UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return MakeViewCore<CoreImp>(coreDelegate);
 }
 
-CoreImp* InstanceImp::GetTextFieldCore() const {
-  auto* core = dynamic_cast<CoreImp*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
 std::shared_ptr<LayoutAttributes> InstanceImp::GetLayoutAttributes() {
   static std::shared_ptr<LayoutAttributes> const attributes =
       LayoutAttributes::Make(StandardLayoutAttributeNameSetVisibleMode::ActualHidden, [](LayoutAttributes& set) {

@@ -223,7 +223,7 @@ class InstanceImp : public ViewImp, public virtual Instance {
   void UnfocusIfNeeded() override;
 
   // The core, or the program stops.
-  CoreImp* GetTextFieldCore() const;
+  CoreImp* GetTextFieldCore() const { return CoreAs<CoreImp>(); }
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;

@@ -67,16 +67,10 @@ double InstanceImp::GetLayoutAttributeValue(LayoutAttributeName const&,
   return EmptyLayoutAttributeValue();
 }
 
-Core* InstanceImp::CoreOf() {
-  auto* const core = dynamic_cast<Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
-}
-
-Material InstanceImp::GetMaterial() { return CoreOf()->GetMaterial(); }
-void InstanceImp::SetMaterial(Material material) { CoreOf()->SetMaterial(material); }
-bool InstanceImp::IsWindowMovingEnabled() { return CoreOf()->IsWindowMovingEnabled(); }
-void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreOf()->SetWindowMovingEnabled(enabled); }
+Material InstanceImp::GetMaterial() { return CoreAs<Core>()->GetMaterial(); }
+void InstanceImp::SetMaterial(Material material) { CoreAs<Core>()->SetMaterial(material); }
+bool InstanceImp::IsWindowMovingEnabled() { return CoreAs<Core>()->IsWindowMovingEnabled(); }
+void InstanceImp::SetWindowMovingEnabled(bool enabled) { CoreAs<Core>()->SetWindowMovingEnabled(enabled); }
 
 UniquePtr<ViewCoreImp> InstanceImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return VisualEffectView::MakeCore(coreDelegate);

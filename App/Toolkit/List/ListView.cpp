@@ -44,7 +44,7 @@ std::shared_ptr<LayoutAttributes> ViewImp::MakeLayoutAttributes() {
 void ViewImp::PostInit() {
   InstallListAccessibility();
   Ui::ViewImp::PostInit();
-  CoreOf()->SetLocksHitTesting(true);
+  CoreAs<ScrollView::Core>()->SetLocksHitTesting(true);
 }
 
 void ViewImp::Deinit() {
@@ -58,12 +58,6 @@ void ViewImp::Deinit() {
 
 UniquePtr<ViewCoreImp> ViewImp::MakeCore(ViewCoreDelegate* coreDelegate) {
   return ScrollView::MakeCore(coreDelegate, this);
-}
-
-ScrollView::Core* ViewImp::CoreOf() {
-  auto* const core = dynamic_cast<ScrollView::Core*>(CoreOrDie());
-  CHECK(core != nullptr);
-  return core;
 }
 
 std::shared_ptr<LayoutAttributes> ViewImp::GetLayoutAttributes() { return MakeLayoutAttributes(); }
@@ -80,32 +74,32 @@ void ViewImp::HandleLayout(double pixelsPerPoint) {
 
 // View
 
-Inset ViewImp::GetContentInsets() { return CoreOf()->GetContentInsets(); }
+Inset ViewImp::GetContentInsets() { return CoreAs<ScrollView::Core>()->GetContentInsets(); }
 void ViewImp::SetContentInsets(Inset insets, bool keepContentInPlace) {
-  CoreOf()->SetContentInsets(insets, keepContentInPlace);
+  CoreAs<ScrollView::Core>()->SetContentInsets(insets, keepContentInPlace);
 }
-bool ViewImp::DoesHandleKeyboardInput() { return CoreOf()->DoesHandleKeyboardInput(); }
-void ViewImp::SetHandlesKeyboardInput(bool handles) { CoreOf()->SetHandlesKeyboardInput(handles); }
+bool ViewImp::DoesHandleKeyboardInput() { return CoreAs<ScrollView::Core>()->DoesHandleKeyboardInput(); }
+void ViewImp::SetHandlesKeyboardInput(bool handles) { CoreAs<ScrollView::Core>()->SetHandlesKeyboardInput(handles); }
 bool ViewImp::IsScrollingDisabledIfContentFitsViewport() {
-  return CoreOf()->IsScrollingDisabledIfContentFitsViewport();
+  return CoreAs<ScrollView::Core>()->IsScrollingDisabledIfContentFitsViewport();
 }
 void ViewImp::SetScrollingDisabledIfContentFitsViewport(bool disabled) {
-  CoreOf()->SetScrollingDisabledIfContentFitsViewport(disabled);
+  CoreAs<ScrollView::Core>()->SetScrollingDisabledIfContentFitsViewport(disabled);
 }
 ScrollView::AxisFit ViewImp::GetVerticalOverflow(double pixelsPerPoint) {
-  return CoreOf()->GetVerticalOverflow(pixelsPerPoint);
+  return CoreAs<ScrollView::Core>()->GetVerticalOverflow(pixelsPerPoint);
 }
 double ViewImp::GetVisibleContentExternalPermanentVscrollerWidthPtQz() {
-  return CoreOf()->GetVisibleContentExternalPermanentVscrollerWidthPtQz();
+  return CoreAs<ScrollView::Core>()->GetVisibleContentExternalPermanentVscrollerWidthPtQz();
 }
 
 void ViewImp::ScrollToDocumentStart() {
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   RunPendingRebuild();
   core->ScrollToDocumentStart();
 }
 
-void ViewImp::FlashScrollers() { CoreOf()->FlashScrollers(); }
+void ViewImp::FlashScrollers() { CoreAs<ScrollView::Core>()->FlashScrollers(); }
 
 Source* ViewImp::GetSourceQ() { return source_; }
 
@@ -113,7 +107,7 @@ void ViewImp::SetSource(Source* sourceOrNull) {
   if (sourceOrNull == source_) {
     return;
   }
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   source_ = sourceOrNull;
   selectedRowQ_.reset();
   state_.anchor.reset();
@@ -155,7 +149,7 @@ void ViewImp::ScrollToRow(int64_t section, int64_t row, ScrollToRowMode mode) {
   // The row's place is that of the new content: a pending rebuild runs first,
   // or it would put the old place back right after.
   RunPendingRebuild();
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   double const p = GetPixelsPerPoint();
   Lengths const lengths = MakeLengths(source_->GetMetrics(), p);
   Point const offset = core->GetContentOffsetPt();
@@ -189,13 +183,13 @@ void ViewImp::SetDocumentHeight(double contentHeightPt) {
   // would hide the fillers that continue the rows below the content. The
   // scroll range is the same either way (nothing to scroll while the content
   // fits).
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   core->SetDocumentSizeQ(std::nullopt, std::max(contentHeightPt, core->GetVisibleContentSizePt().height));
 }
 
 ContentContext ViewImp::MakeContentContext(double pixelsPerPoint) {
   CHECK(source_ != nullptr);
-  return ContentContext{*source_, pool_, state_, *CoreOf(), pixelsPerPoint};
+  return ContentContext{*source_, pool_, state_, *CoreAs<ScrollView::Core>(), pixelsPerPoint};
 }
 
 void ViewImp::HandleScrollViewLayout(double pixelsPerPoint) {
@@ -220,7 +214,7 @@ void ViewImp::HandleScrollViewLayout(double pixelsPerPoint) {
 void ViewImp::Rebuild(double pixelsPerPoint) {
   CHECK(source_ != nullptr);
   CHECK(state_.anchor != nullptr);
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   double const p = pixelsPerPoint;
   ++rebuildCount_;
   frozenHoveredRowQ_.reset();
@@ -277,7 +271,7 @@ void ViewImp::LayoutPass(double pixelsPerPoint) {
   if (state_.anchor == nullptr || state_.anchor->IsNone()) {
     return;
   }
-  ScrollView::Core* const core = CoreOf();
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
   double const p = pixelsPerPoint;
   LogicalAnchor& anchor = *state_.anchor;
   LayoutKey const key = state_.lastLayoutKey;
@@ -350,7 +344,7 @@ void ViewImp::LayoutPass(double pixelsPerPoint) {
 // Pointer
 
 std::optional<RowPosition> ViewImp::ComputeHoveredRowFromPointer() {
-  if (!CoreOf()->IsHoveringInProgress()) {
+  if (!CoreAs<ScrollView::Core>()->IsHoveringInProgress()) {
     return std::nullopt;
   }
   // The pointer in the list's bounds: a document point.

@@ -119,7 +119,6 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override;
-  ScrollView::Core* CoreOf();
 
  private:
   // The rebuild or the layout pass of one layout report.

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "CommonCpp/Check.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/View/View.hpp"
@@ -32,6 +33,14 @@ class ViewImp : public Initable,
 
   // The core, or the program stops (before PostInit, after Deinit).
   ViewCoreImp* CoreOrDie() const;
+  // The core as the view class's own core type T, or the program stops (no
+  // core, or a core of another type).
+  template <class T>
+  T* CoreAs() const {
+    auto* const core = dynamic_cast<T*>(CoreOrDie());
+    CHECK(core != nullptr);
+    return core;
+  }
 
   // Hooks, empty here; an override calls the base.
   void HandleLayout(double pixelsPerPoint) override;

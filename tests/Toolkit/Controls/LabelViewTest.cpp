@@ -67,7 +67,7 @@ class RecordingCore : public LabelView::CoreImp {
 class RecordingLabel : public LabelView::InstanceImp {
  public:
   explicit RecordingLabel(Pushes* pushes) : pushes_(pushes) {}
-  LabelView::CoreImp* GetCoreImp() { return static_cast<LabelView::CoreImp*>(CoreOrDie()); }
+  LabelView::CoreImp* GetCoreImp() { return CoreAs<LabelView::CoreImp>(); }
 
  protected:
   UniquePtr<ViewCoreImp> MakeCore(ViewCoreDelegate* coreDelegate) override {

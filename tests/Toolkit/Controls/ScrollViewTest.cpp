@@ -40,7 +40,7 @@ class RecordingOwner : public ViewImp, public ScrollView::CoreDelegate {
  public:
   explicit RecordingOwner(Log* log) : log_(log) {}
 
-  ScrollView::CoreImp* Core() { return static_cast<ScrollView::CoreImp*>(CoreOrDie()); }
+  ScrollView::CoreImp* Core() { return CoreAs<ScrollView::CoreImp>(); }
 
   std::shared_ptr<LayoutAttributes> GetLayoutAttributes() override { return nullptr; }
   double GetLayoutAttributeValue(LayoutAttributeName const&, std::unordered_map<LayoutAttributeName, double> const&,
