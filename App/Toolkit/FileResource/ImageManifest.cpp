@@ -8,6 +8,7 @@
 
 #include "CommonCpp/String.hpp"
 #include "CommonCpp/StringOps.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 
 namespace Main::Ui::FileResource {
 
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view kPlainKeyword = "plain";
 constexpr std::string_view kStretchableKeyword = "stretchable";
 constexpr char const* kInsetNames[4] = {"left", "right", "top", "bottom"};
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // A whole number from 0 to 65535 written with decimal digits only.
 std::optional<uint16_t> ParseInsetQ(std::string_view text) {

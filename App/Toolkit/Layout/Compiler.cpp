@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 #include "Toolkit/Layout/Scc.hpp"
 #include "Toolkit/View/View.hpp"
 
@@ -18,6 +19,8 @@ using Definition::EquationExpression::OperandKind;
 using Definition::EquationExpression::TermKind;
 using Name = StandardLayoutAttributeName;
 using NameSet = LayoutAttributes::NameSet;
+using FileResource::LineErrorText;
+using FileResource::Quoted;
 
 // What the compile learns about one object the layout mentions.
 struct ObjectState {
@@ -110,8 +113,6 @@ void MarkNeeded(LayoutAttributes const& attributes, ObjectState& state, LayoutAt
   }
 }
 
-std::string Quoted(std::string const& text) { return "\"" + text + "\""; }
-
 Main::String MakeFrameError(ObjectId const& object, ObjectState const& state, LayoutAttributes const& attributes,
                             Axis axis) {
   std::string const axisWord = axis == Axis::Horizontal ? "horizontal" : "vertical";
@@ -147,28 +148,19 @@ bool UsesAuto(Instance const& expression) {
   return false;
 }
 
+CompileOutcome Failed(Main::String error) { return CompileOutcome{false, std::move(error)}; }
+
 CompileResult Fail(Main::String error) { return CompileResult{false, nullptr, std::move(error)}; }
 
-}  // namespace
-
-CompileResult Compile(std::unordered_map<Main::String, View*> const& views, Definition::Instance const& definition) {
-  AttributeSets attributes;
-  attributes.max_load_factor(1.0F);
-  for (auto const& [name, view] : views) {
-    CHECK(view != nullptr);
-    std::shared_ptr<LayoutAttributes> set = view->GetLayoutAttributes();
-    CHECK(set != nullptr);
-    attributes[name] = std::move(set);
-  }
-  return CompileWithAttributes(attributes, definition);
+ObjectAttributeRef Ref(ObjectId const& object, LayoutAttributeName const& name) {
+  return ObjectAttributeRef(object, name, false);
 }
 
-CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition::Instance const& definition) {
-  for (auto const& [name, set] : attributes) {
-    CHECK(set != nullptr);
-  }
-
-  // Members of each area with the areas enclosing them.
+// Area members. Reads the views and areas each section declares. Guarantees:
+// each of them is a member of its section's root exactly once, with the chain
+// of local areas that encloses it (innermost first); a root without
+// declarations has an empty member map.
+AreaSet CollectAreaMembers(Definition::Instance const& definition) {
   AreaSet areas;
   ResetAreaSet(definition, areas);
   auto const addMember = [&](Node const* root, ObjectId const& member) {
@@ -185,13 +177,17 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       addMember(root, ObjectId::MakeArea(area));
     }
   }
+  return areas;
+}
 
-  // The layout lines.
-  std::vector<ProgramEquation> equations;
-  TargetIndex targets;
-  targets.max_load_factor(1.0F);
-  PairRelations pairRelations;
-  pairRelations.max_load_factor(1.0F);
+// Section equations. Reads the layout lines of "HLAYOUT", "VLAYOUT" and
+// "LAYOUT", in that order, with the area members of CollectAreaMembers.
+// Guarantees on success: one Text equation per line and object of its name
+// list, each checked against the object's attribute set and indexed by its
+// target, and the pair relations they meet. Stops at the first bad line.
+CompileOutcome CompileLayoutLines(AttributeSets const& attributes, Definition::Instance const& definition,
+                                  AreaSet const& areas, std::vector<ProgramEquation>& equations, TargetIndex& targets,
+                                  PairRelations& pairRelations) {
   for (Section section : {Section::HLayout, Section::VLayout, Section::Layout}) {
     Node const* const root = definition.GetSectionRoot(section);
     if (root == nullptr) continue;
@@ -199,11 +195,17 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
     CompileSectionEquations(outcome, attributes, definition, areas, section, equations, targets, pairRelations, root,
                             nullptr);
     if (!outcome.ok) {
-      return Fail(outcome.error);
+      return outcome;
     }
   }
+  return {};
+}
 
-  // What each object assigns and what is read of it.
+// Object states. Reads the Text equations (the only ones so far) and the area
+// members. Guarantees: a state for every object an equation assigns or reads
+// and for every local area enclosing a member (so its frame gets checked),
+// holding what the equations assign of it and what they read of it.
+ObjectStates CollectObjectStates(AreaSet const& areas, std::vector<ProgramEquation> const& equations) {
   ObjectStates states;
   states.max_load_factor(1.0F);
   for (auto const* slot : {&areas.horizontal, &areas.vertical, &areas.common}) {
@@ -219,8 +221,17 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       GetState(states, dependency.GetObjectId()).referenced.insert(dependency.GetAttributeName());
     }
   }
+  return states;
+}
 
-  // "auto": the span of the area's members.
+// "auto" spans. Reads the Text equations that use "auto" (their targets are
+// area attributes, checked by the section equations) and the states of
+// CollectObjectStates. Guarantees on success: the area's state records, per
+// such attribute, the members the area lists and their two edges on the
+// attribute's axis; every member has a state. Fails when a listed view has
+// no attribute set or a member lacks the axis.
+CompileOutcome CollectAutoSpans(AttributeSets const& attributes, Definition::Instance const& definition,
+                                std::vector<ProgramEquation> const& equations, ObjectStates& states) {
   for (ProgramEquation const& equation : equations) {
     CHECK(equation.GetKind() == ProgramEquationKind::Text);
     if (!UsesAuto(*equation.GetExpression())) continue;
@@ -241,9 +252,8 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
     for (ObjectId const& member : members) {
       // A member only listed, never assigned, has not met the line checks.
       if (member.GetKind() == ObjectKind::View && !attributes.contains(member.GetViewName())) {
-        return Fail(Main::String("Line " + std::to_string(equation.GetLine()) +
-                                 ": No view attributes (or no widget) supplied for " +
-                                 Quoted(member.GetViewName().GetStdString())));
+        return Failed(LineErrorText(equation.GetLine(), "No view attributes (or no widget) supplied for " +
+                                                            Quoted(member.GetViewName().GetStdString())));
       }
       LayoutAttributes const& memberAttributes = GetObjectLayoutAttributes(attributes, member);
       bool const horizontal = axis == Axis::Horizontal;
@@ -251,12 +261,12 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
         LayoutAttributeName const name = LayoutAttributeName::MakeStandard(edge, memberAttributes.GetNameDmap());
         // A member area without this axis has no extent to span.
         if (!memberAttributes.HasAttribute(name)) {
-          return Fail(Main::String("Line " + std::to_string(equation.GetLine()) + ": Auto for " +
-                                   Quoted(target.ToString().GetStdString()) + " cannot span " +
-                                   Quoted(member.GetText().GetStdString()) + " - " +
-                                   (axis == Axis::Horizontal ? "no horizontal" : "no vertical") + " attributes"));
+          return Failed(
+              LineErrorText(equation.GetLine(), "Auto for " + Quoted(target.ToString().GetStdString()) +
+                                                    " cannot span " + Quoted(member.GetText().GetStdString()) + " - " +
+                                                    (horizontal ? "no horizontal" : "no vertical") + " attributes"));
         }
-        references.insert(ObjectAttributeRef(member, name, false));
+        references.insert(Ref(member, name));
       }
       // A member without equations must still get its frame checked.
       GetState(states, member);
@@ -266,8 +276,39 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
     CHECK(state.autoMembers.emplace(attribute, std::move(members)).second);
     CHECK(state.autoReferences.emplace(attribute, std::move(references)).second);
   }
+  return {};
+}
 
-  // Frames: the assigned attributes of each axis must fix the rest.
+// A placed view's position is added up along its enclosing areas on each
+// axis, so each of them must have that axis.
+CompileOutcome CheckViewPlacement(Definition::Instance const& definition, AreaSet const& areas, ObjectId const& view) {
+  for (uint32_t axis : {0U, 1U}) {
+    Node const* const root = GetAreaForAxis(definition, axis);
+    AreaMembers const& members = GetAreaMembers(definition, areas, root);
+    auto const found = members.find(view);
+    if (found == members.end()) continue;
+    for (ObjectId const& area : found->second) {
+      if ((area.GetAreaId().GetArea().GetAxisMask() & (axis + 1)) != 0) continue;
+      int64_t const line = definition.sectionViews.at(root).at(view.GetViewName())->line;
+      return Failed(LineErrorText(line, "View " + Quoted(view.GetText().GetStdString()) + " cannot be placed in " +
+                                            Quoted(area.GetText().GetStdString()) + " - no " +
+                                            (axis == 0 ? "horizontal" : "vertical") + " attributes"));
+    }
+  }
+  return {};
+}
+
+// Frame checks. Reads every state (after CollectAutoSpans, which adds the
+// spanned members). Per object, in the states' order: the assigned
+// attributes of each axis the object has must fix its frame on that axis.
+// Guarantees on success: each state holds its base attributes and the frame
+// relation of each of its axes, and marks what a layout pass needs of the
+// object for its own equations (not yet for the "auto" spans that read it:
+// MarkSpannedEdgesNeeded). Fails on the first object whose frame is
+// over- or underdetermined, or a view placed in an area without one of its
+// axes.
+CompileOutcome CheckFrames(AttributeSets const& attributes, Definition::Instance const& definition,
+                           AreaSet const& areas, ObjectStates& states) {
   for (auto& [object, state] : states) {
     LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
     for (LayoutAttributeName const& name : state.assigned) {
@@ -281,7 +322,7 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       // "x" and "actualX" of a padded view both fix the frame's x: two
       // values for one quantity, so the axis's assigned set is bad.
       if (!state.base.insert(base).second) {
-        return Fail(MakeFrameError(object, state, set, set.GetAxis(base)));
+        return Failed(MakeFrameError(object, state, set, set.GetAxis(base)));
       }
     }
     for (LayoutAttributeName const& name : state.base) {
@@ -292,11 +333,11 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
         object.GetKind() == ObjectKind::View ? 3U : object.GetAreaId().GetArea().GetAxisMask();
     if ((mask & 1U) != 0) {
       state.horizontalRelation = set.FindHorizontalRelation(state.baseHorizontal);
-      if (state.horizontalRelation == nullptr) return Fail(MakeFrameError(object, state, set, Axis::Horizontal));
+      if (state.horizontalRelation == nullptr) return Failed(MakeFrameError(object, state, set, Axis::Horizontal));
     }
     if ((mask & 2U) != 0) {
       state.verticalRelation = set.FindVerticalRelation(state.baseVertical);
-      if (state.verticalRelation == nullptr) return Fail(MakeFrameError(object, state, set, Axis::Vertical));
+      if (state.verticalRelation == nullptr) return Failed(MakeFrameError(object, state, set, Axis::Vertical));
     }
     for (LayoutAttributeName const& name : state.referenced) MarkNeeded(set, state, name);
     for (LayoutAttributeName const& name : state.derivedAssigned) {
@@ -307,24 +348,18 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
         LayoutAttributeName const name = LayoutAttributeName::MakeStandard(core, set.GetNameDmap());
         if (set.HasAttribute(name)) MarkNeeded(set, state, name);
       }
-      // A placed view's position is added up along its enclosing areas on
-      // each axis, so each of them must have that axis.
-      for (uint32_t axis : {0U, 1U}) {
-        Node const* const root = GetAreaForAxis(definition, axis);
-        AreaMembers const& members = GetAreaMembers(definition, areas, root);
-        auto const found = members.find(object);
-        if (found == members.end()) continue;
-        for (ObjectId const& area : found->second) {
-          if ((area.GetAreaId().GetArea().GetAxisMask() & (axis + 1)) != 0) continue;
-          int64_t const line = definition.sectionViews.at(root).at(object.GetViewName())->line;
-          return Fail(Main::String("Line " + std::to_string(line) + ": View " +
-                                   Quoted(object.GetText().GetStdString()) + " cannot be placed in " +
-                                   Quoted(area.GetText().GetStdString()) + " - no " +
-                                   (axis == 0 ? "horizontal" : "vertical") + " attributes"));
-        }
+      if (CompileOutcome placed = CheckViewPlacement(definition, areas, object); !placed.ok) {
+        return placed;
       }
     }
   }
+  return {};
+}
+
+// Marks the edges each "auto" span reads as needed of its members. Needs the
+// frame relations of every member, so the caller runs it once CheckFrames has
+// gone through all states.
+void MarkSpannedEdgesNeeded(AttributeSets const& attributes, ObjectStates& states) {
   for (auto& [object, state] : states) {
     for (LayoutAttributeName const& name : state.autoAttributes) {
       for (ObjectAttributeRef const& reference : state.autoReferences.at(name)) {
@@ -333,81 +368,114 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       }
     }
   }
+}
 
-  // The equations that no layout line states, object by object in order.
+// The implied equations of one object, one kind each: the caller runs
+// each kind over all objects before the next kind. Each reads the object's
+// state as CheckFrames and MarkSpannedEdgesNeeded left it.
+using ImpliedEquationsAppender = void (*)(ObjectId const& object, ObjectState const& state, LayoutAttributes const& set,
+                                          std::vector<ProgramEquation>& equations, TargetIndex& targets);
+
+// The frame attributes not assigned but needed (the core ones always), each
+// from the attributes that fix the frame on its axis.
+void AppendFrameRelationEquations(ObjectId const& object, ObjectState const& state, LayoutAttributes const& set,
+                                  std::vector<ProgramEquation>& equations, TargetIndex& targets) {
+  if (object.GetKind() == ObjectKind::Bounds) return;
+  for (uint32_t value = 0; value < 8; ++value) {
+    auto const name = LayoutAttributeName::MakeStandard(static_cast<Name>(value), set.GetNameDmap());
+    if (!set.HasAttribute(name) || state.base.contains(name)) continue;
+    if (!IsCoreFrameAttribute(name) && !state.neededFrame.contains(name)) continue;
+    auto const [known, derived] = GetAxisRelation(state, set.GetAxis(name));
+    CHECK(derived->contains(name));
+    ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
+    std::unordered_set<Name> knownNames;
+    for (LayoutAttributeName const& each : *known) {
+      dependencies.insert(Ref(object, each));
+      knownNames.insert(each.GetStandardOrDie());
+    }
+    AppendEquation(
+        equations, targets,
+        ProgramEquation::MakeFrameRelationEquation(Ref(object, name), std::move(dependencies), std::move(knownNames)));
+  }
+}
+
+// The needed values the view supplies, with what the view reads for them.
+void AppendProvidedEquations(ObjectId const& object, ObjectState const& state, LayoutAttributes const& set,
+                             std::vector<ProgramEquation>& equations, TargetIndex& targets) {
+  for (LayoutAttributeName const& name : Sorted(state.neededProvided)) {
+    ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
+    LayoutAttributeProviderMode const mode = set.GetProviderMode(name);
+    CHECK(mode != LayoutAttributeProviderMode::FromLayout);
+    if (mode == LayoutAttributeProviderMode::FromViewWithDependencies) {
+      for (LayoutAttributeName const& each : set.GetProviderDependencies(name)) {
+        dependencies.insert(Ref(object, each));
+      }
+    }
+    AppendEquation(equations, targets,
+                   ProgramEquation::MakeProvidedEquation(Ref(object, name), std::move(dependencies)));
+  }
+}
+
+// The needed derived attributes from their base, then the base of each
+// assigned derived attribute from it.
+void AppendConversionEquations(ObjectId const& object, ObjectState const& state, LayoutAttributes const& set,
+                               std::vector<ProgramEquation>& equations, TargetIndex& targets) {
+  auto const conversionInputs = [&](LayoutAttributeName const& name, LayoutAttributeName const& from) {
+    ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
+    dependencies.insert(Ref(object, from));
+    for (LayoutAttributeName const& each : set.GetEquationDependencies(name)) dependencies.insert(Ref(object, each));
+    return dependencies;
+  };
+  for (LayoutAttributeName const& name : Sorted(state.neededDerived)) {
+    if (state.derivedAssigned.contains(name)) continue;
+    AppendEquation(equations, targets,
+                   ProgramEquation::MakeDerivedFromBaseEquation(Ref(object, name),
+                                                                conversionInputs(name, set.GetEquationBase(name))));
+  }
+  for (LayoutAttributeName const& name : Sorted(state.derivedAssigned)) {
+    AppendEquation(equations, targets,
+                   ProgramEquation::MakeBaseFromDerivedEquation(Ref(object, set.GetEquationBase(name)),
+                                                                conversionInputs(name, name), name));
+  }
+}
+
+// The "auto" spans of an area.
+void AppendAutoEquations(ObjectId const& object, ObjectState const& state, LayoutAttributes const& /*set*/,
+                         std::vector<ProgramEquation>& equations, TargetIndex& targets) {
+  for (LayoutAttributeName const& name : Sorted(state.autoAttributes)) {
+    AppendEquation(equations, targets,
+                   ProgramEquation::MakeAutoEquation(ObjectAttributeRef(object, name, true),
+                                                     state.autoReferences.at(name), state.autoMembers.at(name)));
+  }
+}
+
+// Implied equations. Reads the states as CheckFrames and
+// MarkSpannedEdgesNeeded left them. Guarantees: an equation for every
+// quantity a layout pass needs that no layout line states, appended after the
+// Text equations kind by kind (frame relations, provided values,
+// conversions, "auto" spans) and within a kind object by object in sorted
+// order, so the program does not depend on hash order.
+void AppendImpliedEquations(AttributeSets const& attributes, ObjectStates const& states,
+                            std::vector<ProgramEquation>& equations, TargetIndex& targets) {
   std::vector<ObjectId> objects;
   for (auto const& [object, state] : states) objects.push_back(object);
   std::sort(objects.begin(), objects.end());
-  auto const ref = [](ObjectId const& object, LayoutAttributeName const& name) {
-    return ObjectAttributeRef(object, name, false);
-  };
-  for (ObjectId const& object : objects) {
-    if (object.GetKind() == ObjectKind::Bounds) continue;
-    ObjectState const& state = states.at(object);
-    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
-    for (uint32_t value = 0; value < 8; ++value) {
-      auto const name = LayoutAttributeName::MakeStandard(static_cast<Name>(value), set.GetNameDmap());
-      if (!set.HasAttribute(name) || state.base.contains(name)) continue;
-      if (!IsCoreFrameAttribute(name) && !state.neededFrame.contains(name)) continue;
-      auto const [known, derived] = GetAxisRelation(state, set.GetAxis(name));
-      CHECK(derived->contains(name));
-      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
-      std::unordered_set<Name> knownNames;
-      for (LayoutAttributeName const& each : *known) {
-        dependencies.insert(ref(object, each));
-        knownNames.insert(each.GetStandardOrDie());
-      }
-      AppendEquation(equations, targets,
-                     ProgramEquation::MakeFrameRelationEquation(ref(object, name), std::move(dependencies),
-                                                                std::move(knownNames)));
+  for (ImpliedEquationsAppender const append :
+       {&AppendFrameRelationEquations, &AppendProvidedEquations, &AppendConversionEquations, &AppendAutoEquations}) {
+    for (ObjectId const& object : objects) {
+      append(object, states.at(object), GetObjectLayoutAttributes(attributes, object), equations, targets);
     }
   }
-  for (ObjectId const& object : objects) {
-    ObjectState const& state = states.at(object);
-    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
-    for (LayoutAttributeName const& name : Sorted(state.neededProvided)) {
-      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
-      LayoutAttributeProviderMode const mode = set.GetProviderMode(name);
-      CHECK(mode != LayoutAttributeProviderMode::FromLayout);
-      if (mode == LayoutAttributeProviderMode::FromViewWithDependencies) {
-        for (LayoutAttributeName const& each : set.GetProviderDependencies(name)) {
-          dependencies.insert(ref(object, each));
-        }
-      }
-      AppendEquation(equations, targets, ProgramEquation::MakeProvidedEquation(ref(object, name), std::move(dependencies)));
-    }
-  }
-  for (ObjectId const& object : objects) {
-    ObjectState const& state = states.at(object);
-    LayoutAttributes const& set = GetObjectLayoutAttributes(attributes, object);
-    auto const conversionInputs = [&](LayoutAttributeName const& name, LayoutAttributeName const& from) {
-      ObjectAttributeRefSet dependencies = MakeObjectAttributeRefSet();
-      dependencies.insert(ref(object, from));
-      for (LayoutAttributeName const& each : set.GetEquationDependencies(name)) dependencies.insert(ref(object, each));
-      return dependencies;
-    };
-    for (LayoutAttributeName const& name : Sorted(state.neededDerived)) {
-      if (state.derivedAssigned.contains(name)) continue;
-      AppendEquation(equations, targets,
-                     ProgramEquation::MakeDerivedFromBaseEquation(
-                         ref(object, name), conversionInputs(name, set.GetEquationBase(name))));
-    }
-    for (LayoutAttributeName const& name : Sorted(state.derivedAssigned)) {
-      AppendEquation(equations, targets,
-                     ProgramEquation::MakeBaseFromDerivedEquation(ref(object, set.GetEquationBase(name)),
-                                                                  conversionInputs(name, name), name));
-    }
-  }
-  for (ObjectId const& object : objects) {
-    ObjectState const& state = states.at(object);
-    for (LayoutAttributeName const& name : Sorted(state.autoAttributes)) {
-      AppendEquation(equations, targets,
-                     ProgramEquation::MakeAutoEquation(ObjectAttributeRef(object, name, true),
-                                                       state.autoReferences.at(name), state.autoMembers.at(name)));
-    }
-  }
+}
 
-  // Order: each equation after what it reads; a cycle is an error.
+// Ordering. Reads every equation and the target index (which must cover
+// every quantity an equation reads, except values the views take from the
+// layout: AppendImpliedEquations). Guarantees on success: the equations are
+// reordered so that each comes after those it reads (the target index then
+// no longer matches). Fails when equations read one another in a cycle,
+// naming their targets in sorted order.
+CompileOutcome OrderEquations(AttributeSets const& attributes, TargetIndex const& targets,
+                              std::vector<ProgramEquation>& equations) {
   std::vector<std::unordered_set<uint64_t>> graph(equations.size());
   for (uint64_t i = 0; i < equations.size(); ++i) {
     for (ObjectAttributeRef const& dependency : equations[i].GetDependencies()) {
@@ -434,17 +502,67 @@ CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition:
       for (size_t i = 0; i < cycle.size(); ++i) {
         text += (i == 0 ? "" : ", ") + cycle[i].ToString().GetStdString();
       }
-      return Fail(Main::String(std::move(text)));
+      return Failed(Main::String(std::move(text)));
     }
     ranks[*component.begin()] = rank;
   }
   std::vector<uint64_t> order(equations.size());
   for (uint64_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ranks[a] < ranks[b]; });
+  std::vector<ProgramEquation> ordered;
+  ordered.reserve(equations.size());
+  for (uint64_t i : order) ordered.push_back(std::move(equations[i]));
+  equations = std::move(ordered);
+  return {};
+}
+
+}  // namespace
+
+CompileResult Compile(std::unordered_map<Main::String, View*> const& views, Definition::Instance const& definition) {
+  AttributeSets attributes;
+  attributes.max_load_factor(1.0F);
+  for (auto const& [name, view] : views) {
+    CHECK(view != nullptr);
+    std::shared_ptr<LayoutAttributes> set = view->GetLayoutAttributes();
+    CHECK(set != nullptr);
+    attributes[name] = std::move(set);
+  }
+  return CompileWithAttributes(attributes, definition);
+}
+
+// The stages in order; each stops the compile with the first error it finds.
+CompileResult CompileWithAttributes(AttributeSets const& attributes, Definition::Instance const& definition) {
+  for (auto const& [name, set] : attributes) {
+    CHECK(set != nullptr);
+  }
+  AreaSet const areas = CollectAreaMembers(definition);
+
+  std::vector<ProgramEquation> equations;
+  TargetIndex targets;
+  targets.max_load_factor(1.0F);
+  PairRelations pairRelations;
+  pairRelations.max_load_factor(1.0F);
+  if (CompileOutcome const lines = CompileLayoutLines(attributes, definition, areas, equations, targets, pairRelations);
+      !lines.ok) {
+    return Fail(lines.error);
+  }
+
+  ObjectStates states = CollectObjectStates(areas, equations);
+  if (CompileOutcome const spans = CollectAutoSpans(attributes, definition, equations, states); !spans.ok) {
+    return Fail(spans.error);
+  }
+  if (CompileOutcome const frames = CheckFrames(attributes, definition, areas, states); !frames.ok) {
+    return Fail(frames.error);
+  }
+  MarkSpannedEdgesNeeded(attributes, states);
+
+  AppendImpliedEquations(attributes, states, equations, targets);
+  if (CompileOutcome const ordered = OrderEquations(attributes, targets, equations); !ordered.ok) {
+    return Fail(ordered.error);
+  }
 
   auto program = std::make_shared<Program>();
-  program->equations.reserve(equations.size());
-  for (uint64_t i : order) program->equations.push_back(std::move(equations[i]));
+  program->equations = std::move(equations);
   program->pairRelations = std::move(pairRelations);
   program->areaMembers = areas;
   return CompileResult{true, std::move(program), Main::SharedEmptyString()};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 
 namespace Main::Ui::Framer {
 
@@ -229,11 +230,12 @@ LineResult ResolveExpressionAreas(Instance& definition, int64_t line, EquationEx
         }
       }
       if (!found) {
-        return Fail("Line " + std::to_string(line) + ": Unknown local area: \"" + area.GetName().GetStdString() +
-                    "\"");
+        return LineResult::Fail(FileResource::LineErrorText(
+            line, "Unknown local area: " + FileResource::Quoted(area.GetName().GetStdString())));
       }
     } else if (definition.globalAreas.count(area) == 0) {
-      return Fail("Line " + std::to_string(line) + ": Unknown area: \"" + area.GetName().GetStdString() + "\"");
+      return LineResult::Fail(
+          FileResource::LineErrorText(line, "Unknown area: " + FileResource::Quoted(area.GetName().GetStdString())));
     }
   }
   return LineResult::Ok();

@@ -1,9 +1,11 @@
 #include "Toolkit/Layout/Parser.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 #include "Toolkit/Layout/Expression.hpp"
 
 namespace Main::Ui::Framer::Parser {
@@ -15,7 +17,8 @@ using Definition::NodeKind;
 
 LineResult Fail(std::string text) { return LineResult::Fail(Main::String(std::move(text))); }
 
-LineResult Quoted(std::vector<Token> const& tokens, std::string text) {
+// The message followed by the line as written.
+LineResult FailWithLine(std::vector<Token> const& tokens, std::string text) {
   return LineResult::Fail(MakeLineError(tokens, Main::String(std::move(text))));
 }
 
@@ -29,12 +32,9 @@ State::State() : definition(std::make_shared<Definition::Instance>()) {
 }
 
 Main::String MakeLineError(std::vector<Token> const& tokens, Main::String const& message) {
-  std::string text = message.GetStdString() + ": \"";
-  if (!tokens.empty()) {
-    text.append(tokens.front().begin, tokens.back().end);
-  }
-  text += '"';
-  return Main::String(std::move(text));
+  std::string_view const line =
+      tokens.empty() ? std::string_view() : std::string_view(tokens.front().begin, tokens.back().end);
+  return Main::String(message.GetStdString() + ": " + FileResource::Quoted(line));
 }
 
 // ---------------------------------------------------------------------------
@@ -57,21 +57,21 @@ LineResult ProcessLine(int64_t line, int64_t level, std::vector<Token> const& to
   Advance(it, end);
   SkipWhitespace(it, end);
   if (it == end) {
-    return Quoted(tokens, keywords);
+    return FailWithLine(tokens, keywords);
   }
   bool const isIf = IsIdentifierEqual(*it, "if");
   if (isIf || IsIdentifierEqual(*it, "elif")) {
     Advance(it, end);
     SkipWhitespace(it, end);
     if (it == end) {
-      return Quoted(tokens, "Bad conditional line - expected condition");
+      return FailWithLine(tokens, "Bad conditional line - expected condition");
     }
     ConditionResult condition = ParseCondition(flags, it, end);
     if (!condition.ok) {
-      return Quoted(tokens, condition.error.GetStdString());
+      return FailWithLine(tokens, condition.error.GetStdString());
     }
     if (it != end) {
-      return Quoted(tokens, "Expected end-of-line after condition");
+      return FailWithLine(tokens, "Expected end-of-line after condition");
     }
     auto record = [](ConditionalFrame& frame, bool value) {
       if (value) {
@@ -85,11 +85,11 @@ LineResult ProcessLine(int64_t line, int64_t level, std::vector<Token> const& to
       return LineResult::Ok();
     }
     if (state.conditionals.empty()) {
-      return Quoted(tokens, "\"elif\" without a preceding \"if\"");
+      return FailWithLine(tokens, "\"elif\" without a preceding \"if\"");
     }
     ConditionalFrame& top = state.conditionals.back();
     if (top.elseSeen) {
-      return Quoted(tokens, "\"elif\" after an \"else\"");
+      return FailWithLine(tokens, "\"elif\" after an \"else\"");
     }
     if (top.taken) {
       top.active = false;
@@ -102,14 +102,14 @@ LineResult ProcessLine(int64_t line, int64_t level, std::vector<Token> const& to
     Advance(it, end);
     SkipWhitespace(it, end);
     if (it != end) {
-      return Quoted(tokens, "Expected end-of-line after \"else\"");
+      return FailWithLine(tokens, "Expected end-of-line after \"else\"");
     }
     if (state.conditionals.empty()) {
-      return Quoted(tokens, "\"else\" without a preceding \"if\"");
+      return FailWithLine(tokens, "\"else\" without a preceding \"if\"");
     }
     ConditionalFrame& top = state.conditionals.back();
     if (top.elseSeen) {
-      return Quoted(tokens, "\"else\" after an \"else\"");
+      return FailWithLine(tokens, "\"else\" after an \"else\"");
     }
     top.elseSeen = true;
     top.active = !top.taken;
@@ -119,15 +119,15 @@ LineResult ProcessLine(int64_t line, int64_t level, std::vector<Token> const& to
     Advance(it, end);
     SkipWhitespace(it, end);
     if (it != end) {
-      return Quoted(tokens, "Expected end-of-line after \"endif\"");
+      return FailWithLine(tokens, "Expected end-of-line after \"endif\"");
     }
     if (state.conditionals.empty()) {
-      return Quoted(tokens, "\"endif\" without a preceding \"if\"");
+      return FailWithLine(tokens, "\"endif\" without a preceding \"if\"");
     }
     state.conditionals.pop_back();
     return LineResult::Ok();
   }
-  return Quoted(tokens, keywords);
+  return FailWithLine(tokens, keywords);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,24 +175,25 @@ LineResult ParseLine(int64_t line, int64_t level, std::vector<Token> const& toke
   if (level == 0) {
     SectionDeclarationResult declaration = ParseSectionDeclaration(it, end);
     if (!declaration.section) {
-      return Quoted(tokens, declaration.message.GetStdString());
+      return FailWithLine(tokens, declaration.message.GetStdString());
     }
     Section const section = *declaration.section;
     std::string const name = declaration.name.GetStdString();
     if (state.currentSection) {
       auto defined = [&](Section s) { return state.definedSections.count(s) != 0; };
       if (defined(section)) {
-        return Quoted(tokens, "Section \"" + name + "\" already defined");
+        return FailWithLine(tokens, "Section \"" + name + "\" already defined");
       }
       if ((section == Section::HLayout || section == Section::VLayout) && defined(Section::Layout)) {
-        return Quoted(tokens, "Attempt to define section \"" + name + "\" after \"" + Name(Section::Layout) + "\"");
+        return FailWithLine(tokens,
+                            "Attempt to define section \"" + name + "\" after \"" + Name(Section::Layout) + "\"");
       }
       if (section == Section::Layout && (defined(Section::HLayout) || defined(Section::VLayout))) {
-        return Quoted(tokens, "Attempt to define section \"" + name + "\" after \"" + Name(Section::HLayout) +
-                                  "\" and/or \"" + Name(Section::VLayout) + "\"");
+        return FailWithLine(tokens, "Attempt to define section \"" + name + "\" after \"" + Name(Section::HLayout) +
+                                        "\" and/or \"" + Name(Section::VLayout) + "\"");
       }
       if (static_cast<uint32_t>(section) <= static_cast<uint32_t>(*state.currentSection)) {
-        return Quoted(tokens, "Out-of-order definition of section \"" + name + "\"");
+        return FailWithLine(tokens, "Out-of-order definition of section \"" + name + "\"");
       }
     }
     state.definedSections.insert(section);
@@ -209,7 +210,7 @@ LineResult ParseLine(int64_t line, int64_t level, std::vector<Token> const& toke
     return ParseLayoutLine(line, level, tokens, state);
   }
   if (level != 1) {
-    return Quoted(tokens, "Bad line and/or line level in section \"" + Name(Section::Views) + "\"");
+    return FailWithLine(tokens, "Bad line and/or line level in section \"" + Name(Section::Views) + "\"");
   }
   if (!IsIdentifier(*it)) {
     return Fail("Expected view name");
@@ -273,32 +274,32 @@ LineResult ParseEquation(int64_t line, int64_t level, std::vector<Token> const& 
     }
   }
   if (!target) {
-    return Quoted(tokens, "Expected attribute name");
+    return FailWithLine(tokens, "Expected attribute name");
   }
   if (it == end || !IsPunctuationOf(*it, Punctuation::Equals)) {
-    return Quoted(tokens, "Expected \"=\" after attribute name");
+    return FailWithLine(tokens, "Expected \"=\" after attribute name");
   }
   Advance(it, end);
   SkipWhitespace(it, end);
   if (it == end) {
-    return Quoted(tokens, "Expected expression after \"=\"");
+    return FailWithLine(tokens, "Expected expression after \"=\"");
   }
   ExpressionResult expression = ParseExpression(*state.definition, it, end);
   if (!expression.ok) {
-    return Quoted(tokens, expression.message.GetStdString());
+    return FailWithLine(tokens, expression.message.GetStdString());
   }
   if (it != end) {
-    return Quoted(tokens, "Expected end-of-line after equation");
+    return FailWithLine(tokens, "Expected end-of-line after equation");
   }
   Node* const parent = FindParentNode(state, level);
   if (parent == nullptr) {
-    return Quoted(tokens, "Bad line level");
+    return FailWithLine(tokens, "Bad line level");
   }
   if (parent->kind == NodeKind::Equation) {
-    return Quoted(tokens, "Equation inside an equation");
+    return FailWithLine(tokens, "Equation inside an equation");
   }
   if (parent->kind == NodeKind::Root) {
-    return Quoted(tokens, "Equation inside root");
+    return FailWithLine(tokens, "Equation inside root");
   }
   Node* const node = AddChildNode(state, parent, NodeKind::Equation, line, level);
   node->attribute = std::move(target);
@@ -315,7 +316,7 @@ LineResult ParseNameList(int64_t line, int64_t level, std::vector<Token> const& 
   for (bool first = true;; first = false) {
     if (!first) {
       if (!IsPunctuationOf(*it, Punctuation::Comma)) {
-        return Quoted(tokens, "Bad name list: expected comma");
+        return FailWithLine(tokens, "Bad name list: expected comma");
       }
       Advance(it, end);
       SkipWhitespace(it, end);
@@ -325,28 +326,28 @@ LineResult ParseNameList(int64_t line, int64_t level, std::vector<Token> const& 
       break;
     }
     Main::String const text = GetDottedNameText(*name);
-    std::string const quoted = "\"" + text.GetStdString() + "\"";
+    std::string const quoted = FileResource::Quoted(text.GetStdString());
     if (!texts.insert(text).second) {
-      return Quoted(tokens, "Duplicate name: " + quoted);
+      return FailWithLine(tokens, "Duplicate name: " + quoted);
     }
     std::optional<ResolvedName> resolved = ResolveName(*state.definition, *name);
     if (!resolved) {
-      return Quoted(tokens, "Bad name: " + quoted);
+      return FailWithLine(tokens, "Bad name: " + quoted);
     }
     if (resolved->GetKind() == ResolvedNameKind::Attribute) {
-      return Quoted(tokens, "Attribute in name list: " + quoted);
+      return FailWithLine(tokens, "Attribute in name list: " + quoted);
     }
     if (resolved->GetKind() == ResolvedNameKind::ObjectAttribute) {
-      return Quoted(tokens, "Object.attribute in name list: " + quoted);
+      return FailWithLine(tokens, "Object.attribute in name list: " + quoted);
     }
     ObjectId const& object = resolved->GetObject();
     if (object.GetKind() == ObjectKind::Bounds) {
-      return Quoted(tokens, "\"Bounds\" in name list");
+      return FailWithLine(tokens, "\"Bounds\" in name list");
     }
     if (object.GetKind() == ObjectKind::Area) {
       uint32_t const areaMask = object.GetAreaId().GetArea().GetAxisMask();
       if ((GetSectionAxisMask(section) & areaMask) != areaMask) {
-        return Quoted(tokens, "Cannot use area " + quoted + " inside layout section \"" + Name(section) + "\"");
+        return FailWithLine(tokens, "Cannot use area " + quoted + " inside layout section \"" + Name(section) + "\"");
       }
     }
     entries.push_back(object);
@@ -355,14 +356,14 @@ LineResult ParseNameList(int64_t line, int64_t level, std::vector<Token> const& 
     }
   }
   if (it != end) {
-    return Quoted(tokens, "Bad name list: expected name or end-of-line");
+    return FailWithLine(tokens, "Bad name list: expected name or end-of-line");
   }
   Node* const parent = FindParentNode(state, level);
   if (parent == nullptr) {
-    return Quoted(tokens, "Bad line level");
+    return FailWithLine(tokens, "Bad line level");
   }
   if (parent->kind == NodeKind::Equation) {
-    return Quoted(tokens, "Name list inside an equation");
+    return FailWithLine(tokens, "Name list inside an equation");
   }
   if (parent->kind == NodeKind::NameList) {
     bool namesArea = false;
@@ -370,7 +371,7 @@ LineResult ParseNameList(int64_t line, int64_t level, std::vector<Token> const& 
       namesArea = namesArea || entry.GetKind() == ObjectKind::Area;
     }
     if (!namesArea) {
-      return Quoted(tokens, "Name list must be inside an area");
+      return FailWithLine(tokens, "Name list must be inside an area");
     }
   }
   Node* const node = AddChildNode(state, parent, NodeKind::NameList, line, level);
@@ -430,9 +431,9 @@ LineResult FinishParse(State& state) {
 
 namespace {
 
-ParseResult ParseFailure(std::string error) {
+ParseResult ParseFailure(Main::String error) {
   ParseResult result;
-  result.error = Main::String(std::move(error));
+  result.error = std::move(error);
   return result;
 }
 
@@ -449,12 +450,11 @@ ParseResult Parse(Main::String const& text, Flags const& flags) {
   std::vector<Token> tokens;
 
   // Hands a finished line on; empty when it went well.
-  auto endLine = [&]() -> std::optional<std::string> {
+  auto endLine = [&]() -> std::optional<Main::String> {
     if (!tokens.empty()) {
       LineResult result = ProcessLine(line, level, tokens, flags, state);
       if (!result.ok) {
-        return "Line " + std::to_string(line) + " (level " + std::to_string(level) + "): " +
-               result.error.GetStdString();
+        return FileResource::LineLevelErrorText(line, level, result.error.GetStdString());
       }
       tokens.clear();
     }
@@ -467,8 +467,7 @@ ParseResult Parse(Main::String const& text, Flags const& flags) {
   while (cursor != end) {
     LexResult lexed = Lex(cursor, end, line, lineStart);
     if (!lexed.ok) {
-      return ParseFailure("Line " + std::to_string(lexed.line) + ", column " + std::to_string(lexed.column) + ": " +
-                          lexed.message.GetStdString());
+      return ParseFailure(FileResource::LineColumnErrorText(lexed.line, lexed.column, lexed.message.GetStdString()));
     }
     if (!lexed.token) {
       continue;
@@ -482,8 +481,8 @@ ParseResult Parse(Main::String const& text, Flags const& flags) {
       }
       if (token.kind == TokenKind::Whitespace) {
         if (token.width % 4 != 0) {
-          return ParseFailure("Line " + std::to_string(line) + ": Bad indentation, number of leading spaces: " +
-                              std::to_string(token.width));
+          return ParseFailure(FileResource::LineErrorText(
+              line, "Bad indentation, number of leading spaces: " + std::to_string(token.width)));
         }
         level = token.width / 4;
         levelSet = true;
@@ -493,7 +492,7 @@ ParseResult Parse(Main::String const& text, Flags const& flags) {
       levelSet = true;
     }
     if (token.kind == TokenKind::EndOfLine) {
-      if (std::optional<std::string> error = endLine()) {
+      if (std::optional<Main::String> error = endLine()) {
         return ParseFailure(std::move(*error));
       }
       continue;
@@ -501,19 +500,19 @@ ParseResult Parse(Main::String const& text, Flags const& flags) {
     CHECK(token.kind != TokenKind::Whitespace || !tokens.empty());
     tokens.push_back(std::move(token));
     if (cursor == end) {
-      if (std::optional<std::string> error = endLine()) {
+      if (std::optional<Main::String> error = endLine()) {
         return ParseFailure(std::move(*error));
       }
     }
   }
   if (!tokens.empty()) {
-    if (std::optional<std::string> error = endLine()) {
+    if (std::optional<Main::String> error = endLine()) {
       return ParseFailure(std::move(*error));
     }
   }
   LineResult finished = FinishParse(state);
   if (!finished.ok) {
-    return ParseFailure(finished.error.GetStdString());
+    return ParseFailure(finished.error);
   }
   ParseResult result;
   result.ok = true;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 
 namespace Main::Ui::Framer::Parser {
 
@@ -30,11 +32,6 @@ LexResult Error(int64_t line, char const* at, char const* lineStart, std::string
   result.column = at - lineStart + 1;
   result.message = Main::String(std::move(message));
   return result;
-}
-
-LexResult Quoted(int64_t line, char const* at, char const* lineStart, char const* start, char const* from,
-                 char const* to) {
-  return Error(line, at, lineStart, std::string(start) + "\"" + std::string(from, to) + "\"");
 }
 
 LexResult Made(Token&& token) {
@@ -91,14 +88,16 @@ LexResult Lex(char const*& cursor, char const* end, int64_t line, char const* li
     }
     if (*d == '0' && p - d > 1) {
       cursor = p;
-      return Quoted(line, d, lineStart, "Unexpected leading zero(s) in integer part: ", s, p);
+      return Error(line, d, lineStart,
+                   "Unexpected leading zero(s) in integer part: " + FileResource::Quoted(std::string_view(s, p)));
     }
     bool real = false;
     if (p != end && *p == '.') {
       ++p;
       if (p == end || !IsDigit(*p)) {
         cursor = p;
-        return Quoted(line, p, lineStart, "Missing fraction part in number: ", s, p);
+        return Error(line, p, lineStart,
+                     "Missing fraction part in number: " + FileResource::Quoted(std::string_view(s, p)));
       }
       while (p != end && IsDigit(*p)) {
         ++p;
@@ -116,7 +115,7 @@ LexResult Lex(char const*& cursor, char const* end, int64_t line, char const* li
       double const value = std::strtod(text.c_str(), &stop);
       if (errno == ERANGE || stop != text.c_str() + text.size()) {
         cursor = p;
-        return Quoted(line, p, lineStart, "Bad float: ", s, e);
+        return Error(line, p, lineStart, "Bad float: " + FileResource::Quoted(std::string_view(s, e)));
       }
       token.number.kind = NumberKind::Real;
       token.number.realValue = value;
@@ -124,7 +123,7 @@ LexResult Lex(char const*& cursor, char const* end, int64_t line, char const* li
       long long const value = std::strtoll(text.c_str(), &stop, 10);
       if (errno == ERANGE || stop != text.c_str() + text.size()) {
         cursor = p;
-        return Quoted(line, p, lineStart, "Bad integer: ", s, e);
+        return Error(line, p, lineStart, "Bad integer: " + FileResource::Quoted(std::string_view(s, e)));
       }
       token.number.kind = NumberKind::Integer;
       token.number.integerValue = static_cast<int64_t>(value);

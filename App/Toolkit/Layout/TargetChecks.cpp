@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/FileResource/LineErrorText.hpp"
 #include "Toolkit/Layout/Compiler.hpp"
 
 namespace Main::Ui::Framer {
@@ -17,11 +18,8 @@ using Definition::EquationExpression::Instance;
 using Definition::EquationExpression::OperandKind;
 using Definition::EquationExpression::TermKind;
 
-Main::String LinePrefixed(int64_t line, std::string const& text) {
-  return Main::String("Line " + std::to_string(line) + ": " + text);
-}
-
-std::string Quoted(Main::String const& text) { return "\"" + text.GetStdString() + "\""; }
+using FileResource::LineErrorText;
+using FileResource::Quoted;
 
 LayoutAttributeName MakeNameFromText(LayoutAttributes const& attributes, Main::String const& text) {
   return LayoutAttributeName::MakeFromText(text, attributes.GetNameDmap().GetBackward());
@@ -102,8 +100,9 @@ void CollectEquationDependencies(CompileOutcome& outcome, AttributeSets const& a
         break;
       case OperandKind::Auto:
         if (!objectAttributes.HasAttribute(target) || !objectAttributes.AllowsAuto(target)) {
-          outcome = {false, LinePrefixed(line, "Auto not allowed for " +
-                                                   Quoted(ObjectAttributeRef(object, target, false).ToString()))};
+          outcome = {false, LineErrorText(
+                                line, "Auto not allowed for " +
+                                          Quoted(ObjectAttributeRef(object, target, false).ToString().GetStdString()))};
           return;
         }
         dependencies.insert(ObjectAttributeRef(object, target, true));
@@ -151,7 +150,8 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
                            PairRelations& pairRelations, ObjectId const& object, Node const& line) {
   int64_t const lineNumber = line.line;
   if (object.GetKind() == ObjectKind::View && !attributes.contains(object.GetViewName())) {
-    outcome = {false, Main::String("No view attributes (or no widget) supplied for " + Quoted(object.GetViewName()))};
+    outcome = {false, Main::String("No view attributes (or no widget) supplied for " +
+                                   Quoted(object.GetViewName().GetStdString()))};
     return;
   }
   // A view named only in expressions may lack a set: report it with the line
@@ -159,19 +159,19 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
   LayoutAttributes const& objectAttributes = GetObjectLayoutAttributes(attributes, object);
   CHECK(line.attribute.has_value() && line.expression != nullptr);
   ObjectAttributeRef const target(object, MakeNameFromText(objectAttributes, *line.attribute), false);
-  std::string const targetText = Quoted(target.ToString());
+  std::string const targetText = Quoted(target.ToString().GetStdString());
   if (!objectAttributes.HasAttribute(target.GetAttributeName())) {
-    outcome = {false, LinePrefixed(lineNumber, "Unknown target attribute " + targetText)};
+    outcome = {false, LineErrorText(lineNumber, "Unknown target attribute " + targetText)};
     return;
   }
   if (objectAttributes.GetKind(target.GetAttributeName()) == LayoutAttributeKind::ReadOnly) {
-    outcome = {false, LinePrefixed(lineNumber, "Read-only target attribute " + targetText)};
+    outcome = {false, LineErrorText(lineNumber, "Read-only target attribute " + targetText)};
     return;
   }
   uint32_t const axisBit = objectAttributes.GetAxis(target.GetAttributeName()) == Axis::Horizontal ? 1U : 2U;
   if ((GetSectionAxisMask(section) & axisBit) == 0) {
-    outcome = {false, LinePrefixed(lineNumber, "Cannot use target attribute " + targetText + " in " +
-                                                   Quoted(GetSectionName(section)) + " - wrong axis")};
+    outcome = {false, LineErrorText(lineNumber, "Cannot use target attribute " + targetText + " in " +
+                                                    Quoted(GetSectionName(section).GetStdString()) + " - wrong axis")};
     return;
   }
   // Views read by the expression must have sets before anything looks them up.
@@ -187,8 +187,9 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
                  operand.reference->GetKind() == Definition::NameReferenceKind::ObjectAttribute &&
                  operand.reference->GetObject().GetKind() == ObjectKind::View &&
                  !attributes.contains(operand.reference->GetObject().GetViewName())) {
-        outcome = {false, LinePrefixed(lineNumber, "No view attributes (or no widget) supplied for " +
-                                                       Quoted(operand.reference->GetObject().GetViewName()))};
+        outcome = {false,
+                   LineErrorText(lineNumber, "No view attributes (or no widget) supplied for " +
+                                                 Quoted(operand.reference->GetObject().GetViewName().GetStdString()))};
         return false;
       }
     }
@@ -207,7 +208,7 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
   for (ObjectAttributeRef const& dependency : dependencies) {
     LayoutAttributes const& dependencyAttributes = GetObjectLayoutAttributes(attributes, dependency.GetObjectId());
     if (!dependencyAttributes.HasAttribute(dependency.GetAttributeName())) {
-      outcome = {false, LinePrefixed(lineNumber, "Unknown attribute " + Quoted(dependency.ToString()))};
+      outcome = {false, LineErrorText(lineNumber, "Unknown attribute " + Quoted(dependency.ToString().GetStdString()))};
       return;
     }
     ObjectAttributeRefPair const key(dependency, target);
@@ -225,8 +226,9 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
             Section const areaSection = area == definition.horizontalRoot.get() ? Section::HLayout
                                         : area == definition.verticalRoot.get() ? Section::VLayout
                                                                                 : Section::Layout;
-            outcome = {false, LinePrefixed(lineNumber, "Object " + Quoted(placed->GetText()) + " is not placed in " +
-                                                           Quoted(GetSectionName(areaSection)))};
+            outcome = {false, LineErrorText(lineNumber, "Object " + Quoted(placed->GetText().GetStdString()) +
+                                                            " is not placed in " +
+                                                            Quoted(GetSectionName(areaSection).GetStdString()))};
             return;
           }
         }
@@ -254,18 +256,18 @@ void CompileObjectEquation(CompileOutcome& outcome, AttributeSets const& attribu
     LayoutAttributes const& dependencyAttributes = GetObjectLayoutAttributes(attributes, dependency.GetObjectId());
     if (!dependencyAttributes.HasAttribute(dependency.GetAttributeName())) {
       // An implied origin on an axis the enclosing area lacks ends up here too.
-      outcome = {false, LinePrefixed(lineNumber, "Unknown attribute " + Quoted(dependency.ToString()))};
+      outcome = {false, LineErrorText(lineNumber, "Unknown attribute " + Quoted(dependency.ToString().GetStdString()))};
       return;
     }
     if (dependency == target) {
-      outcome = {false, LinePrefixed(lineNumber, "Target attribute " + targetText + " cannot depend upon itself")};
+      outcome = {false, LineErrorText(lineNumber, "Target attribute " + targetText + " cannot depend upon itself")};
       return;
     }
   }
   // Two lines for one target would leave the program with two values for it.
   if (auto const earlier = targets.find(target); earlier != targets.end()) {
-    outcome = {false, LinePrefixed(lineNumber, "Target attribute " + targetText + " already assigned on line " +
-                                                   std::to_string(equations.at(earlier->second).GetLine()))};
+    outcome = {false, LineErrorText(lineNumber, "Target attribute " + targetText + " already assigned on line " +
+                                                    std::to_string(equations.at(earlier->second).GetLine()))};
     return;
   }
   AppendEquation(equations, targets,
