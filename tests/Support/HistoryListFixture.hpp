@@ -57,7 +57,6 @@ class HistoryCore final : public Main::Testing::FaultingInstance,
                           public Core::History::CnodeDelegate,
                           public std::enable_shared_from_this<HistoryCore> {
  public:
-
   void Start() {
     places = Core::MakePlacesCnode(shared_from_this());
     history = Core::History::MakeCnode(shared_from_this());
