@@ -23,7 +23,7 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "ListBenchSupport.hpp"
-#include "HistoryListFixture.hpp"
+#include "Support/HistoryListFixture.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/FileResource/Registry.hpp"

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "../tools/shots/PlacesListFixture.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
-#include "ListBenchSupport.hpp"
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "ListBenchSupport.hpp"
+#include "Support/PlacesListFixture.hpp"
 #include "Toolkit/Animator/Animator.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/FileResource/Registry.hpp"

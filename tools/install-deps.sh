@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package Quorvane needs to build, run and test.
 # Safe to run again: it installs only what is missing.
+# --dev adds the developer's own tools (clang-format and clang-tidy, for
+# tools/lint.sh); nothing in the build or the tests needs them.
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +21,9 @@ PACKAGES=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--dev" ]; then
+  PACKAGES+=(clang-format clang-tidy)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "../../bench/HistoryListFixture.hpp"
 #include "Scenes.hpp"
+#include "Support/HistoryListFixture.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/View/Window.hpp"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "CommonCpp/Changeflow/Context.hpp"
-#include "PlacesListFixture.hpp"
 #include "Scenes.hpp"
+#include "Support/PlacesListFixture.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowImp.hpp"

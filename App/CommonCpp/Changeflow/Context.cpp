@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/Threading.hpp"
 
 namespace Main::Changeflow {
 
@@ -15,10 +16,12 @@ constexpr uint32_t kInertContext = 1;
 }  // namespace
 
 ContextPtr MakeContext(std::shared_ptr<NodeBase> const& origin) {
+  CHECK(IsMainThread());
   return std::make_shared<Context>(Context::Token{}, kRealContext, origin);
 }
 
 ContextPtr MakeInertContext() {
+  CHECK(IsMainThread());
   return std::make_shared<Context>(Context::Token{}, kInertContext, nullptr);
 }
 

@@ -8,6 +8,8 @@
 // emission ends, tells every touched node once more, last touched first.
 //
 // An inert context has no origin; emitting through it delivers nothing.
+//
+// Contexts are made, and signals emitted, on the main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,12 @@ class Context;
 
 using ContextPtr = std::shared_ptr<Context>;
 
-// A real context whose origin is `origin` (the caller's own shared self pointer).
+// A real context whose origin is `origin`, which GetOrigin answers. Delivery
+// never looks at it: it tells listeners where the change came from, and a node
+// that ignores its own changes compares it with itself. A node that starts a
+// change passes its own shared pointer; a caller that is no node (a controller,
+// a timer) passes nullptr, so that every listener takes the change as coming
+// from elsewhere; a caller that changes a node on its behalf may name that node.
 ContextPtr MakeContext(std::shared_ptr<NodeBase> const& origin);
 // A context that makes every emission through it deliver nothing.
 ContextPtr MakeInertContext();

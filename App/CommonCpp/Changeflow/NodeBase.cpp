@@ -1,6 +1,7 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/Threading.hpp"
 
 namespace Main::Changeflow {
 
@@ -53,6 +54,7 @@ void NodeBase::EraseSubscription(ptrdiff_t index) {
 }
 
 void NodeBase::AddListener(std::shared_ptr<NodeBase> const& listener, Main::String const& signal) {
+  CHECK(IsMainThread());
   ptrdiff_t index = FindListenerIndex(listener);
   if (index < 0) {
     auto subscription = std::make_shared<Subscription>();
@@ -70,12 +72,14 @@ void NodeBase::AddListener(std::shared_ptr<NodeBase> const& listener, Main::Stri
 }
 
 void NodeBase::RemoveListener(std::shared_ptr<NodeBase> const& listener) {
+  CHECK(IsMainThread());
   ptrdiff_t const index = FindListenerIndex(listener);
   CHECK(index >= 0);
   EraseSubscription(index);
 }
 
 void NodeBase::RemoveListener(std::shared_ptr<NodeBase> const& listener, Main::String const& signal) {
+  CHECK(IsMainThread());
   ptrdiff_t const index = FindListenerIndex(listener);
   CHECK(index >= 0);
   auto& names = listeners_[static_cast<size_t>(index)]->names;
@@ -86,6 +90,7 @@ void NodeBase::RemoveListener(std::shared_ptr<NodeBase> const& listener, Main::S
 }
 
 void NodeBase::Emit(Context& context, Main::String const& signal, SignalData const& data) {
+  CHECK(IsMainThread());
   CHECK(signal != AnySignalName());
   CHECK(signal != AnyOtherSignalName());
   if (context.IsInert()) {

@@ -8,6 +8,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Hsm/GuardFlag.hpp"
+#include "CommonCpp/Threading.hpp"
 
 namespace Main::Hsm {
 
@@ -421,6 +422,7 @@ Machine::Machine() : imp_(std::make_unique<Imp>()) {}
 Machine::~Machine() = default;
 
 void Machine::Start() {
+  CHECK(IsMainThread());
   Imp& m = *imp_;
   CHECK(!m.defining);
   m.defining = true;
@@ -451,6 +453,7 @@ void Machine::Start() {
 }
 
 void Machine::Stop() {
+  CHECK(IsMainThread());
   Imp& m = *imp_;
   CHECK(m.current != NoState);
   CHECK(!m.stopped);
@@ -478,6 +481,7 @@ bool Machine::IsIn(StateId state) const {
 }
 
 void Machine::Dispatch(EventId event, DataPtr record) {
+  CHECK(IsMainThread());
   Imp& m = *imp_;
   CHECK(m.current != NoState);
   CHECK(!m.stopped);
@@ -486,6 +490,7 @@ void Machine::Dispatch(EventId event, DataPtr record) {
 }
 
 void Machine::DispatchFirst(EventId event, DataPtr record) {
+  CHECK(IsMainThread());
   Imp& m = *imp_;
   CHECK(m.current != NoState);
   CHECK(!m.stopped);

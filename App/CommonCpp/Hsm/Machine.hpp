@@ -4,7 +4,8 @@
 // init actions, choice states, one handler per event and state) and then feeds
 // events to it with Dispatch. Each event runs to completion: events dispatched
 // while an event (or the entering done by Start) is being carried out wait in
-// the queue and run afterwards, in order. Every broken rule is a failed check.
+// the queue and run afterwards, in order. Every broken rule is a failed check,
+// and so is starting, stopping or dispatching anywhere but on the main thread.
 //
 // State ids 0 and above belong to the subclass; TopState (-1) is the implicit
 // root of every tree and NoState (-2) is the current state before Start.

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/Support/FaultingCore.hpp"
-#include "../tests/Support/ListFixtureParts.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "Core/History/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Monitor/Cnode.hpp"
 #include "Core/Places/PlacesCnode.hpp"
+#include "Support/FaultingCore.hpp"
+#include "Support/ListFixtureParts.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 
@@ -57,7 +57,6 @@ class HistoryCore final : public Main::Testing::FaultingInstance,
                           public Core::History::CnodeDelegate,
                           public std::enable_shared_from_this<HistoryCore> {
  public:
-
   void Start() {
     places = Core::MakePlacesCnode(shared_from_this());
     history = Core::History::MakeCnode(shared_from_this());

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "../../tests/Support/FaultingCore.hpp"
-#include "../../tests/Support/ListFixtureParts.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Places/PlacesCnode.hpp"
 #include "Core/Places/SelectedPlacesCnode.hpp"
 #include "Core/Settings/Cnode.hpp"
+#include "Support/FaultingCore.hpp"
+#include "Support/ListFixtureParts.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Ui/Places/ListCnode.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
