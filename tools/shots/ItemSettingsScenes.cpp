@@ -79,7 +79,7 @@ class Screen final : public ExistingPlace::SettingsControllerDelegate,
   void TopCnode_AddView(std::shared_ptr<View> const& view, Main::String const&) override {
     root->AddSubviewPtr(view.get());
   }
-  Core::PlaceId TopCnode_GetPlaceId() override { return placeId; }
+  Main::Core::PlaceId TopCnode_GetPlaceId() override { return placeId; }
   void ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const&) override {
     root->AddSubviewPtr(view.get());
   }
