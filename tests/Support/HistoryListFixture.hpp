@@ -71,7 +71,7 @@ class HistoryCore final : public Main::Testing::FaultingInstance,
     monitor->statuses[id] = std::move(status);
   }
 
-  Ui::NodeCoreGetter Getter() {
+  Ui::CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
@@ -102,7 +102,7 @@ class ListScreen final : public Ui::History::ListCnodeDelegate {
   }
   void ListCnode_HandleHistoryChanged() override {}
   void ListCnode_HandleScanningFlagChanged() override {}
-  void ListCnode_ExtractBackup(long long, Core::Monitor::BackupItem const&) override {}
+  void ListCnode_ExtractBackup(Core::PlaceId, Core::Monitor::BackupItem const&) override {}
   std::shared_ptr<Ui::ToolbarButtonView::Holder> ListCnode_GetPruneButtonHolder() override { return button_; }
   std::shared_ptr<Ui::ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return button_; }
 

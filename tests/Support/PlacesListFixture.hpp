@@ -101,7 +101,7 @@ class ListCore final : public Main::Testing::FaultingInstance,
     selection->Select(*context, id);
   }
 
-  Ui::NodeCoreGetter Getter() {
+  Ui::CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
@@ -139,7 +139,7 @@ class ListScreen final : public Ui::Places::ListCnodeDelegate {
     root->AddSubviewPtr(view.get());
   }
   void ListCnode_FinalizeBackingUp(Main::Changeflow::Context&) override { CHECK(false); }
-  void ListCnode_ShowPlaceDetails(long long) override {}
+  void ListCnode_ShowPlaceDetails(Core::PlaceId) override {}
   void ListCnode_AddNewPlace(Main::FileSystem::Path const&) override {}
   std::shared_ptr<Ui::ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return refresh_; }
 

@@ -49,7 +49,7 @@ long long AddItem(Main::Core::InstanceImp* core, std::string const& title, std::
   return places->Create(*context, std::move(place), places->GetPlaceCount());
 }
 
-NodeCoreGetter SceneGetter() {
+CoreGetter SceneGetter() {
   Main::Core::InstanceImp* const core = SceneCore();
   return [core] { return static_cast<Main::Core::Instance*>(core); };
 }
@@ -79,7 +79,7 @@ class Screen final : public ExistingPlace::SettingsControllerDelegate,
   void TopCnode_AddView(std::shared_ptr<View> const& view, Main::String const&) override {
     root->AddSubviewPtr(view.get());
   }
-  long long TopCnode_GetPlaceId() override { return placeId; }
+  Main::Core::PlaceId TopCnode_GetPlaceId() override { return placeId; }
   void ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const&) override {
     root->AddSubviewPtr(view.get());
   }

@@ -15,8 +15,8 @@
 
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/InstanceImp.hpp"
-#include "Ui/App/MenuItemIds.hpp"
 
 namespace Qvshots {
 namespace {

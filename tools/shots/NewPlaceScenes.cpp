@@ -40,7 +40,7 @@ class Holder final : public NewPlace::ControllerDelegate {
     }
   }
   void NewPlaceController_Close() override {}
-  void NewPlaceController_HandlePlaceAdded(long long /*placeId*/) override {}
+  void NewPlaceController_HandlePlaceAdded(Main::Core::PlaceId /*placeId*/) override {}
 
   std::shared_ptr<SheetHostController> host;
   std::shared_ptr<SheetHostWindow> window;

@@ -18,6 +18,9 @@ enum class BackupKind : uint32_t {
   EndMarker = 2,  // closes the enumeration; never stored or handed around
 };
 
+// An item's id in the places list, handed out from 1 upward.
+using PlaceId = int64_t;
+
 struct Place {
   Main::String title;
   std::optional<FileSystem::Path> source;

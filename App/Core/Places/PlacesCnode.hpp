@@ -39,19 +39,19 @@ class PlacesCnode : public Changeflow::NodeBase, public virtual Main::Interface 
   virtual std::optional<FileSystem::Path> const& GetFilePathQ() = 0;
   virtual int64_t GetPlaceCount() = 0;
   // An index outside the list stops the program.
-  virtual int64_t GetPlaceIdAt(int64_t index) = 0;
+  virtual PlaceId GetPlaceIdAt(int64_t index) = 0;
   // An id that is not listed stops the program (also for GetPlace).
-  virtual int64_t GetPlacePosition(int64_t id) = 0;
-  virtual Place const& GetPlace(int64_t id) = 0;
-  virtual bool HasPlace(int64_t id) = 0;
+  virtual int64_t GetPlacePosition(PlaceId id) = 0;
+  virtual Place const& GetPlace(PlaceId id) = 0;
+  virtual bool HasPlace(PlaceId id) = 0;
   // Inserts the place (with a source and a destination) at 0 <= position <= count.
   // Create and Update cut a title longer than the file allows (4096 bytes).
-  virtual int64_t Create(Changeflow::Context& context, Place&& place, int64_t position) = 0;
-  virtual void Delete(Changeflow::Context& context, int64_t id) = 0;
+  virtual PlaceId Create(Changeflow::Context& context, Place&& place, int64_t position) = 0;
+  virtual void Delete(Changeflow::Context& context, PlaceId id) = 0;
   // A place equal to the stored one changes, writes and announces nothing.
-  virtual void Update(Changeflow::Context& context, int64_t id, Place&& place) = 0;
+  virtual void Update(Changeflow::Context& context, PlaceId id, Place&& place) = 0;
   // 0 <= position < count; the current position changes nothing.
-  virtual void Move(Changeflow::Context& context, int64_t id, int64_t position) = 0;
+  virtual void Move(Changeflow::Context& context, PlaceId id, int64_t position) = 0;
   // Replaces the list with the file's; ids restart at 1. Emits "Total".
   virtual std::optional<FileError> Load(Changeflow::Context& context) = 0;
   // Writes the file; a failure emits "kSavingFailed". The list keeps its state.

@@ -19,20 +19,20 @@ class PlacesCnodeImp final : public Main::Initable, public PlacesCnode {
 
   std::optional<FileSystem::Path> const& GetFilePathQ() override;
   int64_t GetPlaceCount() override;
-  int64_t GetPlaceIdAt(int64_t index) override;
-  int64_t GetPlacePosition(int64_t id) override;
-  Place const& GetPlace(int64_t id) override;
-  bool HasPlace(int64_t id) override;
-  int64_t Create(Changeflow::Context& context, Place&& place, int64_t position) override;
-  void Delete(Changeflow::Context& context, int64_t id) override;
-  void Update(Changeflow::Context& context, int64_t id, Place&& place) override;
-  void Move(Changeflow::Context& context, int64_t id, int64_t position) override;
+  PlaceId GetPlaceIdAt(int64_t index) override;
+  int64_t GetPlacePosition(PlaceId id) override;
+  Place const& GetPlace(PlaceId id) override;
+  bool HasPlace(PlaceId id) override;
+  PlaceId Create(Changeflow::Context& context, Place&& place, int64_t position) override;
+  void Delete(Changeflow::Context& context, PlaceId id) override;
+  void Update(Changeflow::Context& context, PlaceId id, Place&& place) override;
+  void Move(Changeflow::Context& context, PlaceId id, int64_t position) override;
   std::optional<FileError> Load(Changeflow::Context& context) override;
   bool Save(Changeflow::Context& context) override;
 
  private:
   void RebuildPositionIndexIfNeeded();
-  void EmitWithPlaceId(Changeflow::Context& context, Main::String const& signal, Main::String const& key, int64_t id);
+  void EmitWithPlaceId(Changeflow::Context& context, Main::String const& signal, Main::String const& key, PlaceId id);
 
   std::weak_ptr<PlacesCnodeDelegate> delegate_;
   std::optional<FileSystem::Path> filePath_;

@@ -30,9 +30,9 @@ class SelectedPlacesCnode : public Changeflow::NodeBase, public virtual Main::In
   virtual void Detach() = 0;
   virtual Main::OrderedIdSet const& GetSelectedPlaceIds() = 0;
   // An id that is already selected stops the program.
-  virtual void Select(Changeflow::Context& context, int64_t id) = 0;
+  virtual void Select(Changeflow::Context& context, PlaceId id) = 0;
   // An id that is not selected stops the program.
-  virtual void Deselect(Changeflow::Context& context, int64_t id) = 0;
+  virtual void Deselect(Changeflow::Context& context, PlaceId id) = 0;
   // Selects every listed place, in list order.
   virtual void SelectAll(Changeflow::Context& context) = 0;
   virtual void DeselectAll(Changeflow::Context& context) = 0;

@@ -16,8 +16,8 @@ class SelectedPlacesCnodeImp final : public SelectedPlacesCnode {
   void Attach() override;
   void Detach() override;
   Main::OrderedIdSet const& GetSelectedPlaceIds() override;
-  void Select(Changeflow::Context& context, int64_t id) override;
-  void Deselect(Changeflow::Context& context, int64_t id) override;
+  void Select(Changeflow::Context& context, PlaceId id) override;
+  void Deselect(Changeflow::Context& context, PlaceId id) override;
   void SelectAll(Changeflow::Context& context) override;
   void DeselectAll(Changeflow::Context& context) override;
 

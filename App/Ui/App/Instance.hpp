@@ -1,14 +1,14 @@
-// The application as every screen sees it: the core instance, the alerts and
-// commands that belong to the whole program, and whether work is running.
-// One object plays this part; main sets the two process-wide pointers to it
-// once and never clears them. Main thread only.
+// The application object: the core instance, the alerts and commands that
+// belong to the whole program, and whether work is running. The screens see
+// only its Shell part, through Ui/Access/CoreAccess.hpp. One object plays this
+// part; main sets the two process-wide pointers to it and installs it as the
+// shell once and never clears them. Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "Toolkit/App/AppBase.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Core {
 class Instance;
@@ -16,16 +16,8 @@ class Instance;
 
 namespace Main::Ui::App {
 
-// A failed preparation of the secret key: {kind, code}. The code is a keyring
-// status, or 1001 (no data) or 1002 (not a valid key); the kind is not shown.
-using SecretKeyPreparationResult = std::pair<uint32_t, int64_t>;
-
-class Instance : public virtual AppBase {
+class Instance : public virtual AppBase, public virtual Shell {
  public:
-  // The core instance, not owned by the caller; none (before launching or
-  // after termination) stops the program.
-  virtual Core::Instance* GetCore() = 0;
-  virtual void ShowSecretKeyPreparationErrorAlert(SecretKeyPreparationResult const& result) = 0;
   virtual void ShowLicenseAgreement() = 0;
   virtual void ShowAcknowledgements() = 0;
   virtual void CheckForUpdates() = 0;

@@ -47,6 +47,7 @@ int RunProgram(int argc, char** argv) {
 
   std::shared_ptr<Instance> instance = MakeInstance();
   TheInstance = instance.get();
+  InstallShell(instance.get());
   TheApp = instance.get();
   SetProcessAppBase(instance.get());
   auto* frame = dynamic_cast<AppImpBase*>(instance.get());

@@ -12,17 +12,17 @@
 namespace Main::Ui::ExistingPlace {
 
 std::shared_ptr<BackupListCnode> BackupListCnode::Create(std::weak_ptr<BackupListCnodeDelegate> delegate,
-                                                         NodeCoreGetter getCore) {
+                                                         CoreGetter getCore) {
   return BackupListCnodeImp::Make(std::move(delegate), std::move(getCore),
                                   [](FileSystem::Path const& path) { RevealPathInFinder(path); });
 }
 
 std::shared_ptr<BackupListCnode> BackupListCnodeImp::Make(std::weak_ptr<BackupListCnodeDelegate> delegate,
-                                                          NodeCoreGetter getCore, History::PathRevealer revealer) {
+                                                          CoreGetter getCore, History::PathRevealer revealer) {
   return MakeShared<BackupListCnodeImp>(std::move(delegate), std::move(getCore), std::move(revealer));
 }
 
-BackupListCnodeImp::BackupListCnodeImp(std::weak_ptr<BackupListCnodeDelegate> delegate, NodeCoreGetter getCore,
+BackupListCnodeImp::BackupListCnodeImp(std::weak_ptr<BackupListCnodeDelegate> delegate, CoreGetter getCore,
                                        History::PathRevealer revealer)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), revealer_(std::move(revealer)) {
   CHECK(!delegate_.expired());
@@ -97,7 +97,7 @@ void BackupListCnodeImp::UpdateEmptyState() {
 
 // The segment engaged the node with this item; the source reads it at every
 // question, so a later engage with another item shows that one.
-long long BackupListCnodeImp::BackupListSource_GetPlaceId() { return LockDelegate()->BackupListCnode_GetPlaceId(); }
+Core::PlaceId BackupListCnodeImp::BackupListSource_GetPlaceId() { return LockDelegate()->BackupListCnode_GetPlaceId(); }
 
 std::shared_ptr<BackupRowViewDelegate> BackupListCnodeImp::BackupListSource_GetRowViewDelegate() {
   std::shared_ptr<NodeBase> const self = weak_from_this().lock();

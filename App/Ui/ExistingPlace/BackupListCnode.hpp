@@ -12,17 +12,17 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Core/Monitor/Scanner.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/ExistingPlace/BackupListSource.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/History/EmptyListViews.hpp"
-#include "Ui/History/HistoryListCnode.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
+#include "Ui/Shared/EmptyListViews.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -30,7 +30,7 @@ namespace Main::Ui::ExistingPlace {
 class BackupListCnodeDelegate : public virtual Interface {
  public:
   // The item shown; read at every engage and every query of the source.
-  virtual long long BackupListCnode_GetPlaceId() = 0;
+  virtual Core::PlaceId BackupListCnode_GetPlaceId() = 0;
   // Registers the view under the name in the segment's views map and appends
   // it to the root view's subviews.
   virtual void BackupListCnode_AddView(View* view, Main::String const& name) = 0;
@@ -49,7 +49,7 @@ class BackupListCnode : public Changeflow::NodeBase, public virtual Interface {
   // visibility is set by the first Engage. An empty delegate, or one gone
   // when it is called, stops the program.
   static std::shared_ptr<BackupListCnode> Create(std::weak_ptr<BackupListCnodeDelegate> delegate,
-                                                 NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                 CoreGetter getCore = GetCoreOfTheApp());
 
   // Takes the place id, subscribes to "Statuses", reloads, shows the list or
   // the empty state and sets "Prune".
@@ -64,9 +64,9 @@ class BackupListCnodeImp final : public Initable,
                                  public virtual BackupRowViewDelegate {
  public:
   static std::shared_ptr<BackupListCnode> Make(std::weak_ptr<BackupListCnodeDelegate> delegate,
-                                               NodeCoreGetter getCore, History::PathRevealer revealer);
+                                               CoreGetter getCore, History::PathRevealer revealer);
 
-  BackupListCnodeImp(std::weak_ptr<BackupListCnodeDelegate> delegate, NodeCoreGetter getCore,
+  BackupListCnodeImp(std::weak_ptr<BackupListCnodeDelegate> delegate, CoreGetter getCore,
                      History::PathRevealer revealer);
 
   void PostInit() override;
@@ -84,7 +84,7 @@ class BackupListCnodeImp final : public Initable,
                                Changeflow::SignalData const& data) override;
 
   // BackupListSourceDelegate
-  long long BackupListSource_GetPlaceId() override;
+  Core::PlaceId BackupListSource_GetPlaceId() override;
   std::shared_ptr<BackupRowViewDelegate> BackupListSource_GetRowViewDelegate() override;
 
   // BackupRowViewDelegate
@@ -105,7 +105,7 @@ class BackupListCnodeImp final : public Initable,
   void UpdateEmptyState();
 
   std::weak_ptr<BackupListCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   History::PathRevealer revealer_;
   History::EmptyListViews empty_;
   std::unique_ptr<BackupListSource> source_;

@@ -13,7 +13,7 @@ namespace {
 
 class BackupListSourceImp final : public BackupListSource, public List::FlatSource {
  public:
-  BackupListSourceImp(BackupListSourceDelegate* delegate, NodeCoreGetter getCore)
+  BackupListSourceImp(BackupListSourceDelegate* delegate, CoreGetter getCore)
       : delegate_(delegate), getCore_(std::move(getCore)) {
     CHECK(delegate_ != nullptr);
     CHECK(getCore_ != nullptr);
@@ -66,7 +66,7 @@ class BackupListSourceImp final : public BackupListSource, public List::FlatSour
     CHECK(section == 0);
     auto* const rowView = dynamic_cast<BackupRowView*>(view.get());
     CHECK(rowView != nullptr);
-    long long const placeId = delegate_->BackupListSource_GetPlaceId();
+    Core::PlaceId const placeId = delegate_->BackupListSource_GetPlaceId();
     Core::Monitor::PlaceStatus const* const status = GetStatusQ(placeId);
     std::vector<Core::Monitor::BackupItem> const& items = ItemsOf(status);
     CHECK(row >= 0 && row < static_cast<int64_t>(items.size()));
@@ -89,7 +89,7 @@ class BackupListSourceImp final : public BackupListSource, public List::FlatSour
   bool IsEmpty() override { return Count() == 0; }
 
  private:
-  Core::Monitor::PlaceStatus const* GetStatusQ(long long placeId) const {
+  Core::Monitor::PlaceStatus const* GetStatusQ(Core::PlaceId placeId) const {
     std::shared_ptr<Core::Monitor::Cnode> const monitor = RequireCore(getCore_)->GetMonitorCnode();
     if (!monitor->HasPlaceStatus(placeId)) {
       return nullptr;
@@ -114,14 +114,14 @@ class BackupListSourceImp final : public BackupListSource, public List::FlatSour
   }
 
   BackupListSourceDelegate* delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   List::Metrics metrics_;
 };
 
 }  // namespace
 
 std::unique_ptr<BackupListSource> BackupListSource::Create(BackupListSourceDelegate* delegate,
-                                                           NodeCoreGetter getCore) {
+                                                           CoreGetter getCore) {
   return std::make_unique<BackupListSourceImp>(delegate, std::move(getCore));
 }
 

@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "CommonCpp/Interface.hpp"
+#include "Core/Model/Place.hpp"
 #include "Core/Monitor/Scanner.hpp"
 #include "Toolkit/List/LogicalId.hpp"
 #include "Toolkit/List/Source.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 
 namespace Main::Ui::ExistingPlace {
 
 class BackupListSourceDelegate : public virtual Interface {
  public:
-  virtual long long BackupListSource_GetPlaceId() = 0;
+  virtual Core::PlaceId BackupListSource_GetPlaceId() = 0;
   // The delegate of every row the source configures.
   virtual std::shared_ptr<BackupRowViewDelegate> BackupListSource_GetRowViewDelegate() = 0;
 };
@@ -35,7 +36,7 @@ class BackupListSource : public virtual List::Source {
   // A null delegate stops the program; it must outlive the source. The source
   // reads the monitor through getCore.
   static std::unique_ptr<BackupListSource> Create(BackupListSourceDelegate* delegate,
-                                                  NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                  CoreGetter getCore = GetCoreOfTheApp());
 
   // No row at all (the same items as the row count).
   virtual bool IsEmpty() = 0;

@@ -66,17 +66,17 @@ Main::String MakeBackupsStatusText(Core::Monitor::PlaceStatus const* statusQ) {
 // Making and the base's operations
 
 std::shared_ptr<BackupsController> BackupsController::Create(std::weak_ptr<BackupsControllerDelegate> delegate,
-                                                             NodeCoreGetter getCore) {
+                                                             CoreGetter getCore) {
   return BackupsControllerImp::Make(std::move(delegate), std::move(getCore));
 }
 
 std::shared_ptr<BackupsController> BackupsControllerImp::Make(std::weak_ptr<BackupsControllerDelegate> delegate,
-                                                              NodeCoreGetter getCore) {
+                                                              CoreGetter getCore) {
   CHECK(!delegate.expired());
   return MakeShared<BackupsControllerImp>(std::move(delegate), std::move(getCore));
 }
 
-BackupsControllerImp::BackupsControllerImp(std::weak_ptr<BackupsControllerDelegate> delegate, NodeCoreGetter getCore)
+BackupsControllerImp::BackupsControllerImp(std::weak_ptr<BackupsControllerDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -112,7 +112,7 @@ void BackupsControllerImp::Layout(double pixelsPerPoint) {
   FrameViewsOnRootBounds(resource, pixelsPerPoint);
 }
 
-void BackupsControllerImp::Engage(long long placeId) {
+void BackupsControllerImp::Engage(Core::PlaceId placeId) {
   EngageBase([this, placeId] {
     placeId_ = placeId;
     machine_->HandleEngaged();
@@ -222,7 +222,7 @@ void BackupsControllerImp::ExtractionHsm_ShowExtractionError(Core::Extractor::Er
 // ---------------------------------------------------------------------------
 // Views and nodes
 
-long long BackupsControllerImp::BackupListCnode_GetPlaceId() { return placeId_; }
+Core::PlaceId BackupsControllerImp::BackupListCnode_GetPlaceId() { return placeId_; }
 
 void BackupsControllerImp::BackupListCnode_AddView(View* view, Main::String const& name) { AddNamedView(view, name); }
 

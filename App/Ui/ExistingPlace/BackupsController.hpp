@@ -21,12 +21,12 @@
 #include "Core/Monitor/Cnode.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/ExistingPlace/BackupListCnode.hpp"
-#include "Ui/History/BackupsControllerHsm.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
-#include "Ui/History/ExtractionScreen.hpp"
+#include "Ui/ExistingPlace/BackupsControllerHsm.hpp"
 #include "Ui/KeySetup/Driver.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionScreen.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
 
@@ -44,11 +44,11 @@ class BackupsController : public virtual Framer::PlainController {
   // Made, its views and nodes made, resting disengaged. An empty delegate
   // reference stops the program; the delegate must outlive the segment.
   static std::shared_ptr<BackupsController> Create(std::weak_ptr<BackupsControllerDelegate> delegate,
-                                                   NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                   CoreGetter getCore = GetCoreOfTheApp());
 
   // Shows the item's backups; engaging again after Disengage may name another
   // item. Asks for the item's destination to be scanned again.
-  virtual void Engage(long long placeId) = 0;
+  virtual void Engage(Core::PlaceId placeId) = 0;
 };
 
 // The status line for an item's monitor status (none: ""): the scan error's
@@ -64,9 +64,9 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
                                    public virtual KeySetup::DriverDelegate {
  public:
   static std::shared_ptr<BackupsController> Make(std::weak_ptr<BackupsControllerDelegate> delegate,
-                                                 NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                 CoreGetter getCore = GetCoreOfTheApp());
 
-  BackupsControllerImp(std::weak_ptr<BackupsControllerDelegate> delegate, NodeCoreGetter getCore);
+  BackupsControllerImp(std::weak_ptr<BackupsControllerDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -74,7 +74,7 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   void Disengage() override;
 
   // BackupsController
-  void Engage(long long placeId) override;
+  void Engage(Core::PlaceId placeId) override;
 
   // BackupsControllerHsmDelegate
   void ExtractionHsm_PrepareSecretKey() override;
@@ -98,7 +98,7 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override;
 
   // BackupListCnodeDelegate
-  long long BackupListCnode_GetPlaceId() override;
+  Core::PlaceId BackupListCnode_GetPlaceId() override;
   void BackupListCnode_AddView(View* view, Main::String const& name) override;
   void BackupListCnode_HandleBackupsChanged() override;
   // The busy alert while any extraction runs; otherwise the destination
@@ -119,7 +119,7 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   void KeySetupDriver_HandleResult(KeySetup::Result result) override;
 
   // For tests and pictures.
-  long long GetPlaceId() const { return placeId_; }
+  Core::PlaceId GetPlaceId() const { return placeId_; }
   BackupsControllerHsm* GetMachine() const { return machine_.get(); }
   ToolbarView::Instance* GetBottomToolbar() const { return bottomToolbar_.get(); }
   LabelView::Instance* GetStatusLabel() const { return statusLabel_.get(); }
@@ -133,13 +133,13 @@ class BackupsControllerImp final : public Framer::PlainControllerImp,
   Core::Instance& GetCore() const;
 
   std::weak_ptr<BackupsControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::unique_ptr<BackupsControllerHsm> machine_;
   std::shared_ptr<ToolbarView::Instance> bottomToolbar_;
   std::shared_ptr<LabelView::Instance> statusLabel_;
   std::shared_ptr<BackupListCnode> listCnode_;
   std::shared_ptr<ExtractionProgressViewsCnode> extractionProgressViewsCnode_;
-  long long placeId_ = 0;
+  Core::PlaceId placeId_ = 0;
   History::ExtractionRequest extractionRequest_;
   std::shared_ptr<KeySetup::Driver> keySetupDriver_;
 };

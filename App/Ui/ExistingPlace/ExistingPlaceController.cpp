@@ -13,7 +13,7 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Alert.hpp"
-#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -30,7 +30,7 @@ Main::String const& SegmentContentName() {
 // two things "Remove" depends on.
 class RemovalListenerCnode final : public Changeflow::NodeBase, public virtual Interface {
  public:
-  RemovalListenerCnode(NodeCoreGetter getCore, std::function<void()> changed)
+  RemovalListenerCnode(CoreGetter getCore, std::function<void()> changed)
       : getCore_(std::move(getCore)), changed_(std::move(changed)) {}
 
   void Engage() {
@@ -57,11 +57,11 @@ class RemovalListenerCnode final : public Changeflow::NodeBase, public virtual I
   }
 
  private:
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::function<void()> changed_;
 };
 
-bool CanRemovePlace(Core::Instance& core, long long placeId) {
+bool CanRemovePlace(Core::Instance& core, Core::PlaceId placeId) {
   std::shared_ptr<Core::Backuper::Cnode> const backuper = core.GetBackuperCnode();
   if (backuper->GetPhase() == Core::Backuper::Phase::Idle) {
     return true;
@@ -70,24 +70,24 @@ bool CanRemovePlace(Core::Instance& core, long long placeId) {
     return false;
   }
   bool inRun = false;
-  backuper->EnumeratePlaceIds([&inRun, placeId](long long id) { inRun = inRun || id == placeId; });
+  backuper->EnumeratePlaceIds([&inRun, placeId](Core::PlaceId id) { inRun = inRun || id == placeId; });
   return !inRun;
 }
 
 // ---------------------------------------------------------------------------
 // Making and the base's operations
 
-std::shared_ptr<Controller> Controller::Create(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<Controller> Controller::Create(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore) {
   return ControllerImp::Make(std::move(delegate), std::move(getCore));
 }
 
 std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate,
-                                                NodeCoreGetter getCore) {
+                                                CoreGetter getCore) {
   CHECK(!delegate.expired());
   return MakeShared<ControllerImp>(std::move(delegate), std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -168,7 +168,7 @@ void ControllerImp::Layout(double pixelsPerPoint) {
   FrameViewsOnRootBounds(resource, pixelsPerPoint);
 }
 
-void ControllerImp::Engage(long long placeId) {
+void ControllerImp::Engage(Core::PlaceId placeId) {
   EngageBase([this, placeId] {
     placeId_ = placeId;
     topCnode_->Engage();
@@ -191,7 +191,7 @@ void ControllerImp::Disengage() {
   Framer::PlainControllerImp::Disengage();
 }
 
-long long ControllerImp::GetPlaceId() {
+Core::PlaceId ControllerImp::GetPlaceId() {
   CHECK(IsEngaged());
   return placeId_;
 }
@@ -343,7 +343,7 @@ void ControllerImp::PruningController_HandleFinished() {
 // "Cancel" answers Return and Escape; only a click on "Remove" removes.
 void ControllerImp::ShowRemovePlaceAlert() {
   std::weak_ptr<ControllerImp> const weak = GetSelf();
-  long long const placeId = placeId_;
+  Core::PlaceId const placeId = placeId_;
   ShowMessageBoxWithCancelFirst(GetRootView()->GetWindowQ(), kAlertStyleWarning, Main::String("Remove item?"),
                                 Main::String("No files or backups will be removed."), Main::String("Cancel"), {},
                                 Main::String("Remove"), [weak, placeId] {
@@ -355,7 +355,7 @@ void ControllerImp::ShowRemovePlaceAlert() {
 
 // Back to the list first, then the item goes for every listener. A run that
 // took the item up while the alert was open keeps it.
-void ControllerImp::RemovePlace(long long placeId) {
+void ControllerImp::RemovePlace(Core::PlaceId placeId) {
   if (!IsEngaged() || placeId_ != placeId || !CanRemovePlace(GetCore(), placeId)) {
     return;
   }
@@ -375,7 +375,7 @@ void ControllerImp::TopCnode_AddView(std::shared_ptr<View> const& view, Main::St
   AddNamedView(view.get(), name);
 }
 
-long long ControllerImp::TopCnode_GetPlaceId() { return placeId_; }
+Core::PlaceId ControllerImp::TopCnode_GetPlaceId() { return placeId_; }
 
 void ControllerImp::SettingsController_SetIntermediateTitle(Main::String const& title) {
   topCnode_->SetIntermediateTopTitle(title);

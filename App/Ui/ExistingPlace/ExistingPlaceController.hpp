@@ -16,14 +16,15 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/SegmentorView.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/ExistingPlace/BackupsController.hpp"
 #include "Ui/ExistingPlace/SettingsController.hpp"
 #include "Ui/ExistingPlace/TopCnode.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
 #include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
@@ -49,12 +50,12 @@ class Controller : public virtual Framer::PlainController {
   // pruning sheet are made when first shown. An empty delegate stops the
   // program.
   static std::shared_ptr<Controller> Create(std::weak_ptr<ControllerDelegate> delegate,
-                                            NodeCoreGetter getCore = GetCoreOfTheApp());
+                                            CoreGetter getCore = GetCoreOfTheApp());
 
   // Shows the item, on "Settings".
-  virtual void Engage(long long placeId) = 0;
+  virtual void Engage(Core::PlaceId placeId) = 0;
   // Both stop the program unless the screen is engaged.
-  virtual long long GetPlaceId() = 0;
+  virtual Core::PlaceId GetPlaceId() = 0;
   // Its second segment, "Backups", is selected.
   virtual bool IsShowingBackups() = 0;
 };
@@ -70,7 +71,7 @@ enum class Segment : uint32_t {
 // item is neither part of the run nor selected (the run would report on an
 // item gone from the list, and a selected item's removal would release the
 // results under the Files screen).
-bool CanRemovePlace(Core::Instance& core, long long placeId);
+bool CanRemovePlace(Core::Instance& core, Core::PlaceId placeId);
 
 class RemovalListenerCnode;
 
@@ -85,9 +86,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual Pruning::ControllerDelegate {
  public:
   static std::shared_ptr<Controller> Make(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<ExistingPlace::ControllerDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
@@ -99,8 +100,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Disengage() override;
 
   // Controller
-  void Engage(long long placeId) override;
-  long long GetPlaceId() override;
+  void Engage(Core::PlaceId placeId) override;
+  Core::PlaceId GetPlaceId() override;
   bool IsShowingBackups() override;
 
   // CustomButtonView::Delegate: "Back", "Remove", "Prune" and "Refresh"; any
@@ -113,7 +114,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // program.
   void ToolbarButtonViewHolder_AddNamedView(std::shared_ptr<View> const& view, Main::String const& name) override;
   void TopCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
-  long long TopCnode_GetPlaceId() override;
+  Core::PlaceId TopCnode_GetPlaceId() override;
   void SettingsController_SetIntermediateTitle(Main::String const& title) override;
   std::shared_ptr<ToolbarButtonView::Holder> BackupsController_GetPruneButtonHolder() override;
   // Hides the sheet, then disengages it.
@@ -149,10 +150,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void GoBack();
   void Refresh();
   void ShowPruningSheet();
-  void RemovePlace(long long placeId);
+  void RemovePlace(Core::PlaceId placeId);
 
   std::weak_ptr<ExistingPlace::ControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ToolbarView::Instance> topToolbar_;
   std::shared_ptr<ToolbarButtonView::Holder> backHolder_;
   std::shared_ptr<SegmentorView::Instance> segmentor_;
@@ -162,7 +163,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<TopCnode> topCnode_;
   // Follows the backuper and the selection while engaged, for "Remove".
   std::shared_ptr<RemovalListenerCnode> removalListener_;
-  long long placeId_ = 0;
+  Core::PlaceId placeId_ = 0;
   std::shared_ptr<SettingsController> settingsController_;
   std::shared_ptr<BackupsController> backupsController_;
   Segment selectedSegment_ = Segment::Settings;

@@ -13,12 +13,12 @@
 namespace Main::Ui::ExistingPlace {
 
 std::shared_ptr<SettingsController> SettingsController::Create(std::weak_ptr<SettingsControllerDelegate> delegate,
-                                                               NodeCoreGetter getCore, PlacePathFieldHooks hooks) {
+                                                               CoreGetter getCore, PlacePathFieldHooks hooks) {
   return MakeShared<SettingsControllerImp>(std::move(delegate), std::move(getCore), std::move(hooks));
 }
 
 SettingsControllerImp::SettingsControllerImp(std::weak_ptr<SettingsControllerDelegate> delegate,
-                                             NodeCoreGetter getCore, PlacePathFieldHooks hooks)
+                                             CoreGetter getCore, PlacePathFieldHooks hooks)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), hooks_(std::move(hooks)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -72,7 +72,7 @@ void SettingsControllerImp::Disengage() {
   Framer::ScrollControllerImp::Disengage();
 }
 
-void SettingsControllerImp::Engage(long long placeId) {
+void SettingsControllerImp::Engage(Core::PlaceId placeId) {
   EngageBase([this, placeId] {
     CHECK(GetCore().GetPlacesCnode()->HasPlace(placeId));
     placeId_ = placeId;
@@ -106,7 +106,7 @@ void SettingsControllerImp::TitleCnode_AddView(std::shared_ptr<View> const& view
   AddNamedView(view, name);
 }
 
-long long SettingsControllerImp::TitleCnode_GetPlaceId() { return placeId_; }
+Core::PlaceId SettingsControllerImp::TitleCnode_GetPlaceId() { return placeId_; }
 
 void SettingsControllerImp::TitleCnode_SetIntermediateTitle(Main::String const& title) {
   LockDelegate()->SettingsController_SetIntermediateTitle(title);

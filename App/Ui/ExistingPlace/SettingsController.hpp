@@ -19,12 +19,12 @@
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/ExistingPlace/TitleCnode.hpp"
-#include "Ui/NewPlace/BackupKindFieldCnode.hpp"
-#include "Ui/NewPlace/DestinationFieldCnode.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Shared/BackupKindFieldCnode.hpp"
+#include "Ui/Shared/DestinationFieldCnode.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 
 namespace Main::Ui::ExistingPlace {
 
@@ -41,12 +41,12 @@ class SettingsController : public virtual Framer::ScrollController {
   // Made with its views and fields, resting disengaged. An empty delegate
   // stops the program.
   static std::shared_ptr<SettingsController> Create(std::weak_ptr<SettingsControllerDelegate> delegate,
-                                                    NodeCoreGetter getCore = GetCoreOfTheApp(),
+                                                    CoreGetter getCore = GetCoreOfTheApp(),
                                                     PlacePathFieldHooks hooks = MakeDefaultPlacePathFieldHooks());
 
   // Shows the item and follows the items node until Disengage. The item must
   // exist while engaged.
-  virtual void Engage(long long placeId) = 0;
+  virtual void Engage(Core::PlaceId placeId) = 0;
 };
 
 class SettingsControllerImp final : public Framer::ScrollControllerImp,
@@ -56,7 +56,7 @@ class SettingsControllerImp final : public Framer::ScrollControllerImp,
                                     public virtual PlaceDestinationCnodeDelegate,
                                     public virtual PlaceBackupKindCnodeDelegate {
  public:
-  SettingsControllerImp(std::weak_ptr<SettingsControllerDelegate> delegate, NodeCoreGetter getCore,
+  SettingsControllerImp(std::weak_ptr<SettingsControllerDelegate> delegate, CoreGetter getCore,
                         PlacePathFieldHooks hooks);
 
   void PostInit() override;
@@ -66,11 +66,11 @@ class SettingsControllerImp final : public Framer::ScrollControllerImp,
   void Disengage() override;
 
   // SettingsController
-  void Engage(long long placeId) override;
+  void Engage(Core::PlaceId placeId) override;
 
   // TitleCnodeDelegate
   void TitleCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
-  long long TitleCnode_GetPlaceId() override;
+  Core::PlaceId TitleCnode_GetPlaceId() override;
   void TitleCnode_SetIntermediateTitle(Main::String const& title) override;
 
   // PlaceSourceCnodeDelegate
@@ -98,7 +98,7 @@ class SettingsControllerImp final : public Framer::ScrollControllerImp,
   void PlaceBackupKindCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
 
   // For tests and pictures.
-  long long GetPlaceId() const { return placeId_; }
+  Core::PlaceId GetPlaceId() const { return placeId_; }
   View* GetEndBox() const { return end_.get(); }
   TitleCnode* GetTitleCnode() const { return titleCnode_.get(); }
   PlaceSourceCnode* GetSourceCnode() const { return sourceCnode_.get(); }
@@ -115,14 +115,14 @@ class SettingsControllerImp final : public Framer::ScrollControllerImp,
   void EditPlace(std::function<void(Core::Place& place)> const& change);
 
   std::weak_ptr<SettingsControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   PlacePathFieldHooks hooks_;
   std::shared_ptr<BoxView::Instance> end_;
   std::shared_ptr<TitleCnode> titleCnode_;
   std::shared_ptr<PlaceSourceCnode> sourceCnode_;
   std::shared_ptr<PlaceDestinationCnode> destinationCnode_;
   std::shared_ptr<PlaceBackupKindCnode> backupKindCnode_;
-  long long placeId_ = 0;
+  Core::PlaceId placeId_ = 0;
 };
 
 }  // namespace Main::Ui::ExistingPlace

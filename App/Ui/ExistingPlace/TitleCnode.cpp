@@ -8,7 +8,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Places/PlacesCnode.hpp"
 #include "Toolkit/View/Accessibility.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui::ExistingPlace {
 
@@ -28,11 +28,11 @@ Main::String EffectiveTitle(Core::Place const& place, Main::String const& text) 
   return place.title;
 }
 
-std::shared_ptr<TitleCnode> TitleCnode::Create(std::weak_ptr<TitleCnodeDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<TitleCnode> TitleCnode::Create(std::weak_ptr<TitleCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<TitleCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-TitleCnodeImp::TitleCnodeImp(std::weak_ptr<TitleCnodeDelegate> delegate, NodeCoreGetter getCore)
+TitleCnodeImp::TitleCnodeImp(std::weak_ptr<TitleCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -90,7 +90,7 @@ void TitleCnodeImp::UpdateTitleField() {
 void TitleCnodeImp::Commit() {
   std::shared_ptr<TitleCnodeDelegate> const delegate = LockDelegate();
   std::shared_ptr<Core::PlacesCnode> const places = RequireCore(getCore_)->GetPlacesCnode();
-  long long const placeId = delegate->TitleCnode_GetPlaceId();
+  Core::PlaceId const placeId = delegate->TitleCnode_GetPlaceId();
   Core::Place place = places->GetPlace(placeId);
   Main::String const title = EffectiveTitle(place, textField_->GetText());
   delegate->TitleCnode_SetIntermediateTitle(title);

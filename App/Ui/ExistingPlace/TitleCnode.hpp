@@ -15,7 +15,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::ExistingPlace {
 
@@ -31,7 +31,7 @@ class TitleCnodeDelegate : public virtual Interface {
   // adds it to the root view.
   virtual void TitleCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) = 0;
   // The item shown; asked at every use.
-  virtual long long TitleCnode_GetPlaceId() = 0;
+  virtual Core::PlaceId TitleCnode_GetPlaceId() = 0;
   // The title the text being typed gives: show it in the toolbar.
   virtual void TitleCnode_SetIntermediateTitle(Main::String const& title) = 0;
 };
@@ -42,7 +42,7 @@ class TitleCnode : public Changeflow::NodeBase, public virtual Interface {
   // returns. An empty delegate, or one gone when it is needed, stops the
   // program.
   static std::shared_ptr<TitleCnode> Create(std::weak_ptr<TitleCnodeDelegate> delegate,
-                                            NodeCoreGetter getCore = GetCoreOfTheApp());
+                                            CoreGetter getCore = GetCoreOfTheApp());
 
   // Follows the items node (".Any") and shows the stored title.
   virtual void Engage() = 0;
@@ -53,7 +53,7 @@ class TitleCnode : public Changeflow::NodeBase, public virtual Interface {
 
 class TitleCnodeImp final : public Initable, public virtual TitleCnode, public virtual TextFieldView::Delegate {
  public:
-  TitleCnodeImp(std::weak_ptr<TitleCnodeDelegate> delegate, NodeCoreGetter getCore);
+  TitleCnodeImp(std::weak_ptr<TitleCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -78,7 +78,7 @@ class TitleCnodeImp final : public Initable, public virtual TitleCnode, public v
   void Commit();
 
   std::weak_ptr<TitleCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> label_;
   std::shared_ptr<TextFieldView::Instance> textField_;
 };

@@ -7,15 +7,15 @@
 #include "Core/Places/PlacesCnode.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Font.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui::ExistingPlace {
 
-std::shared_ptr<TopCnode> TopCnode::Create(std::weak_ptr<TopCnodeDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<TopCnode> TopCnode::Create(std::weak_ptr<TopCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<TopCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-TopCnodeImp::TopCnodeImp(std::weak_ptr<TopCnodeDelegate> delegate, NodeCoreGetter getCore)
+TopCnodeImp::TopCnodeImp(std::weak_ptr<TopCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -58,7 +58,7 @@ void TopCnodeImp::ToolbarLabelViewHolder_AddNamedView(std::shared_ptr<View> cons
 }
 
 void TopCnodeImp::UpdateUI() {
-  long long const placeId = LockDelegate()->TopCnode_GetPlaceId();
+  Core::PlaceId const placeId = LockDelegate()->TopCnode_GetPlaceId();
   labelHolder_->GetLabelView()->SetText(RequireCore(getCore_)->GetPlacesCnode()->GetPlace(placeId).title);
 }
 

@@ -11,9 +11,10 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Toolbar/ToolbarLabelView.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -24,7 +25,7 @@ class TopCnodeDelegate : public virtual Interface {
   // Registers the label ("TopTitleLabel") under the name and adds it to the root view.
   virtual void TopCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) = 0;
   // The item shown; asked at every refresh.
-  virtual long long TopCnode_GetPlaceId() = 0;
+  virtual Core::PlaceId TopCnode_GetPlaceId() = 0;
 };
 
 class TopCnode : public Changeflow::NodeBase, public virtual Interface {
@@ -32,7 +33,7 @@ class TopCnode : public Changeflow::NodeBase, public virtual Interface {
   // Hands its label to the delegate as "TopTitleLabel" before it returns. An
   // empty delegate, or one gone when it is needed, stops the program.
   static std::shared_ptr<TopCnode> Create(std::weak_ptr<TopCnodeDelegate> delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
   // Follows the items node (".Any") and shows the stored title.
   virtual void Engage() = 0;
@@ -47,7 +48,7 @@ class TopCnodeImp final : public Initable,
                           public virtual TopCnode,
                           public virtual ToolbarLabelView::HolderDelegate {
  public:
-  TopCnodeImp(std::weak_ptr<TopCnodeDelegate> delegate, NodeCoreGetter getCore);
+  TopCnodeImp(std::weak_ptr<TopCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -70,7 +71,7 @@ class TopCnodeImp final : public Initable,
   void UpdateUI();
 
   std::weak_ptr<TopCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ToolbarLabelView::Holder> labelHolder_;
 };
 

@@ -12,8 +12,8 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Alert.hpp"
-#include "Ui/App/MenuItemIds.hpp"
-#include "Ui/History/ExtractionScreen.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
+#include "Ui/Shared/ExtractionScreen.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::History {
@@ -22,17 +22,17 @@ namespace Main::Ui::History {
 // Making and the base's operations
 
 std::shared_ptr<Controller> Controller::Create(std::shared_ptr<ControllerDelegate> const& delegate,
-                                              NodeCoreGetter getCore) {
+                                              CoreGetter getCore) {
   return ControllerImp::Make(delegate, std::move(getCore));
 }
 
 std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<History::ControllerDelegate> const& delegate,
-                                                NodeCoreGetter getCore) {
+                                                CoreGetter getCore) {
   CHECK(delegate != nullptr);
   return MakeShared<ControllerImp>(delegate, std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -143,7 +143,7 @@ void ControllerImp::TryToExtractBackup(Core::BackupKind kind, FileSystem::Path c
       Main::String("Cancel"), {});
 }
 
-void ControllerImp::ExtractIfPossible(std::optional<int64_t> placeId, Core::BackupKind kind,
+void ControllerImp::ExtractIfPossible(std::optional<Core::PlaceId> placeId, Core::BackupKind kind,
                                       FileSystem::Path const& backup) {
   std::weak_ptr<ControllerImp> const weak = GetSelf();
   ChooseExtractionDestination(GetCore(), GetRootView()->GetWindowQ(),
@@ -167,7 +167,7 @@ bool ControllerImp::ControllerHsm_NeedsSecretKey(Core::BackupKind kind) { return
 
 bool ControllerImp::ControllerHsm_IsExtracting() { return GetCore().GetExtractorCnode()->IsExtracting(); }
 
-void ControllerImp::ControllerHsm_SetExtractionRequest(std::optional<int64_t> placeId, Core::BackupKind kind,
+void ControllerImp::ControllerHsm_SetExtractionRequest(std::optional<Core::PlaceId> placeId, Core::BackupKind kind,
                                                        std::optional<FileSystem::Path> const& backup,
                                                        std::optional<FileSystem::Path> const& destination) {
   extractionRequest_ = ExtractionRequest{placeId, kind, backup, destination};
@@ -274,7 +274,7 @@ void ControllerImp::ListCnode_HandleHistoryChanged() { machine_->HandleHistoryCh
 
 void ControllerImp::ListCnode_HandleScanningFlagChanged() { machine_->HandleScanningFlagChanged(); }
 
-void ControllerImp::ListCnode_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) {
+void ControllerImp::ListCnode_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) {
   CHECK(item.path.has_value());
   ExtractIfPossible(placeId, item.kind, *item.path);
 }

@@ -22,13 +22,13 @@
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
-#include "Ui/History/ExtractionScreen.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/History/HistoryControllerHsm.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/KeySetup/Driver.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Pruning/PruningController.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionScreen.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
 
@@ -42,7 +42,7 @@ class Controller : public virtual Framer::PlainController {
   // Made, its views and nodes made, resting disengaged. A null delegate
   // stops the program.
   static std::shared_ptr<Controller> Create(std::shared_ptr<ControllerDelegate> const& delegate,
-                                            NodeCoreGetter getCore = GetCoreOfTheApp());
+                                            CoreGetter getCore = GetCoreOfTheApp());
 
   virtual void Engage() = 0;
   // The screen is shown again: the list flashes its scroll bars and the
@@ -66,9 +66,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // Made, its views and nodes made, its machine resting disengaged. A null
   // delegate or getter stops the program.
   static std::shared_ptr<Controller> Make(std::shared_ptr<History::ControllerDelegate> const& delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<History::ControllerDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -84,14 +84,14 @@ class ControllerImp final : public Framer::PlainControllerImp,
 
   // The busy alert while any extraction runs; otherwise the destination
   // panel, whose chosen folder goes to the machine.
-  void ExtractIfPossible(std::optional<int64_t> placeId, Core::BackupKind kind, FileSystem::Path const& backup);
+  void ExtractIfPossible(std::optional<Core::PlaceId> placeId, Core::BackupKind kind, FileSystem::Path const& backup);
 
   // ControllerHsmDelegate
   void ExtractionHsm_PrepareSecretKey() override;
   void ExtractionHsm_ShowSecretKeyError(uint32_t kind, int64_t code) override;
   bool ControllerHsm_NeedsSecretKey(Core::BackupKind kind) override;
   bool ControllerHsm_IsExtracting() override;
-  void ControllerHsm_SetExtractionRequest(std::optional<int64_t> placeId, Core::BackupKind kind,
+  void ControllerHsm_SetExtractionRequest(std::optional<Core::PlaceId> placeId, Core::BackupKind kind,
                                           std::optional<FileSystem::Path> const& backup,
                                           std::optional<FileSystem::Path> const& destination) override;
   void ExtractionHsm_ClearExtractionRequest() override;
@@ -120,7 +120,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void ListCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override;
   void ListCnode_HandleHistoryChanged() override;
   void ListCnode_HandleScanningFlagChanged() override;
-  void ListCnode_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) override;
+  void ListCnode_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetPruneButtonHolder() override;
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override;
 
@@ -161,7 +161,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void RefreshItemStatuses();
 
   std::weak_ptr<History::ControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::unique_ptr<ControllerHsm> machine_;
   std::shared_ptr<ToolbarView::Instance> topToolbar_;
   std::shared_ptr<ToolbarButtonView::Holder> pruneHolder_;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "CommonCpp/Hsm/Record.hpp"
-#include "Ui/History/ExtractionHsm.hpp"
+#include "Ui/Shared/ExtractionHsm.hpp"
 
 namespace Main::Ui::History {
 namespace {
@@ -19,7 +19,7 @@ struct D_Extract final : Hsm::Data {
   D_Extract(std::optional<int64_t> p, Core::BackupKind k, std::optional<FileSystem::Path> b,
             std::optional<FileSystem::Path> d)
       : placeId(p), kind(k), backup(std::move(b)), destination(std::move(d)) {}
-  std::optional<int64_t> placeId;
+  std::optional<Core::PlaceId> placeId;
   Core::BackupKind kind;
   std::optional<FileSystem::Path> backup;
   std::optional<FileSystem::Path> destination;
@@ -32,7 +32,7 @@ class ControllerHsmImp final : public ExtractionHsm, public ControllerHsm {
   explicit ControllerHsmImp(ControllerHsmDelegate* delegate) : ExtractionHsm(delegate), delegate_(delegate) {}
 
   void FlashListScrollers() override { Dispatch(E_FlashListScrollers); }
-  void Extract(std::optional<int64_t> placeId, Core::BackupKind kind, std::optional<FileSystem::Path> backup,
+  void Extract(std::optional<Core::PlaceId> placeId, Core::BackupKind kind, std::optional<FileSystem::Path> backup,
                std::optional<FileSystem::Path> destination) override {
     Dispatch(E_Extract, std::make_shared<D_Extract const>(placeId, kind, std::move(backup), std::move(destination)));
   }

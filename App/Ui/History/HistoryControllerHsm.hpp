@@ -13,7 +13,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Core/Extractor/Error.hpp"
 #include "Core/Model/Place.hpp"
-#include "Ui/History/ExtractionHsm.hpp"
+#include "Ui/Shared/ExtractionHsm.hpp"
 
 namespace Main::Ui::History {
 
@@ -23,7 +23,7 @@ class ControllerHsmDelegate : public virtual ExtractionHsmDelegate {
   virtual bool ControllerHsm_NeedsSecretKey(Core::BackupKind kind) = 0;
   // Whichever screen started it.
   virtual bool ControllerHsm_IsExtracting() = 0;
-  virtual void ControllerHsm_SetExtractionRequest(std::optional<int64_t> placeId, Core::BackupKind kind,
+  virtual void ControllerHsm_SetExtractionRequest(std::optional<Core::PlaceId> placeId, Core::BackupKind kind,
                                                   std::optional<FileSystem::Path> const& backup,
                                                   std::optional<FileSystem::Path> const& destination) = 0;
   virtual void ControllerHsm_MakeToolbarViews() = 0;
@@ -43,7 +43,7 @@ class ControllerHsm : public virtual ExtractionHsmEvents {
   // an extraction that started or ended meanwhile.
   virtual void FlashListScrollers() = 0;
   // Taken only while idle; dropped otherwise.
-  virtual void Extract(std::optional<int64_t> placeId, Core::BackupKind kind, std::optional<FileSystem::Path> backup,
+  virtual void Extract(std::optional<Core::PlaceId> placeId, Core::BackupKind kind, std::optional<FileSystem::Path> backup,
                        std::optional<FileSystem::Path> destination) = 0;
   virtual void HandleHistoryChanged() = 0;
   virtual void HandleScanningFlagChanged() = 0;

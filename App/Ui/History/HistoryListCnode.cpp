@@ -11,17 +11,17 @@
 
 namespace Main::Ui::History {
 
-std::shared_ptr<ListCnode> ListCnode::Create(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<ListCnode> ListCnode::Create(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore) {
   return ListCnodeImp::Make(std::move(delegate), std::move(getCore),
                             [](FileSystem::Path const& path) { RevealPathInFinder(path); });
 }
 
-std::shared_ptr<ListCnode> ListCnodeImp::Make(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore,
+std::shared_ptr<ListCnode> ListCnodeImp::Make(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore,
                                               PathRevealer revealer) {
   return MakeShared<ListCnodeImp>(std::move(delegate), std::move(getCore), std::move(revealer));
 }
 
-ListCnodeImp::ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore, PathRevealer revealer)
+ListCnodeImp::ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore, PathRevealer revealer)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), revealer_(std::move(revealer)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -149,7 +149,7 @@ void ListCnodeImp::HistoryDefaultRowView_ShowBackup(Core::Monitor::BackupItem co
   revealer_(*item.path);
 }
 
-void ListCnodeImp::HistoryDefaultRowView_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) {
+void ListCnodeImp::HistoryDefaultRowView_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) {
   LockDelegate()->ListCnode_ExtractBackup(placeId, item);
 }
 

@@ -16,16 +16,17 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Core/Monitor/Scanner.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/History/EmptyListViews.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/History/HistoryListSource.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
+#include "Ui/Shared/EmptyListViews.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 
 namespace Main::Ui::History {
@@ -40,7 +41,7 @@ class ListCnodeDelegate : public virtual Interface {
   virtual void ListCnode_HandleHistoryChanged() = 0;
   virtual void ListCnode_HandleScanningFlagChanged() = 0;
   // A row's extract button.
-  virtual void ListCnode_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) = 0;
+  virtual void ListCnode_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) = 0;
   // Enabled while a backup is listed.
   virtual std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetPruneButtonHolder() = 0;
   // Enabled while the items node holds an item.
@@ -54,7 +55,7 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   // before it returns; their visibility is set by the first Engage. An empty
   // delegate, or one gone when it is called, stops the program.
   static std::shared_ptr<ListCnode> Create(std::weak_ptr<ListCnodeDelegate> delegate,
-                                           NodeCoreGetter getCore = GetCoreOfTheApp());
+                                           CoreGetter getCore = GetCoreOfTheApp());
 
   // Subscribes, reloads and shows the empty state or the list, and sets
   // "Prune" and "Refresh".
@@ -63,18 +64,15 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   virtual void FlashScrollers() = 0;
 };
 
-// How "Show" reveals a backup file (the file manager by default).
-using PathRevealer = std::function<void(FileSystem::Path const& path)>;
-
 class ListCnodeImp final : public Initable,
                            public virtual ListCnode,
                            public virtual ListSourceDelegate,
                            public virtual DefaultRowViewDelegate {
  public:
-  static std::shared_ptr<ListCnode> Make(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore,
+  static std::shared_ptr<ListCnode> Make(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore,
                                          PathRevealer revealer);
 
-  ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore, PathRevealer revealer);
+  ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore, PathRevealer revealer);
 
   void PostInit() override;
   // Detaches the source from the list view, which the screen's root view may
@@ -96,7 +94,7 @@ class ListCnodeImp final : public Initable,
 
   // DefaultRowViewDelegate
   void HistoryDefaultRowView_ShowBackup(Core::Monitor::BackupItem const& item) override;
-  void HistoryDefaultRowView_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) override;
+  void HistoryDefaultRowView_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
 
   // For the program's checks.
   List::ViewImp* GetListView() const { return listView_.get(); }
@@ -115,7 +113,7 @@ class ListCnodeImp final : public Initable,
   void UpdateRefreshButton();
 
   std::weak_ptr<ListCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   PathRevealer revealer_;
   EmptyListViews empty_;
   std::unique_ptr<ListSource> source_;

@@ -22,11 +22,11 @@ SectionId const* CastSectionId(List::SectionLogicalId const* id) {
 
 }  // namespace
 
-std::unique_ptr<ListSource> ListSource::Create(ListSourceDelegate* delegate, NodeCoreGetter getCore) {
+std::unique_ptr<ListSource> ListSource::Create(ListSourceDelegate* delegate, CoreGetter getCore) {
   return std::make_unique<ListSourceImp>(delegate, std::move(getCore));
 }
 
-ListSourceImp::ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCore)
+ListSourceImp::ListSourceImp(ListSourceDelegate* delegate, CoreGetter getCore)
     : delegate_(delegate), getCore_(std::move(getCore)) {
   CHECK(delegate_ != nullptr);
   CHECK(getCore_ != nullptr);

@@ -20,8 +20,8 @@
 #include "Core/History/Date.hpp"
 #include "Toolkit/List/LogicalId.hpp"
 #include "Toolkit/List/Source.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 
 namespace Main::Ui::History {
 
@@ -44,7 +44,7 @@ class ListSource : public virtual List::Source {
  public:
   // A null delegate stops the program; it must outlive the source. The source
   // reads the history through getCore.
-  static std::unique_ptr<ListSource> Create(ListSourceDelegate* delegate, NodeCoreGetter getCore = GetCoreOfTheApp());
+  static std::unique_ptr<ListSource> Create(ListSourceDelegate* delegate, CoreGetter getCore = GetCoreOfTheApp());
 
   // No day at all.
   virtual bool IsEmpty() = 0;
@@ -61,7 +61,7 @@ class ListSourceImp final : public ListSource {
  public:
   using RowLogicalIdValue = History::RowLogicalIdValue;
 
-  ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCore);
+  ListSourceImp(ListSourceDelegate* delegate, CoreGetter getCore);
 
   List::Metrics const& GetMetrics() override;
   List::SectionLogicalIdPtr MakeSectionLogicalId() override;
@@ -106,7 +106,7 @@ class ListSourceImp final : public ListSource {
   int64_t IndexOfDate(Core::History::Date date);
 
   ListSourceDelegate* delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   List::Metrics metrics_;
   bool following_ = false;
   bool listsCurrent_ = false;

@@ -4,16 +4,8 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
-#include "Ui/App/Instance.hpp"
 
 namespace Main::Ui::Navigator {
-
-CoreGetter GetCoreOfTheInstance() {
-  return [] {
-    CHECK(App::TheInstance != nullptr);
-    return App::TheInstance->GetCore();
-  };
-}
 
 std::shared_ptr<ExtraListenerCnode> ExtraListenerCnodeImp::Make(std::weak_ptr<ExtraListenerCnodeDelegate> delegate,
                                                                  CoreGetter getCore) {

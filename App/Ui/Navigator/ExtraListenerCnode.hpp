@@ -4,23 +4,13 @@
 // Disengage and signal. Main thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
-
-namespace Main::Core {
-class Instance;
-}
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::Navigator {
-
-// How the navigator reaches the core: the application's core unless a test
-// gives its own.
-using CoreGetter = std::function<Core::Instance*()>;
-// The core of Main::Ui::App::TheInstance (none set stops the program).
-CoreGetter GetCoreOfTheInstance();
 
 class ExtraListenerCnodeDelegate : public virtual Interface {
  public:

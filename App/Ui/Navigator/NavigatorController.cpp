@@ -205,7 +205,7 @@ bool ControllerImp::ResolveExtractingShown() {
       if (!extractor->IsExtracting()) {
         return false;
       }
-      std::optional<int64_t> const placeId = extractor->GetPlaceIdQ();
+      std::optional<Core::PlaceId> const placeId = extractor->GetPlaceIdQ();
       if (!placeId) {
         return true;
       }

@@ -10,15 +10,16 @@
 #include <memory>
 
 #include "CommonCpp/Interface.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/VisualEffectView.hpp"
 #include "Toolkit/List/ListView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/Navigator/DetailSelection.hpp"
 #include "Ui/Navigator/ExtraListenerCnode.hpp"
 #include "Ui/Navigator/NavigatorList.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::Navigator {
 
@@ -32,7 +33,7 @@ class ControllerDelegate : public virtual Interface {
   virtual bool NavigatorController_IsFilesStackAtRoot() = 0;
   // The Files stack shows that item's screen on its "Backups" segment (which
   // has its own extraction progress).
-  virtual bool NavigatorController_IsShowingBackupsOfPlace(long long placeId) = 0;
+  virtual bool NavigatorController_IsShowingBackupsOfPlace(Core::PlaceId placeId) = 0;
 };
 
 class Controller : public virtual Framer::PlainController {
@@ -57,7 +58,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
  public:
   // An empty delegate or getter stops the program.
   static std::shared_ptr<Controller> Make(std::weak_ptr<ControllerDelegate> delegate,
-                                          CoreGetter getCore = GetCoreOfTheInstance());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
   ControllerImp(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore);
 

@@ -70,13 +70,13 @@ Main::String MakeUniquePlaceTitle(Core::PlacesCnode& places, Main::String const&
 // ---------------------------------------------------------------------------
 // Making
 
-std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore,
+std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore,
                                                 PlacePathFieldHooks hooks) {
   CHECK(!delegate.expired());
   return MakeShared<ControllerImp>(std::move(delegate), std::move(getCore), std::move(hooks));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore,
+ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore,
                              PlacePathFieldHooks hooks)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), hooks_(std::move(hooks)) {
   CHECK(!delegate_.expired());
@@ -244,7 +244,7 @@ void ControllerImp::Add() {
   Main::String const title = MakeUniquePlaceTitle(*GetCore().GetPlacesCnode(), title_);
   CHECK(source_.has_value());
   CHECK(destination_.has_value());
-  long long id = 0;
+  Core::PlaceId id = 0;
   {
     std::shared_ptr<Core::PlacesCnode> const places = GetCore().GetPlacesCnode();
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);

@@ -20,10 +20,10 @@
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Geometry.hpp"
-#include "Ui/NewPlace/BackupKindFieldCnode.hpp"
-#include "Ui/NewPlace/DestinationFieldCnode.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Shared/BackupKindFieldCnode.hpp"
+#include "Ui/Shared/DestinationFieldCnode.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 
 namespace Main::Core {
 class PlacesCnode;
@@ -39,7 +39,7 @@ class ControllerDelegate : public virtual Interface {
   // The sheet is done: hide it, then disengage the controller.
   virtual void NewPlaceController_Close() = 0;
   // An item was added under this id (before the sheet asks to close).
-  virtual void NewPlaceController_HandlePlaceAdded(long long placeId) = 0;
+  virtual void NewPlaceController_HandlePlaceAdded(Core::PlaceId placeId) = 0;
 };
 
 class Controller : public virtual Framer::PlainController {
@@ -79,10 +79,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
  public:
   // Made with its views and fields. An empty delegate stops the program.
   static std::shared_ptr<Controller> Make(std::weak_ptr<ControllerDelegate> delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp(),
+                                          CoreGetter getCore = GetCoreOfTheApp(),
                                           PlacePathFieldHooks hooks = MakeDefaultPlacePathFieldHooks());
 
-  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore, PlacePathFieldHooks hooks);
+  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore, PlacePathFieldHooks hooks);
 
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
@@ -142,7 +142,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Add();
 
   std::weak_ptr<ControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   PlacePathFieldHooks hooks_;
   std::shared_ptr<SystemButtonView::Instance> cancelButton_;
   std::shared_ptr<SystemButtonView::Instance> addButton_;

@@ -8,11 +8,11 @@
 namespace Main::Ui::Places {
 
 std::shared_ptr<BigButtonCnode> BigButtonCnodeImp::Make(std::weak_ptr<BigButtonCnodeDelegate> delegate,
-                                                        NodeCoreGetter getCore) {
+                                                        CoreGetter getCore) {
   return MakeShared<BigButtonCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-BigButtonCnodeImp::BigButtonCnodeImp(std::weak_ptr<BigButtonCnodeDelegate> delegate, NodeCoreGetter getCore)
+BigButtonCnodeImp::BigButtonCnodeImp(std::weak_ptr<BigButtonCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

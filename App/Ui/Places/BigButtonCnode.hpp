@@ -14,7 +14,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Toolbar/BigButtonView.hpp"
 
 namespace Main::Ui::Places {
@@ -53,9 +53,9 @@ class BigButtonCnodeImp final : public Initable,
   // delegate, or one gone when the view is handed over or a press forwarded,
   // stops the program.
   static std::shared_ptr<BigButtonCnode> Make(std::weak_ptr<BigButtonCnodeDelegate> delegate,
-                                              NodeCoreGetter getCore = GetCoreOfTheApp());
+                                              CoreGetter getCore = GetCoreOfTheApp());
 
-  BigButtonCnodeImp(std::weak_ptr<BigButtonCnodeDelegate> delegate, NodeCoreGetter getCore);
+  BigButtonCnodeImp(std::weak_ptr<BigButtonCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -85,7 +85,7 @@ class BigButtonCnodeImp final : public Initable,
   void UpdateEnabled();
 
   std::weak_ptr<BigButtonCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<BigButtonView::Instance> view_;
   bool backUp_ = false;
 };

@@ -10,7 +10,7 @@ namespace {
 
 class ExtraListenerCnodeImpl final : public ExtraListenerCnode {
  public:
-  ExtraListenerCnodeImpl(std::weak_ptr<ExtraListenerCnodeDelegate> delegate, NodeCoreGetter getCore)
+  ExtraListenerCnodeImpl(std::weak_ptr<ExtraListenerCnodeDelegate> delegate, CoreGetter getCore)
       : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
     CHECK(!delegate_.expired());
     CHECK(getCore_ != nullptr);
@@ -42,13 +42,13 @@ class ExtraListenerCnodeImpl final : public ExtraListenerCnode {
   }
 
   std::weak_ptr<ExtraListenerCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
 };
 
 }  // namespace
 
 std::shared_ptr<ExtraListenerCnode> ExtraListenerCnodeImp::Make(std::weak_ptr<ExtraListenerCnodeDelegate> delegate,
-                                                                NodeCoreGetter getCore) {
+                                                                CoreGetter getCore) {
   return std::make_shared<ExtraListenerCnodeImpl>(std::move(delegate), std::move(getCore));
 }
 

@@ -9,7 +9,7 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::Places {
 
@@ -29,7 +29,7 @@ namespace ExtraListenerCnodeImp {
 // An empty delegate stops the program; so do a delegate gone when a signal
 // arrives, a signal of another node or name, and an end without "Canceled".
 std::shared_ptr<ExtraListenerCnode> Make(std::weak_ptr<ExtraListenerCnodeDelegate> delegate,
-                                         NodeCoreGetter getCore = GetCoreOfTheApp());
+                                         CoreGetter getCore = GetCoreOfTheApp());
 }  // namespace ExtraListenerCnodeImp
 
 }  // namespace Main::Ui::Places

@@ -10,11 +10,11 @@
 namespace Main::Ui::Places {
 
 std::shared_ptr<FilterButtonCnode> FilterButtonCnodeImp::Make(std::weak_ptr<FilterButtonCnodeDelegate> delegate,
-                                                              NodeCoreGetter getCore) {
+                                                              CoreGetter getCore) {
   return MakeShared<FilterButtonCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-FilterButtonCnodeImp::FilterButtonCnodeImp(std::weak_ptr<FilterButtonCnodeDelegate> delegate, NodeCoreGetter getCore)
+FilterButtonCnodeImp::FilterButtonCnodeImp(std::weak_ptr<FilterButtonCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

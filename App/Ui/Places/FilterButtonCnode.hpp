@@ -13,7 +13,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
 
@@ -48,9 +48,9 @@ class FilterButtonCnodeImp final : public Initable,
   // returns. An empty delegate, or one gone when a view is handed over or the
   // settings node is needed, stops the program.
   static std::shared_ptr<FilterButtonCnode> Make(std::weak_ptr<FilterButtonCnodeDelegate> delegate,
-                                                 NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                 CoreGetter getCore = GetCoreOfTheApp());
 
-  FilterButtonCnodeImp(std::weak_ptr<FilterButtonCnodeDelegate> delegate, NodeCoreGetter getCore);
+  FilterButtonCnodeImp(std::weak_ptr<FilterButtonCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -77,7 +77,7 @@ class FilterButtonCnodeImp final : public Initable,
   void UpdateView();
 
   std::weak_ptr<FilterButtonCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ToolbarSplitPopUpView> view_;
   // The settings node subscribed to at Engage, to take the subscription off
   // the same node at Disengage.

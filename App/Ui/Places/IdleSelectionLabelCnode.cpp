@@ -20,12 +20,12 @@ Main::String FormatIdleSelectionText(long long placeCount, long long selectedCou
 }
 
 std::shared_ptr<IdleSelectionLabelCnode> IdleSelectionLabelCnodeImp::Make(
-    std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate, NodeCoreGetter getCore) {
+    std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<IdleSelectionLabelCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
 IdleSelectionLabelCnodeImp::IdleSelectionLabelCnodeImp(std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate,
-                                                       NodeCoreGetter getCore)
+                                                       CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

@@ -11,7 +11,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::Places {
 
@@ -42,9 +42,9 @@ class IdleSelectionLabelCnodeImp final : public Initable, public virtual IdleSel
   // before it returns. An empty delegate, or one gone when it is called,
   // stops the program.
   static std::shared_ptr<IdleSelectionLabelCnode> Make(std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate,
-                                                       NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                       CoreGetter getCore = GetCoreOfTheApp());
 
-  IdleSelectionLabelCnodeImp(std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate, NodeCoreGetter getCore);
+  IdleSelectionLabelCnodeImp(std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -66,7 +66,7 @@ class IdleSelectionLabelCnodeImp final : public Initable, public virtual IdleSel
   void UpdateText();
 
   std::weak_ptr<IdleSelectionLabelCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> label_;
 };
 

@@ -32,11 +32,11 @@ bool CanTogglePlaceDuringRun(bool selected, Core::Backuper::PlaceStatus runState
   return false;
 }
 
-std::shared_ptr<ListCnode> ListCnodeImp::Make(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<ListCnode> ListCnodeImp::Make(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<ListCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-ListCnodeImp::ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore)
+ListCnodeImp::ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -133,7 +133,7 @@ void ListCnodeImp::Disengage() {
   core->GetPlacesCnode()->RemoveListener(self);
 }
 
-void ListCnodeImp::ScrollToPlace(long long placeId) {
+void ListCnodeImp::ScrollToPlace(Core::PlaceId placeId) {
   std::optional<List::RowPosition> const positionQ = source_->GetRowPositionOfPlaceQ(placeId);
   if (!positionQ) {
     return;
@@ -213,7 +213,7 @@ std::shared_ptr<DefaultRowViewDelegate> ListCnodeImp::PlacesListSource_GetDefaul
   return std::dynamic_pointer_cast<DefaultRowViewDelegate>(self);
 }
 
-bool ListCnodeImp::CanTogglePlaceWhileBackingUp(long long placeId) {
+bool ListCnodeImp::CanTogglePlaceWhileBackingUp(Core::PlaceId placeId) {
   Core::Instance* const core = GetCore();
   bool const selected = core->GetSelectedPlacesCnode()->GetSelectedPlaceIds().Contains(placeId);
   if (!selected) {
@@ -224,7 +224,7 @@ bool ListCnodeImp::CanTogglePlaceWhileBackingUp(long long placeId) {
   return CanTogglePlaceDuringRun(true, runState, backuper->GetPlaceCount());
 }
 
-void ListCnodeImp::PlacesListSource_HandleRowClicked(long long placeId) {
+void ListCnodeImp::PlacesListSource_HandleRowClicked(Core::PlaceId placeId) {
   Core::Instance* const core = GetCore();
   std::shared_ptr<Core::SelectedPlacesCnode> const selection = core->GetSelectedPlacesCnode();
   std::shared_ptr<Core::Backuper::Cnode> const backuper = core->GetBackuperCnode();
@@ -253,7 +253,7 @@ void ListCnodeImp::PlacesListSource_HandleRowClicked(long long placeId) {
 // ---------------------------------------------------------------------------
 // The rows' questions
 
-bool ListCnodeImp::PlacesDefaultRowView_HandleCheckboxChanged(long long placeId, bool newState) {
+bool ListCnodeImp::PlacesDefaultRowView_HandleCheckboxChanged(Core::PlaceId placeId, bool newState) {
   Core::Instance* const core = GetCore();
   std::shared_ptr<Core::SelectedPlacesCnode> const selection = core->GetSelectedPlacesCnode();
   bool const selected = selection->GetSelectedPlaceIds().Contains(placeId);
@@ -288,7 +288,7 @@ bool ListCnodeImp::PlacesDefaultRowView_HandleCheckboxChanged(long long placeId,
   return newState;
 }
 
-void ListCnodeImp::PlacesDefaultRowView_HandleDetailsPressed(long long placeId) {
+void ListCnodeImp::PlacesDefaultRowView_HandleDetailsPressed(Core::PlaceId placeId) {
   LockDelegate()->ListCnode_ShowPlaceDetails(placeId);
 }
 

@@ -17,13 +17,14 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Core/Backuper/Records.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/PathsDropTarget.hpp"
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Places/ListSource.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
@@ -40,7 +41,7 @@ class ListCnodeDelegate : public virtual Interface {
   // A click or a toggle arrived while a finished run waits for "Done": the
   // screen finalises the run in this context before the selection changes.
   virtual void ListCnode_FinalizeBackingUp(Changeflow::Context& context) = 0;
-  virtual void ListCnode_ShowPlaceDetails(long long placeId) = 0;
+  virtual void ListCnode_ShowPlaceDetails(Core::PlaceId placeId) = 0;
   // One path was dropped on the list or the empty state.
   virtual void ListCnode_AddNewPlace(FileSystem::Path const& path) = 0;
   // Enabled exactly while rows are shown.
@@ -54,7 +55,7 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   virtual void Disengage() = 0;
   // Scrolls just far enough to show the item's row; an item that is not among
   // the rows (a filtered list, a run) changes nothing.
-  virtual void ScrollToPlace(long long placeId) = 0;
+  virtual void ScrollToPlace(Core::PlaceId placeId) = 0;
   virtual void FlashScrollers() = 0;
   // Whether the rows shown (after filtering) are none.
   virtual bool IsEmpty() = 0;
@@ -91,9 +92,9 @@ class ListCnodeImp final : public Initable,
   // before it returns; their visibility is set by the first Engage. An empty
   // delegate, or one gone when it is called, stops the program.
   static std::shared_ptr<ListCnode> Make(std::weak_ptr<ListCnodeDelegate> delegate,
-                                         NodeCoreGetter getCore = GetCoreOfTheApp());
+                                         CoreGetter getCore = GetCoreOfTheApp());
 
-  ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, NodeCoreGetter getCore);
+  ListCnodeImp(std::weak_ptr<ListCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -101,7 +102,7 @@ class ListCnodeImp final : public Initable,
   // ListCnode
   void Engage() override;
   void Disengage() override;
-  void ScrollToPlace(long long placeId) override;
+  void ScrollToPlace(Core::PlaceId placeId) override;
   void FlashScrollers() override;
   bool IsEmpty() override;
   // Its own changes are ignored; a source or signal it did not ask for stops
@@ -114,11 +115,11 @@ class ListCnodeImp final : public Initable,
   std::shared_ptr<SettingsCnode> PlacesListSource_GetSettingsCnode() override;
   std::shared_ptr<DefaultRowViewDelegate> PlacesListSource_GetDefaultRowViewDelegate() override;
   // Toggles the item's selection (during a run by the run's rule).
-  void PlacesListSource_HandleRowClicked(long long placeId) override;
+  void PlacesListSource_HandleRowClicked(Core::PlaceId placeId) override;
 
   // DefaultRowViewDelegate
-  bool PlacesDefaultRowView_HandleCheckboxChanged(long long placeId, bool newState) override;
-  void PlacesDefaultRowView_HandleDetailsPressed(long long placeId) override;
+  bool PlacesDefaultRowView_HandleCheckboxChanged(Core::PlaceId placeId, bool newState) override;
+  void PlacesDefaultRowView_HandleDetailsPressed(Core::PlaceId placeId) override;
   double PlacesDefaultRowView_GetPermanentVscrollerWidthPt() override;
 
   // PathsDropTargetDelegate: the window of the list; the toolkit refuses drops
@@ -142,10 +143,10 @@ class ListCnodeImp final : public Initable,
   void Reload();
   void UpdateEmptyState();
   // During a run: whether the user may select or deselect the item now.
-  bool CanTogglePlaceWhileBackingUp(long long placeId);
+  bool CanTogglePlaceWhileBackingUp(Core::PlaceId placeId);
 
   std::weak_ptr<ListCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<PathsDropTarget> dropTarget_;
   std::shared_ptr<EmptyBgView> emptyBg_;
   std::shared_ptr<ImageView::Instance> emptyImage_;

@@ -23,11 +23,11 @@ bool TitleBytesLess(Main::String const& a, Main::String const& b) {
 
 }  // namespace
 
-void SortPlaceIdsByTitle(std::vector<long long>& ids, std::function<Main::String const&(long long)> const& titleOf) {
+void SortPlaceIdsByTitle(std::vector<Core::PlaceId>& ids, std::function<Main::String const&(Core::PlaceId)> const& titleOf) {
   // Each title is looked up once, not at every comparison.
-  std::vector<std::pair<Main::String const*, long long>> keyed;
+  std::vector<std::pair<Main::String const*, Core::PlaceId>> keyed;
   keyed.reserve(ids.size());
-  for (long long const id : ids) {
+  for (Core::PlaceId const id : ids) {
     keyed.emplace_back(&titleOf(id), id);
   }
   std::sort(keyed.begin(), keyed.end(),
@@ -37,11 +37,11 @@ void SortPlaceIdsByTitle(std::vector<long long>& ids, std::function<Main::String
   }
 }
 
-std::unique_ptr<ListSource> ListSourceImp::Make(ListSourceDelegate* delegate, NodeCoreGetter getCore) {
+std::unique_ptr<ListSource> ListSourceImp::Make(ListSourceDelegate* delegate, CoreGetter getCore) {
   return std::make_unique<ListSourceImp>(delegate, std::move(getCore));
 }
 
-ListSourceImp::ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCore)
+ListSourceImp::ListSourceImp(ListSourceDelegate* delegate, CoreGetter getCore)
     : delegate_(delegate), getCore_(std::move(getCore)) {
   CHECK(delegate_ != nullptr);
   CHECK(getCore_ != nullptr);
@@ -65,7 +65,7 @@ int64_t ListSourceImp::GetRowCount(int64_t section) {
   return static_cast<int64_t>(placeIds_.size());
 }
 
-long long ListSourceImp::PlaceIdAtRow(int64_t section, int64_t row) {
+Core::PlaceId ListSourceImp::PlaceIdAtRow(int64_t section, int64_t row) {
   CHECK(section == 0);
   RebuildPlaceIdsIfNeeded();
   CHECK(row >= 0 && row < static_cast<int64_t>(placeIds_.size()));
@@ -80,13 +80,13 @@ void ListSourceImp::FillRowLogicalId(List::RowLogicalId* id, int64_t section, in
 }
 
 bool ListSourceImp::IsRowLogicalIdValid(List::RowLogicalId const* id) {
-  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<long long>(id);
+  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<Core::PlaceId>(id);
   RebuildPlaceIdsIfNeeded();
   return rowIndex_.contains(*rowId->GetValueQ());
 }
 
 List::RowPosition ListSourceImp::FindRowPosition(List::RowLogicalId const* id) {
-  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<long long>(id);
+  PlaceRowLogicalId const* const rowId = List::CastFilledRowId<Core::PlaceId>(id);
   RebuildPlaceIdsIfNeeded();
   auto const found = rowIndex_.find(*rowId->GetValueQ());
   CHECK(found != rowIndex_.end());
@@ -106,7 +106,7 @@ List::ViewMaker ListSourceImp::GetRowViewMaker(uint64_t kind) {
 void ListSourceImp::ConfigureRowView(std::shared_ptr<List::RowView> const& view, int64_t section, int64_t row) {
   auto* const rowView = dynamic_cast<DefaultRowView*>(view.get());
   CHECK(rowView != nullptr);
-  long long const placeId = PlaceIdAtRow(section, row);
+  Core::PlaceId const placeId = PlaceIdAtRow(section, row);
   rowView->Configure(placeId, delegate_->PlacesListSource_GetDefaultRowViewDelegate());
 }
 
@@ -126,12 +126,12 @@ void ListSourceImp::HandleRowClicked(bool /*sameAsSelection*/, std::optional<Lis
 
 void ListSourceImp::InvalidatePlaceIds() { idsValid_ = false; }
 
-std::vector<long long> const& ListSourceImp::GetPlaceIds() {
+std::vector<Core::PlaceId> const& ListSourceImp::GetPlaceIds() {
   RebuildPlaceIdsIfNeeded();
   return placeIds_;
 }
 
-std::optional<List::RowPosition> ListSourceImp::GetRowPositionOfPlaceQ(long long placeId) {
+std::optional<List::RowPosition> ListSourceImp::GetRowPositionOfPlaceQ(Core::PlaceId placeId) {
   RebuildPlaceIdsIfNeeded();
   auto const found = rowIndex_.find(placeId);
   if (found == rowIndex_.end()) {
@@ -172,7 +172,7 @@ void ListSourceImp::RebuildPlaceIdsIfNeeded() {
         }
         case Core::Backuper::Phase::BackingUp:
         case Core::Backuper::Phase::Finalizing:
-          backuper->EnumeratePlaceIds([this](long long id) { placeIds_.push_back(id); });
+          backuper->EnumeratePlaceIds([this](Core::PlaceId id) { placeIds_.push_back(id); });
           break;
       }
       break;
@@ -184,7 +184,7 @@ void ListSourceImp::RebuildPlaceIdsIfNeeded() {
   switch (core->GetSettingsCnode()->GetPlaceSortingMode()) {
     case Core::PlaceSortingMode::AZ:
       SortPlaceIdsByTitle(placeIds_,
-                          [&places](long long id) -> Main::String const& { return places->GetPlace(id).title; });
+                          [&places](Core::PlaceId id) -> Main::String const& { return places->GetPlace(id).title; });
       break;
     case Core::PlaceSortingMode::EndMarker:
       CHECK(false);

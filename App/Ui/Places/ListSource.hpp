@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "CommonCpp/Interface.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/List/FlatSource.hpp"
 #include "Toolkit/List/Source.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
 
@@ -28,19 +29,19 @@ class ListSourceDelegate : public virtual Interface {
   virtual std::shared_ptr<SettingsCnode> PlacesListSource_GetSettingsCnode() = 0;
   // Empty when the list node is no longer owned.
   virtual std::shared_ptr<DefaultRowViewDelegate> PlacesListSource_GetDefaultRowViewDelegate() = 0;
-  virtual void PlacesListSource_HandleRowClicked(long long placeId) = 0;
+  virtual void PlacesListSource_HandleRowClicked(Core::PlaceId placeId) = 0;
 };
 
-using PlaceRowLogicalId = List::GenericRowLogicalId<long long>;
+using PlaceRowLogicalId = List::GenericRowLogicalId<Core::PlaceId>;
 
 class ListSource : public virtual List::Source {
  public:
   // The next question recomputes the rows; nothing happens at once.
   virtual void InvalidatePlaceIds() = 0;
   // The item ids in row order.
-  virtual std::vector<long long> const& GetPlaceIds() = 0;
+  virtual std::vector<Core::PlaceId> const& GetPlaceIds() = 0;
   // (0, the item's row); empty for an item that is not among the rows.
-  virtual std::optional<List::RowPosition> GetRowPositionOfPlaceQ(long long placeId) = 0;
+  virtual std::optional<List::RowPosition> GetRowPositionOfPlaceQ(Core::PlaceId placeId) = 0;
 };
 
 // One section, no headers (List::FlatSource).
@@ -48,9 +49,9 @@ class ListSourceImp final : public ListSource, public List::FlatSource {
  public:
   // A null delegate stops the program; it must outlive the source. Rows read
   // the core through getCore.
-  static std::unique_ptr<ListSource> Make(ListSourceDelegate* delegate, NodeCoreGetter getCore = GetCoreOfTheApp());
+  static std::unique_ptr<ListSource> Make(ListSourceDelegate* delegate, CoreGetter getCore = GetCoreOfTheApp());
 
-  ListSourceImp(ListSourceDelegate* delegate, NodeCoreGetter getCore);
+  ListSourceImp(ListSourceDelegate* delegate, CoreGetter getCore);
 
   List::Metrics const& GetMetrics() override;
   List::RowLogicalIdPtr MakeRowLogicalId() override;
@@ -70,27 +71,27 @@ class ListSourceImp final : public ListSource, public List::FlatSource {
   void HandleRowClicked(bool sameAsSelection, std::optional<List::RowPosition> row) override;
 
   void InvalidatePlaceIds() override;
-  std::vector<long long> const& GetPlaceIds() override;
-  std::optional<List::RowPosition> GetRowPositionOfPlaceQ(long long placeId) override;
+  std::vector<Core::PlaceId> const& GetPlaceIds() override;
+  std::optional<List::RowPosition> GetRowPositionOfPlaceQ(Core::PlaceId placeId) override;
 
   // How many times the rows were computed, for the program's checks.
   int64_t GetRebuildCount() const { return rebuildCount_; }
 
  private:
   void RebuildPlaceIdsIfNeeded();
-  long long PlaceIdAtRow(int64_t section, int64_t row);
+  Core::PlaceId PlaceIdAtRow(int64_t section, int64_t row);
 
   ListSourceDelegate* delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   List::Metrics metrics_;
   bool idsValid_ = false;
-  std::vector<long long> placeIds_;
-  std::unordered_map<long long, int64_t> rowIndex_;
+  std::vector<Core::PlaceId> placeIds_;
+  std::unordered_map<Core::PlaceId, int64_t> rowIndex_;
   int64_t rebuildCount_ = 0;
 };
 
 // Sorts the ids by their titles in unsigned byte order (a title that begins
 // another comes first); no case folding or locale.
-void SortPlaceIdsByTitle(std::vector<long long>& ids, std::function<Main::String const&(long long)> const& titleOf);
+void SortPlaceIdsByTitle(std::vector<Core::PlaceId>& ids, std::function<Main::String const&(Core::PlaceId)> const& titleOf);
 
 }  // namespace Main::Ui::Places

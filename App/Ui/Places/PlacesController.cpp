@@ -13,9 +13,8 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
-#include "Ui/App/Instance.hpp"
-#include "Ui/App/MenuItemIds.hpp"
-#include "Ui/Settings/SettingsController.hpp"
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
 namespace Main::Ui::Places {
@@ -44,7 +43,7 @@ Main::String FormatBackupErrorsText(Core::Instance& core) {
     return Main::String();
   }
   std::string text;
-  backuper->EnumerateErrors([&](long long placeId, Core::Backuper::Error const& error) {
+  backuper->EnumerateErrors([&](Core::PlaceId placeId, Core::Backuper::Error const& error) {
     // An item removed since the run has no title to show.
     if (!places->HasPlace(placeId)) {
       return;
@@ -67,10 +66,10 @@ std::optional<Main::String> FormatBackupFailureSummaryQ(Core::Instance& core) {
     return std::nullopt;
   }
   std::vector<Core::Backuper::Error> errors;
-  backuper->EnumerateErrors([&errors](long long, Core::Backuper::Error const& error) { errors.push_back(error); });
+  backuper->EnumerateErrors([&errors](Core::PlaceId, Core::Backuper::Error const& error) { errors.push_back(error); });
   if (failed == 1) {
     std::shared_ptr<Core::PlacesCnode> const places = core.GetPlacesCnode();
-    int64_t const placeId = backuper->GetSingleFailedPlaceId();
+    Core::PlaceId const placeId = backuper->GetSingleFailedPlaceId();
     if (places->HasPlace(placeId)) {
       return Core::FormatFailedToBackUpItemText(places->GetPlace(placeId).title, errors);
     }
@@ -82,12 +81,12 @@ std::optional<Main::String> FormatBackupFailureSummaryQ(Core::Instance& core) {
 // Making and the base's operations
 
 std::shared_ptr<Controller> ControllerImp::Make(std::shared_ptr<Places::ControllerDelegate> const& delegate,
-                                                NodeCoreGetter getCore) {
+                                                CoreGetter getCore) {
   CHECK(delegate != nullptr);
   return MakeShared<ControllerImp>(delegate, std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -262,7 +261,7 @@ void ControllerImp::NewPlaceController_Close() {
   newPlaceController_->Disengage();
 }
 
-void ControllerImp::NewPlaceController_HandlePlaceAdded(long long placeId) { listCnode_->ScrollToPlace(placeId); }
+void ControllerImp::NewPlaceController_HandlePlaceAdded(Core::PlaceId placeId) { listCnode_->ScrollToPlace(placeId); }
 
 StackController* ControllerImp::ExistingPlaceController_GetStackController() {
   return LockDelegate()->PlacesController_GetFilesStackController();
@@ -280,8 +279,7 @@ void ControllerImp::ControllerHsm_PrepareSecretKey() {
 }
 
 void ControllerImp::ControllerHsm_ShowSecretKeyError(uint32_t kind, int64_t code) {
-  CHECK(App::TheInstance != nullptr);
-  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
+  ShowSecretKeyPreparationErrorAlert({kind, code});
 }
 
 void ControllerImp::ControllerHsm_DeselectAllPlaces() {
@@ -408,7 +406,7 @@ void ControllerImp::ControllerHsm_ShowDoneButton() { bigButtonCnode_->ShowDone()
 void ControllerImp::ControllerHsm_ShowKeySetup() {
   if (keySetupDriver_ == nullptr) {
     keySetupDriver_ = KeySetup::Driver::Create(std::static_pointer_cast<KeySetup::DriverDelegate>(GetSelf()),
-                                               Settings::MakeCoreAccessOfGetter(getCore_));
+                                               MakeKeySetupCoreAccess(getCore_));
   }
   keySetupDriver_->ShowKeySetupController();
 }
@@ -471,7 +469,7 @@ void ControllerImp::ListCnode_AddView(std::shared_ptr<View> const& view, Main::S
 
 void ControllerImp::ListCnode_FinalizeBackingUp(Changeflow::Context& context) { machine_->FinalizeBackingUp(context); }
 
-void ControllerImp::ListCnode_ShowPlaceDetails(long long placeId) {
+void ControllerImp::ListCnode_ShowPlaceDetails(Core::PlaceId placeId) {
   FinalizeBackingUpIfNeeded();
   ExistingPlace::Controller* const place = GetExistingPlaceController();
   LockDelegate()->PlacesController_GetFilesStackController()->Push(place, [place, placeId] { place->Engage(placeId); });

@@ -19,13 +19,13 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Ui/ExistingPlace/ExistingPlaceController.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Places/BigButtonCnode.hpp"
 #include "Ui/Places/ExtraListenerCnode.hpp"
 #include "Ui/Places/FilterButtonCnode.hpp"
@@ -35,6 +35,7 @@
 #include "Ui/Places/ResultViewsCnode.hpp"
 #include "Ui/Places/SelectButtonCnode.hpp"
 #include "Ui/Places/SettingsCnode.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
 
@@ -104,9 +105,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // Made, its views and nodes made, its machine resting disengaged. A null
   // delegate or getter stops the program.
   static std::shared_ptr<Controller> Make(std::shared_ptr<Places::ControllerDelegate> const& delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<Places::ControllerDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Deinit() override;
@@ -168,7 +169,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void ListCnode_FinalizeBackingUp(Changeflow::Context& context) override;
   // Finalises a finished run, then pushes the item's screen engaged with
   // the item.
-  void ListCnode_ShowPlaceDetails(long long placeId) override;
+  void ListCnode_ShowPlaceDetails(Core::PlaceId placeId) override;
   void ListCnode_AddNewPlace(FileSystem::Path const& path) override;
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override;
   // The screen's strip (0).
@@ -184,7 +185,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // NewPlace::ControllerDelegate: the sheet is hidden, then disengaged; an
   // added item's row is scrolled into view.
   void NewPlaceController_Close() override;
-  void NewPlaceController_HandlePlaceAdded(long long placeId) override;
+  void NewPlaceController_HandlePlaceAdded(Core::PlaceId placeId) override;
   // ExistingPlace::ControllerDelegate: the Files stack; a segment switch
   // goes on to the navigator.
   StackController* ExistingPlaceController_GetStackController() override;
@@ -230,7 +231,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void AddCentredLabelView(std::shared_ptr<View> const& view, Main::String const& name);
 
   std::weak_ptr<Places::ControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::unique_ptr<ControllerHsm> machine_;
   std::shared_ptr<ToolbarView::Instance> topToolbar_;
   std::shared_ptr<ToolbarButtonView::Holder> refreshHolder_;

@@ -86,11 +86,11 @@ PlaceWarnings ComputePlaceWarnings(Core::Monitor::PlaceStatus const& status) {
   return PlaceWarnings{SourceWarningQ(status.sourceState), DestinationWarningQ(status.destinationState)};
 }
 
-std::shared_ptr<DefaultRowView> DefaultRowViewImp::Make(NodeCoreGetter getCore) {
+std::shared_ptr<DefaultRowView> DefaultRowViewImp::Make(CoreGetter getCore) {
   return MakeShared<DefaultRowViewImp>(std::move(getCore));
 }
 
-DefaultRowViewImp::DefaultRowViewImp(NodeCoreGetter getCore) : getCore_(std::move(getCore)) {
+DefaultRowViewImp::DefaultRowViewImp(CoreGetter getCore) : getCore_(std::move(getCore)) {
   CHECK(getCore_ != nullptr);
 }
 
@@ -184,7 +184,7 @@ void DefaultRowViewImp::HandleStateChanged() {
   }
 }
 
-void DefaultRowViewImp::Configure(long long placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) {
+void DefaultRowViewImp::Configure(Core::PlaceId placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) {
   CHECK(delegate != nullptr);
   placeId_ = placeId;
   delegate_ = delegate;

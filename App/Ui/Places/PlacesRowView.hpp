@@ -12,6 +12,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/CheckboxView.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
@@ -19,7 +20,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/LayoutPlaceholderView.hpp"
 #include "Toolkit/List/RowView.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Core::Monitor {
 struct PlaceStatus;
@@ -33,8 +34,8 @@ inline constexpr double kPlacesRowHeightPt = 40;
 class DefaultRowViewDelegate : public virtual Interface {
  public:
   // The user toggled the checkbox; returns the state the item ends up with.
-  virtual bool PlacesDefaultRowView_HandleCheckboxChanged(long long placeId, bool newState) = 0;
-  virtual void PlacesDefaultRowView_HandleDetailsPressed(long long placeId) = 0;
+  virtual bool PlacesDefaultRowView_HandleCheckboxChanged(Core::PlaceId placeId, bool newState) = 0;
+  virtual void PlacesDefaultRowView_HandleDetailsPressed(Core::PlaceId placeId) = 0;
   // Asked at every layout pass of the row.
   virtual double PlacesDefaultRowView_GetPermanentVscrollerWidthPt() = 0;
 };
@@ -42,7 +43,7 @@ class DefaultRowViewDelegate : public virtual Interface {
 class DefaultRowView : public virtual List::RowView {
  public:
   // Shows the item; an empty delegate stops the program.
-  virtual void Configure(long long placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) = 0;
+  virtual void Configure(Core::PlaceId placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) = 0;
 };
 
 // The warning texts of a monitor status, empty where there is no problem.
@@ -59,9 +60,9 @@ class DefaultRowViewImp final : public List::RowViewImp,
                                 public virtual CustomButtonView::Delegate {
  public:
   // A row that reads the core through getCore (the application's by default).
-  static std::shared_ptr<DefaultRowView> Make(NodeCoreGetter getCore = GetCoreOfTheApp());
+  static std::shared_ptr<DefaultRowView> Make(CoreGetter getCore = GetCoreOfTheApp());
 
-  explicit DefaultRowViewImp(NodeCoreGetter getCore);
+  explicit DefaultRowViewImp(CoreGetter getCore);
 
   void PostInit() override;
   // Widens the right placeholder by the list's permanent scroll bar, then lays
@@ -70,14 +71,14 @@ class DefaultRowViewImp final : public List::RowViewImp,
   // The background follows the list's selected and hovered flags.
   void HandleStateChanged() override;
 
-  void Configure(long long placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) override;
+  void Configure(Core::PlaceId placeId, std::shared_ptr<DefaultRowViewDelegate> const& delegate) override;
 
   void HandleCheckboxViewStateChange(CheckboxView::Instance* sender) override;
   // Only the details button is expected; any other sender stops the program.
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;
 
   // For the program's checks of what the row shows.
-  long long GetPlaceId() const { return placeId_; }
+  Core::PlaceId GetPlaceId() const { return placeId_; }
   bool HasWarningFlag();
   CheckboxView::Instance* GetCheckbox() const { return checkbox_.get(); }
   ImageView::Instance* GetStatusImage() const { return statusImage_.get(); }
@@ -95,7 +96,7 @@ class DefaultRowViewImp final : public List::RowViewImp,
   void UpdateTitleFont(bool checked);
   void ShowBackupInfo(Core::Monitor::PlaceStatus const* statusQ);
 
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<CheckboxView::Instance> checkbox_;
   std::shared_ptr<ImageView::Instance> statusImage_;
   std::shared_ptr<LabelView::Instance> titleLabel_;
@@ -106,7 +107,7 @@ class DefaultRowViewImp final : public List::RowViewImp,
   std::shared_ptr<LabelView::Instance> noBackupInfoLabel_;
   std::shared_ptr<CustomButtonView::Instance> detailsButton_;
   std::shared_ptr<LayoutPlaceholderView::Instance> rightPlaceholder_;
-  long long placeId_ = 0;
+  Core::PlaceId placeId_ = 0;
   std::weak_ptr<DefaultRowViewDelegate> delegate_;
   bool configured_ = false;
 };

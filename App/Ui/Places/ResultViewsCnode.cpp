@@ -23,11 +23,11 @@ Main::String FormatBackupResultText(long long succeeded, long long total,
 }
 
 std::shared_ptr<ResultViewsCnode> ResultViewsCnodeImp::Make(std::weak_ptr<ResultViewsCnodeDelegate> delegate,
-                                                            NodeCoreGetter getCore) {
+                                                            CoreGetter getCore) {
   return MakeShared<ResultViewsCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-ResultViewsCnodeImp::ResultViewsCnodeImp(std::weak_ptr<ResultViewsCnodeDelegate> delegate, NodeCoreGetter getCore)
+ResultViewsCnodeImp::ResultViewsCnodeImp(std::weak_ptr<ResultViewsCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -124,7 +124,7 @@ void ResultViewsCnodeImp::ShowResults() {
   if (total == 1) {
     // The item may have been removed while the run went on; the count text
     // then stands in for its title.
-    int64_t const placeId = backuper->GetSinglePlaceId();
+    Core::PlaceId const placeId = backuper->GetSinglePlaceId();
     std::shared_ptr<Core::PlacesCnode> const places = core->GetPlacesCnode();
     if (places->HasPlace(placeId)) {
       titleQ = places->GetPlace(placeId).title;

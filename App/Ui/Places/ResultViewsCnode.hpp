@@ -18,7 +18,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::Places {
 
@@ -63,9 +63,9 @@ class ResultViewsCnodeImp final : public Initable,
   // delegate before it returns. An empty delegate, or one gone when it is
   // called, stops the program.
   static std::shared_ptr<ResultViewsCnode> Make(std::weak_ptr<ResultViewsCnodeDelegate> delegate,
-                                                NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                CoreGetter getCore = GetCoreOfTheApp());
 
-  ResultViewsCnodeImp(std::weak_ptr<ResultViewsCnodeDelegate> delegate, NodeCoreGetter getCore);
+  ResultViewsCnodeImp(std::weak_ptr<ResultViewsCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -96,7 +96,7 @@ class ResultViewsCnodeImp final : public Initable,
   void ShowResults();
 
   std::weak_ptr<ResultViewsCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ImageView::Instance> image_;
   std::shared_ptr<LabelView::Instance> label_;
   std::shared_ptr<SystemButtonView::Instance> button_;

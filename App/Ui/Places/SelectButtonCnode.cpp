@@ -15,11 +15,11 @@ CheckboxView::State SelectStateFor(int64_t n, int64_t m) {
 }
 
 std::shared_ptr<SelectButtonCnode> SelectButtonCnodeImp::Make(std::weak_ptr<SelectButtonCnodeDelegate> delegate,
-                                                              NodeCoreGetter getCore) {
+                                                              CoreGetter getCore) {
   return MakeShared<SelectButtonCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-SelectButtonCnodeImp::SelectButtonCnodeImp(std::weak_ptr<SelectButtonCnodeDelegate> delegate, NodeCoreGetter getCore)
+SelectButtonCnodeImp::SelectButtonCnodeImp(std::weak_ptr<SelectButtonCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

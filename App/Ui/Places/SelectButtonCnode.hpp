@@ -16,7 +16,7 @@
 #include "Core/Backuper/Records.hpp"
 #include "Toolkit/Controls/CheckboxView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 
 namespace Main::Ui::Places {
@@ -53,9 +53,9 @@ class SelectButtonCnodeImp final : public Initable,
   // returns. An empty delegate, or one gone when a view is handed over, stops
   // the program.
   static std::shared_ptr<SelectButtonCnode> Make(std::weak_ptr<SelectButtonCnodeDelegate> delegate,
-                                                 NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                 CoreGetter getCore = GetCoreOfTheApp());
 
-  SelectButtonCnodeImp(std::weak_ptr<SelectButtonCnodeDelegate> delegate, NodeCoreGetter getCore);
+  SelectButtonCnodeImp(std::weak_ptr<SelectButtonCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -83,7 +83,7 @@ class SelectButtonCnodeImp final : public Initable,
   void UpdateView();
 
   std::weak_ptr<SelectButtonCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ToolbarCheckboxView> view_;
 };
 

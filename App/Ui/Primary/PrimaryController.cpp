@@ -25,11 +25,11 @@ Main::String const& DetailName() {
 
 }  // namespace
 
-std::shared_ptr<ControllerImp> ControllerImp::Make(Navigator::CoreGetter getCore) {
+std::shared_ptr<ControllerImp> ControllerImp::Make(CoreGetter getCore) {
   return MakeShared<ControllerImp>(std::move(getCore));
 }
 
-ControllerImp::ControllerImp(Navigator::CoreGetter getCore) : getCore_(std::move(getCore)) {
+ControllerImp::ControllerImp(CoreGetter getCore) : getCore_(std::move(getCore)) {
   CHECK(getCore_ != nullptr);
 }
 
@@ -210,7 +210,7 @@ bool ControllerImp::NavigatorController_IsFilesStackAtRoot() {
   return GetOrMakeFilesStack()->GetTopController() == static_cast<Ui::Controller*>(GetOrMakePlaces());
 }
 
-bool ControllerImp::NavigatorController_IsShowingBackupsOfPlace(long long placeId) {
+bool ControllerImp::NavigatorController_IsShowingBackupsOfPlace(Core::PlaceId placeId) {
   Places::Controller* places = GetOrMakePlaces();
   if (!places->IsExistingPlaceController(GetOrMakeFilesStack()->GetTopController())) {
     return false;
@@ -305,7 +305,7 @@ bool ControllerImp::ImportSecretKeyFile(FileSystem::Path const& path) {
 
 std::shared_ptr<KeySetup::CoreAccess> ControllerImp::GetKeyCoreAccess() {
   if (keyCoreAccess_ == nullptr) {
-    keyCoreAccess_ = Settings::MakeCoreAccessOfGetter(getCore_);
+    keyCoreAccess_ = MakeKeySetupCoreAccess(getCore_);
   }
   return keyCoreAccess_;
 }

@@ -14,7 +14,8 @@
 #include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controller/StackController.hpp"
-#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
@@ -48,9 +49,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual KeySetup::Import::ControllerDelegate {
  public:
   // Made and set up, not engaged. The navigator reaches the core through the getter.
-  static std::shared_ptr<ControllerImp> Make(Navigator::CoreGetter getCore = Navigator::GetCoreOfTheInstance());
+  static std::shared_ptr<ControllerImp> Make(CoreGetter getCore = GetCoreOfTheApp());
 
-  explicit ControllerImp(Navigator::CoreGetter getCore);
+  explicit ControllerImp(CoreGetter getCore);
 
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
@@ -68,7 +69,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void NavigatorController_HandleDetailSelectionChanged() override;
   void NavigatorController_HandleDetailReselected() override;
   bool NavigatorController_IsFilesStackAtRoot() override;
-  bool NavigatorController_IsShowingBackupsOfPlace(long long placeId) override;
+  bool NavigatorController_IsShowingBackupsOfPlace(Core::PlaceId placeId) override;
 
   // StackControllerDelegate: only the Files stack reports here.
   void HandleStackChanged(StackController* stack) override;
@@ -111,7 +112,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<KeySetup::CoreAccess> GetKeyCoreAccess();
   void CloseKeyImport();
 
-  Navigator::CoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<Navigator::Controller> navigator_;
   std::shared_ptr<Places::Controller> places_;
   std::shared_ptr<StackController> filesStack_;

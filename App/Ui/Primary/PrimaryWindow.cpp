@@ -9,7 +9,7 @@
 #include "Ui/App/Instance.hpp"
 
 namespace Main::Ui::Primary {
-std::shared_ptr<Window> WindowImp::Make(Navigator::CoreGetter getCore) {
+std::shared_ptr<Window> WindowImp::Make(CoreGetter getCore) {
   std::shared_ptr<WindowImp> window = MakeShared<WindowImp>(std::move(getCore));
   window->SetTitleQ(Main::String("Quorvane"));
   if (GetInstalledMainMenuQ() != nullptr) {
@@ -18,7 +18,7 @@ std::shared_ptr<Window> WindowImp::Make(Navigator::CoreGetter getCore) {
   return window;
 }
 
-WindowImp::WindowImp(Navigator::CoreGetter getCore) : getCore_(std::move(getCore)) { CHECK(getCore_ != nullptr); }
+WindowImp::WindowImp(CoreGetter getCore) : getCore_(std::move(getCore)) { CHECK(getCore_ != nullptr); }
 
 std::shared_ptr<Controller> WindowImp::GetPrimaryController() {
   CHECK(controller_ != nullptr);

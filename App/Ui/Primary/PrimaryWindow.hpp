@@ -9,6 +9,7 @@
 
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Navigator/ExtraListenerCnode.hpp"
 #include "Ui/Primary/PrimaryController.hpp"
 
@@ -23,9 +24,9 @@ class WindowImp final : public SimpleWindowImp, public virtual Window {
  public:
   // Made, titled, with the main menu's bar when a main menu is installed;
   // not shown yet. The navigator reaches the core through the getter.
-  static std::shared_ptr<Window> Make(Navigator::CoreGetter getCore = Navigator::GetCoreOfTheInstance());
+  static std::shared_ptr<Window> Make(CoreGetter getCore = GetCoreOfTheApp());
 
-  explicit WindowImp(Navigator::CoreGetter getCore);
+  explicit WindowImp(CoreGetter getCore);
 
   std::shared_ptr<Controller> GetPrimaryController() override;
 
@@ -41,7 +42,7 @@ class WindowImp final : public SimpleWindowImp, public virtual Window {
   WindowCloseBehaviour GetCloseBehaviour() override;
 
  private:
-  Navigator::CoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<ControllerImp> controller_;
 };
 

@@ -47,12 +47,12 @@ Main::String MakePruningModeTitle(Core::History::PruningMode pruningMode, Mode m
 // The listener
 
 std::shared_ptr<ListenerCnode> ListenerCnode::Create(std::weak_ptr<ListenerCnodeDelegate> delegate,
-                                                     NodeCoreGetter getCore) {
+                                                     CoreGetter getCore) {
   CHECK(!delegate.expired());
   return std::make_shared<ListenerCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
-ListenerCnodeImp::ListenerCnodeImp(std::weak_ptr<ListenerCnodeDelegate> delegate, NodeCoreGetter getCore)
+ListenerCnodeImp::ListenerCnodeImp(std::weak_ptr<ListenerCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -84,7 +84,7 @@ void ListenerCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
 // ---------------------------------------------------------------------------
 // Showing
 
-void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<int64_t> placeId) {
+void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<Core::PlaceId> placeId) {
   if (pruning.IsEngaged()) {
     return;
   }
@@ -98,12 +98,12 @@ void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std:
 // ---------------------------------------------------------------------------
 // Making
 
-std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore) {
+std::shared_ptr<Controller> ControllerImp::Make(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore) {
   CHECK(!delegate.expired());
   return MakeShared<ControllerImp>(std::move(delegate), std::move(getCore));
 }
 
-ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore)
+ControllerImp::ControllerImp(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);
@@ -184,7 +184,7 @@ void ControllerImp::HandleCloseRequest() { LockDelegate()->PruningController_Han
 // ---------------------------------------------------------------------------
 // Engaging
 
-void ControllerImp::Engage(Mode mode, std::optional<int64_t> placeId) {
+void ControllerImp::Engage(Mode mode, std::optional<Core::PlaceId> placeId) {
   EngageBase([this, mode, placeId] {
     CHECK(mode == Mode::AllPlaces || mode == Mode::OnePlace);
     CHECK((mode == Mode::OnePlace) == placeId.has_value());

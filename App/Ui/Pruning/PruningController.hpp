@@ -17,6 +17,7 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Core/Settings/Modes.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
@@ -24,7 +25,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Geometry.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::Pruning {
 
@@ -49,14 +50,14 @@ class ListenerCnode : public Changeflow::NodeBase, public virtual Interface {
  public:
   // An empty delegate stops the program.
   static std::shared_ptr<ListenerCnode> Create(std::weak_ptr<ListenerCnodeDelegate> delegate,
-                                               NodeCoreGetter getCore = GetCoreOfTheApp());
+                                               CoreGetter getCore = GetCoreOfTheApp());
   virtual void Engage() = 0;
   virtual void Disengage() = 0;
 };
 
 class ListenerCnodeImp final : public ListenerCnode {
  public:
-  ListenerCnodeImp(std::weak_ptr<ListenerCnodeDelegate> delegate, NodeCoreGetter getCore);
+  ListenerCnodeImp(std::weak_ptr<ListenerCnodeDelegate> delegate, CoreGetter getCore);
 
   void Engage() override;
   void Disengage() override;
@@ -67,7 +68,7 @@ class ListenerCnodeImp final : public ListenerCnode {
 
  private:
   std::weak_ptr<ListenerCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
 };
 
 class ControllerDelegate : public virtual Interface {
@@ -80,7 +81,7 @@ class ControllerDelegate : public virtual Interface {
 class Controller : public virtual Framer::PlainController {
  public:
   // Mode 0 takes no place id, mode 1 one; otherwise the program stops.
-  virtual void Engage(Mode mode, std::optional<int64_t> placeId) = 0;
+  virtual void Engage(Mode mode, std::optional<Core::PlaceId> placeId) = 0;
   // 500 points rounded to the pixels, as tall as the bottom of "End". Only
   // while engaged.
   virtual Size GetPreferredSize(double pixelsPerPoint) = 0;
@@ -89,7 +90,7 @@ class Controller : public virtual Framer::PlainController {
 // Engages the sheet for the mode (and item), sizes it to its preferred size
 // and shows it as a sheet on the presenter; a sheet engaged already is left
 // as it is.
-void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<int64_t> placeId);
+void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<Core::PlaceId> placeId);
 
 class ControllerImp final : public Framer::PlainControllerImp,
                             public virtual Controller,
@@ -99,9 +100,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
  public:
   // Made with its views and listener. An empty delegate stops the program.
   static std::shared_ptr<Controller> Make(std::weak_ptr<ControllerDelegate> delegate,
-                                          NodeCoreGetter getCore = GetCoreOfTheApp());
+                                          CoreGetter getCore = GetCoreOfTheApp());
 
-  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, NodeCoreGetter getCore);
+  ControllerImp(std::weak_ptr<ControllerDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
   void Layout(double pixelsPerPoint) override;
@@ -112,7 +113,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void HandleCloseRequest() override;
 
   // Controller
-  void Engage(Mode mode, std::optional<int64_t> placeId) override;
+  void Engage(Mode mode, std::optional<Core::PlaceId> placeId) override;
   Size GetPreferredSize(double pixelsPerPoint) override;
 
   // "Cancel" and "Remove Old Backups"; another sender stops the program.
@@ -142,7 +143,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void Remove();
 
   std::weak_ptr<ControllerDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> firstLabel_;
   std::shared_ptr<DropdownView::Instance> popUp_;
   std::shared_ptr<LabelView::Instance> secondLabel_;
@@ -152,7 +153,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<BoxView::Instance> end_;
   std::shared_ptr<ListenerCnode> listener_;
   Mode mode_ = Mode::AllPlaces;
-  std::optional<int64_t> placeId_;
+  std::optional<Core::PlaceId> placeId_;
 };
 
 }  // namespace Main::Ui::Pruning

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
-#include "Core/History/Cnode.hpp"
-#include "Core/Instance/Instance.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -17,29 +15,7 @@ String const& ContentsName() {
   return name;
 }
 
-class GetterCoreAccess final : public KeySetup::CoreAccess {
- public:
-  explicit GetterCoreAccess(std::function<Core::Instance*()> getCore) : getCore_(std::move(getCore)) {}
-
-  std::shared_ptr<Core::KeyManager::Cnode> GetKeyManagerCnode() override { return Get()->GetKeyManagerCnode(); }
-  bool HasEncryptedBackups() override { return Get()->GetHistoryCnode()->HasEncryptedBackups(); }
-
- private:
-  Core::Instance* Get() const {
-    Core::Instance* core = getCore_();
-    CHECK(core != nullptr);
-    return core;
-  }
-
-  std::function<Core::Instance*()> getCore_;
-};
-
 }  // namespace
-
-std::shared_ptr<KeySetup::CoreAccess> MakeCoreAccessOfGetter(std::function<Core::Instance*()> getCore) {
-  CHECK(getCore != nullptr);
-  return std::make_shared<GetterCoreAccess>(std::move(getCore));
-}
 
 std::shared_ptr<Controller> Controller::Create(std::shared_ptr<ControllerDelegate> const& delegate,
                                                std::shared_ptr<KeySetup::CoreAccess> core) {

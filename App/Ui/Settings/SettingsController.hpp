@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "CommonCpp/Interface.hpp"
@@ -16,10 +15,6 @@
 #include "Ui/KeySetup/KeySetup.hpp"
 #include "Ui/KeySetup/SettingsSection.hpp"
 #include "Ui/Toolbar/ToolbarView.hpp"
-
-namespace Main::Core {
-class Instance;
-}
 
 namespace Main::Ui::Settings {
 
@@ -37,10 +32,6 @@ class Controller : public virtual Framer::PlainController {
   // The installed section reads the key state again.
   virtual void Refresh() = 0;
 };
-
-// The key screens' access to the core the getter returns, asked on each call
-// (the primary window reaches the core through such a getter).
-std::shared_ptr<KeySetup::CoreAccess> MakeCoreAccessOfGetter(std::function<Core::Instance*()> getCore);
 
 // The segments, by index.
 enum class Segment : uint32_t {

@@ -20,7 +20,7 @@
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Ui/About/AboutWindow.hpp"
-#include "Ui/App/MenuItemIds.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/Updater.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"

@@ -95,6 +95,7 @@ class TestInstance : public InstanceImp {
 inline void RunApplication(std::shared_ptr<TestInstance> const& app, std::function<void()> running,
                            int watchdogMilliseconds = 20000) {
   TheInstance = app.get();
+  InstallShell(app.get());
   TheApp = app.get();
   SetProcessAppBase(app.get());
   static char name[] = "ui_tests";
@@ -115,6 +116,7 @@ inline void RunApplication(std::shared_ptr<TestInstance> const& app, std::functi
   EXPECT_FALSE(timedOut) << "the application did not quit";
   SetProcessAppBase(nullptr);
   TheApp = nullptr;
+  InstallShell(nullptr);
   TheInstance = nullptr;
 }
 

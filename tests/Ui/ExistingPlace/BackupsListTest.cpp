@@ -32,7 +32,7 @@
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/ExistingPlace/BackupListCnode.hpp"
 #include "Ui/ExistingPlace/BackupsController.hpp"
-#include "Ui/History/BackupRowView.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -105,7 +105,7 @@ TEST(BackupsStatusTextDeathTest, AnInProgressIndexOutsideTheItemsStopsTheProgram
 // The segment's part, as the node sees it.
 class FakeSegment final : public BackupListCnodeDelegate, public ToolbarButtonView::HolderDelegate {
  public:
-  long long BackupListCnode_GetPlaceId() override { return placeId; }
+  Core::PlaceId BackupListCnode_GetPlaceId() override { return placeId; }
   void BackupListCnode_AddView(View* view, Main::String const& name) override {
     names.push_back(name.GetStdString());
     root->AddSubviewPtr(view);

@@ -37,14 +37,14 @@
 #include "Ui/App/DesktopSession.hpp"
 #include "Ui/ExistingPlace/BackupListCnode.hpp"
 #include "Ui/ExistingPlace/BackupsController.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/KeySetup/ImportController.hpp"
 #include "Ui/KeySetup/InitialController.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::ExistingPlace {
@@ -104,7 +104,7 @@ class BackupsSegmentTest : public ::testing::Test {
     core->ShutDown();
   }
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(core.get()); };
   }
   BackupsControllerImp* Segment() { return dynamic_cast<BackupsControllerImp*>(segment.get()); }

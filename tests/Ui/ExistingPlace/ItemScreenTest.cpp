@@ -34,18 +34,18 @@
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/AppTestSupport.hpp"
-#include "Ui/App/MenuItemIds.hpp"
 #include "Ui/ExistingPlace/BackupsController.hpp"
 #include "Ui/ExistingPlace/ExistingPlaceController.hpp"
 #include "Ui/ExistingPlace/SettingsController.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Primary/PrimaryController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 #include "Ui/Pruning/PruningController.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::ExistingPlace {
 namespace {

@@ -84,7 +84,7 @@ class Screen final : public SettingsControllerDelegate, public TopCnodeDelegate 
     EXPECT_EQ(name.GetStdString(), "TopTitleLabel");
     topLabel = view;
   }
-  long long TopCnode_GetPlaceId() override { return placeId; }
+  Core::PlaceId TopCnode_GetPlaceId() override { return placeId; }
 
   long long placeId = 0;
   std::shared_ptr<TopCnode> top;
@@ -111,7 +111,7 @@ class ItemSettingsTest : public ::testing::Test {
     fs::create_directories(Folder("Backups"));
     core = Core::MakeInstance();
     EXPECT_FALSE(core->StartUp().has_value());
-    NodeCoreGetter const getter = [this] { return static_cast<Core::Instance*>(core.get()); };
+    CoreGetter const getter = [this] { return static_cast<Core::Instance*>(core.get()); };
     screen->top = TopCnode::Create(screen, getter);
     controller = SettingsController::Create(screen, getter, NoPanels());
     window_ = MakeShared<KeySetup::Testing::HostWindow>(controller);

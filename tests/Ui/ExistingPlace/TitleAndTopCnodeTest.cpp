@@ -71,14 +71,14 @@ class Host final : public TitleCnodeDelegate, public TopCnodeDelegate {
     names.push_back(name.GetStdString());
     views.push_back(view);
   }
-  long long TitleCnode_GetPlaceId() override { return placeId; }
+  Core::PlaceId TitleCnode_GetPlaceId() override { return placeId; }
   void TitleCnode_SetIntermediateTitle(Main::String const& title) override {
     intermediateTitles.push_back(title.GetStdString());
   }
   void TopCnode_AddView(std::shared_ptr<View> const& view, Main::String const& name) override {
     TitleCnode_AddView(view, name);
   }
-  long long TopCnode_GetPlaceId() override { return placeId; }
+  Core::PlaceId TopCnode_GetPlaceId() override { return placeId; }
 
   long long placeId = 0;
   std::vector<std::string> names;

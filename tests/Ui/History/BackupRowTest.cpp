@@ -24,8 +24,8 @@
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
-#include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
@@ -45,7 +45,7 @@ class ItemsCore final : public Main::Testing::FaultingInstance, public Core::Pla
 
   std::shared_ptr<Core::PlacesCnode> places;
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
   int64_t AddPlace(std::string const& title) {
@@ -97,7 +97,7 @@ struct RecordingHistoryDelegate final : History::DefaultRowViewDelegate {
   void HistoryDefaultRowView_ShowBackup(BackupItem const& item) override {
     calls.push_back("show " + item.path->GetStdString());
   }
-  void HistoryDefaultRowView_ExtractBackup(long long placeId, BackupItem const& item) override {
+  void HistoryDefaultRowView_ExtractBackup(Core::PlaceId placeId, BackupItem const& item) override {
     calls.push_back("extract " + std::to_string(placeId) + " " + item.path->GetStdString());
   }
 };

@@ -12,7 +12,7 @@
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Extractor/Error.hpp"
-#include "Ui/History/BackupsControllerHsm.hpp"
+#include "Ui/ExistingPlace/BackupsControllerHsm.hpp"
 #include "Ui/History/HistoryControllerHsm.hpp"
 
 namespace Main::Ui {

@@ -20,7 +20,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
@@ -113,7 +113,7 @@ class FakeCore final : public Core::Instance {
  public:
   std::shared_ptr<FakeExtractor> extractor = std::make_shared<FakeExtractor>();
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 

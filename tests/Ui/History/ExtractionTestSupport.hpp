@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CommonCpp/FileSystem/Path.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::History::ExtractionTesting {
 

@@ -26,9 +26,9 @@
 #include "Support/TreeSnapshot.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
-#include "Ui/App/MenuItemIds.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
@@ -75,7 +75,7 @@ class HistoryControllerTest : public ::testing::Test {
     }
   }
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(core.get()); };
   }
   ControllerImp* Screen() { return dynamic_cast<ControllerImp*>(screen.get()); }

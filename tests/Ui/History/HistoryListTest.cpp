@@ -32,10 +32,10 @@
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
-#include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
 #include "Ui/History/HistoryListSource.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 #include "Ui/Toolbar/ToolbarButtonView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
@@ -83,7 +83,7 @@ class TestCore final : public Main::Testing::FaultingInstance,
   std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
   std::shared_ptr<Core::History::Cnode> history;
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
@@ -159,7 +159,7 @@ class RecordingDelegate final : public ListCnodeDelegate {
                     " empty=" + (views.at("EmptyTitle")->IsVisible() ? "shown" : "hidden"));
   }
   void ListCnode_HandleScanningFlagChanged() override { calls.push_back("scanning"); }
-  void ListCnode_ExtractBackup(long long placeId, BackupItem const& item) override {
+  void ListCnode_ExtractBackup(Core::PlaceId placeId, BackupItem const& item) override {
     calls.push_back("extract " + std::to_string(placeId) + " " + item.path->GetStdString());
   }
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetPruneButtonHolder() override { return prune; }

@@ -37,8 +37,6 @@
 #include "Toolkit/View/Window.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
@@ -48,6 +46,8 @@
 #include "Ui/KeySetup/InitialController.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::History {
 namespace {

@@ -37,9 +37,9 @@
 #include "Toolkit/View/Window.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/Hunt/ScreenWalker.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::Hunt {
 namespace {

@@ -31,8 +31,8 @@
 #include "Ui/KeySetup/InitialController.hpp"
 #include "Ui/KeySetup/NewController.hpp"
 #include "Ui/NewPlace/NewPlaceController.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Pruning/PruningController.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
 
 namespace Main::Ui::Journey {
 namespace {

@@ -49,8 +49,6 @@
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/NativeWindow.hpp"
 #include "Ui/App/AppTestSupport.hpp"
-#include "Ui/History/BackupRowView.hpp"
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/HistoryListCnode.hpp"
@@ -68,6 +66,8 @@
 #include "Ui/Primary/PrimaryController.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
 #include "Ui/Settings/SettingsController.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 namespace Main::Ui::Journey {
 

@@ -88,7 +88,7 @@ class FakeCore final : public Main::Testing::FaultingInstance {
   bool HasExtractorCnode() override { return true; }
   std::shared_ptr<Core::Extractor::Cnode> GetExtractorCnode() override { return extractor; }
 
-  Navigator::CoreGetter Getter() {
+  Ui::CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
@@ -135,7 +135,7 @@ class RecordingDelegate final : public Navigator::ControllerDelegate {
   void NavigatorController_HandleDetailSelectionChanged() override { calls.push_back("changed"); }
   void NavigatorController_HandleDetailReselected() override { calls.push_back("reselected"); }
   bool NavigatorController_IsFilesStackAtRoot() override { return filesStackAtRoot; }
-  bool NavigatorController_IsShowingBackupsOfPlace(long long placeId) override {
+  bool NavigatorController_IsShowingBackupsOfPlace(Core::PlaceId placeId) override {
     return backupsShownOfPlace == placeId;
   }
 };

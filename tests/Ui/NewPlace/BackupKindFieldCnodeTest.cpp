@@ -13,8 +13,8 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "PlaceFieldsTestSupport.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
-#include "Ui/NewPlace/BackupKindFieldCnode.hpp"
 #include "Ui/Places/PlacesViewNodesTestSupport.hpp"
+#include "Ui/Shared/BackupKindFieldCnode.hpp"
 
 namespace Main::Ui {
 namespace {

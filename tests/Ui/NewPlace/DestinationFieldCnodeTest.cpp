@@ -16,8 +16,8 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "PlaceFieldsTestSupport.hpp"
-#include "Ui/NewPlace/DestinationFieldCnode.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
+#include "Ui/Shared/DestinationFieldCnode.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {

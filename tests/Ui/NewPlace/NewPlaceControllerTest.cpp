@@ -118,7 +118,7 @@ class Owner final : public ControllerDelegate {
       sheet->Disengage();
     }
   }
-  void NewPlaceController_HandlePlaceAdded(long long placeId) override {
+  void NewPlaceController_HandlePlaceAdded(Core::PlaceId placeId) override {
     calls.push_back("Added " + std::to_string(placeId));
   }
 

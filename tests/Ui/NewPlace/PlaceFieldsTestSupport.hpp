@@ -21,9 +21,9 @@
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
-#include "Ui/NewPlace/DestinationFieldCnode.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
 #include "Ui/Places/PlacesViewNodesTestSupport.hpp"
+#include "Ui/Shared/DestinationFieldCnode.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 
 namespace Main::Ui::PlaceFieldsTesting {

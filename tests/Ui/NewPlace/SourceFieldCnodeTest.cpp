@@ -14,7 +14,7 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "PlaceFieldsTestSupport.hpp"
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 
 namespace Main::Ui {
 namespace {

@@ -12,7 +12,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/Font.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
 

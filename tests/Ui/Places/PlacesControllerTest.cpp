@@ -24,8 +24,8 @@
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/AppTestSupport.hpp"
-#include "Ui/App/MenuItemIds.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Places/ResultViewsCnode.hpp"
@@ -243,6 +243,7 @@ TEST_F(PlacesControllerTest, TheKeyCheckStartsSetsUpOrStopsByTheKeyringsAnswer) 
     SCOPED_TRACE(c.what);
     auto app = std::make_shared<App::Testing::TestInstance>();
     App::TheInstance = app.get();
+    InstallShell(app.get());
     App::Testing::AlertAnswerer alerts;
     std::shared_ptr<Core::KeyManager::Cnode> const keyManager = core->GetKeyManagerCnode();
     if (keyManager->IsKeyLoaded()) {
@@ -277,6 +278,7 @@ TEST_F(PlacesControllerTest, TheKeyCheckStartsSetsUpOrStopsByTheKeyringsAnswer) 
       EXPECT_EQ(State(), "Idle");
     }
     core->GetSelectedPlacesCnode()->DeselectAll(*Changeflow::MakeContext(nullptr));
+    InstallShell(nullptr);
     App::TheInstance = nullptr;
   }
 }

@@ -59,7 +59,7 @@ class CoreScreen final : public ListCnodeDelegate {
     calls.push_back("finalize");
     core_->GetBackuperCnode()->Finalize(context);
   }
-  void ListCnode_ShowPlaceDetails(long long placeId) override { calls.push_back("details " + std::to_string(placeId)); }
+  void ListCnode_ShowPlaceDetails(Core::PlaceId placeId) override { calls.push_back("details " + std::to_string(placeId)); }
   void ListCnode_AddNewPlace(FileSystem::Path const& path) override { calls.push_back("add " + path.GetStdString()); }
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return refresh; }
 
@@ -246,7 +246,7 @@ TEST_F(PlacesListCoreTest, ItemsClicksAndTheFilterAsTheUserSeesThem) {
   Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
   screen->settings->SetFilterMode(*context, kFilterModeSelected);
   Settle();
-  EXPECT_EQ(imp->GetSource()->GetPlaceIds(), std::vector<long long>{b});
+  EXPECT_EQ(imp->GetSource()->GetPlaceIds(), std::vector<Core::PlaceId>{b});
   ASSERT_NE(Row(0), nullptr);
   EXPECT_EQ(Row(0)->GetPlaceId(), b);
   EXPECT_EQ(Row(1), nullptr);

@@ -87,7 +87,7 @@ TEST(PlacesListTest, RowsAreComputedOnceAfterEachStaleMarkAndOnlyThen) {
   list.core->Select(a);
   list.delegate->SetFilter(kFilterModeAll);
   list.delegate->SetFilter(kFilterModeSelected);
-  ASSERT_EQ(list.Rows(), std::vector<long long>{a});
+  ASSERT_EQ(list.Rows(), std::vector<Core::PlaceId>{a});
 
   // The source directly: a stale mark computes nothing until the next
   // question, and two questions compute once.
@@ -103,7 +103,7 @@ TEST(PlacesListTest, RowsAreComputedOnceAfterEachStaleMarkAndOnlyThen) {
     char const* name;
     std::function<void()> change;
     bool rebuilds;
-    std::vector<long long> rows;
+    std::vector<Core::PlaceId> rows;
   };
   std::vector<Case> const cases = {
       // The deselected row stays until the rows are next marked stale.
@@ -271,12 +271,12 @@ TEST(PlacesListTest, TheNodeIgnoresTheSelectionSignalOfItsOwnChange) {
   list.core->Select(a);
   list.delegate->SetFilter(kFilterModeAll);
   list.delegate->SetFilter(kFilterModeSelected);
-  ASSERT_EQ(list.Rows(), std::vector<long long>{a});
+  ASSERT_EQ(list.Rows(), std::vector<Core::PlaceId>{a});
   // The toggle deselects without a stale mark: the row stays.
   int64_t const rebuilds = list.Rebuilds();
   list.imp->GetSource()->HandleRowClicked(false, List::RowPosition{0, 0});
   EXPECT_FALSE(list.core->IsSelected(a));
-  EXPECT_EQ(list.Rows(), std::vector<long long>{a});
+  EXPECT_EQ(list.Rows(), std::vector<Core::PlaceId>{a});
   EXPECT_EQ(list.Rebuilds(), rebuilds);
 }
 
@@ -292,7 +292,7 @@ TEST(PlacesListTest, AClickBelowTheRowsAndAScrollToAnItemNotShownDoNothing) {
   EXPECT_FALSE(list.imp->GetSource()->GetRowPositionOfPlaceQ(b).has_value());
   list.node->ScrollToPlace(b);
   list.node->ScrollToPlace(a);
-  EXPECT_EQ(list.Rows(), std::vector<long long>{a});
+  EXPECT_EQ(list.Rows(), std::vector<Core::PlaceId>{a});
 }
 
 TEST(PlacesListTest, DetailsAndDropsReachTheScreen) {

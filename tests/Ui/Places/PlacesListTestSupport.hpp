@@ -154,7 +154,7 @@ class RecordingDelegate final : public Places::ListCnodeDelegate {
     calls.push_back("finalize");
     core_->backuper->phase = Core::Backuper::Phase::Idle;
   }
-  void ListCnode_ShowPlaceDetails(long long placeId) override { calls.push_back("details " + std::to_string(placeId)); }
+  void ListCnode_ShowPlaceDetails(Core::PlaceId placeId) override { calls.push_back("details " + std::to_string(placeId)); }
   void ListCnode_AddNewPlace(FileSystem::Path const& path) override { calls.push_back("add " + path.GetStdString()); }
   std::shared_ptr<ToolbarButtonView::Holder> ListCnode_GetRefreshButtonHolder() override { return refresh; }
 
@@ -182,7 +182,7 @@ struct EngagedList {
   EngagedList(EngagedList const&) = delete;
   EngagedList& operator=(EngagedList const&) = delete;
 
-  std::vector<long long> Rows() const { return imp->GetSource()->GetPlaceIds(); }
+  std::vector<Core::PlaceId> Rows() const { return imp->GetSource()->GetPlaceIds(); }
   int64_t Rebuilds() const { return dynamic_cast<Places::ListSourceImp*>(imp->GetSource())->GetRebuildCount(); }
 
   ToolbarTesting::BuiltResourcesScope resources;

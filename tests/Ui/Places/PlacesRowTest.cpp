@@ -32,11 +32,11 @@ class FakeRowDelegate final : public DefaultRowViewDelegate {
   double vscrollerWidth = 0;
   std::vector<std::string> calls;
 
-  bool PlacesDefaultRowView_HandleCheckboxChanged(long long placeId, bool newState) override {
+  bool PlacesDefaultRowView_HandleCheckboxChanged(Core::PlaceId placeId, bool newState) override {
     calls.push_back("toggle " + std::to_string(placeId) + (newState ? " on" : " off"));
     return answer.value_or(newState);
   }
-  void PlacesDefaultRowView_HandleDetailsPressed(long long placeId) override {
+  void PlacesDefaultRowView_HandleDetailsPressed(Core::PlaceId placeId) override {
     calls.push_back("details " + std::to_string(placeId));
   }
   double PlacesDefaultRowView_GetPermanentVscrollerWidthPt() override { return vscrollerWidth; }

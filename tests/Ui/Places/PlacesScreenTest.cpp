@@ -29,18 +29,18 @@
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
+#include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/App/DesktopSession.hpp"
-#include "Ui/App/MenuItemIds.hpp"
 #include "Ui/KeySetup/Driver.hpp"
 #include "Ui/KeySetup/InitialController.hpp"
 #include "Ui/KeySetup/NewController.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
 #include "Ui/Places/BigButtonCnode.hpp"
 #include "Ui/Places/IdleSelectionLabelCnode.hpp"
 #include "Ui/Places/PlacesController.hpp"
 #include "Ui/Places/ResultViewsCnode.hpp"
 #include "Ui/Primary/PrimaryWindow.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
 
 namespace Main::Ui::Places {
 namespace {

@@ -23,7 +23,7 @@
 #include "Core/Places/SelectedPlacesCnode.hpp"
 #include "Support/FaultingCore.hpp"
 #include "Support/ScratchFolder.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::PlacesTesting {
 
@@ -36,7 +36,7 @@ class ItemsCore : public Main::Testing::FaultingInstance,
   std::shared_ptr<Core::PlacesCnode> places;
   std::shared_ptr<Core::SelectedPlacesCnode> selection;
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 

@@ -16,7 +16,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Support/FaultingCore.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Places/PlacesTestSupport.hpp"
 
 namespace Main::Ui::PlacesTesting {

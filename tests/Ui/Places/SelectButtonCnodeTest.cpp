@@ -58,7 +58,7 @@ class RunCore final : public Main::Testing::FaultingInstance {
   std::shared_ptr<TestCore> base = TestCore::Make();
   std::shared_ptr<RunBackuper> backuper = std::make_shared<RunBackuper>();
 
-  NodeCoreGetter Getter() {
+  CoreGetter Getter() {
     return [this] { return static_cast<Core::Instance*>(this); };
   }
 
@@ -395,7 +395,7 @@ TEST(PlacesToolbarNodes, SelectAndFilterOverTheRealCore) {
   App::Testing::PrivateHomeScope home;
   std::shared_ptr<Core::InstanceImp> core = Core::MakeInstance();
   ASSERT_FALSE(core->StartUp().has_value());
-  NodeCoreGetter const getter = [&core] { return static_cast<Core::Instance*>(core.get()); };
+  CoreGetter const getter = [&core] { return static_cast<Core::Instance*>(core.get()); };
   auto screen = std::make_shared<FakeScreen>();
   std::shared_ptr<FilterButtonCnode> const filter = FilterButtonCnodeImp::Make(screen, getter);
   std::shared_ptr<SelectButtonCnode> const select = SelectButtonCnodeImp::Make(screen, getter);

@@ -20,7 +20,6 @@
 #include "Ui/ExistingPlace/BackupsController.hpp"
 #include "Ui/ExistingPlace/ItemScreenLayoutTables.hpp"
 #include "Ui/ExistingPlace/SettingsController.hpp"
-#include "Ui/History/BackupRowView.hpp"
 #include "Ui/History/HistoryController.hpp"
 #include "Ui/History/SectionHeaderView.hpp"
 #include "Ui/KeySetup/KeyExportLayoutTables.hpp"
@@ -31,6 +30,7 @@
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Pruning/PruningController.hpp"
 #include "Ui/Settings/SettingsLayoutTables.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 #include "Ui/Toolbar/ToolbarCheckboxView.hpp"
 #include "Ui/Toolbar/ToolbarSplitPopUpView.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -85,7 +85,7 @@ LayoutTables PlacesRowLayoutTables() {
 // The New Item sheet as the Files screen makes it, before it is engaged.
 struct NoNewPlaceOwner : NewPlace::ControllerDelegate {
   void NewPlaceController_Close() override {}
-  void NewPlaceController_HandlePlaceAdded(long long) override {}
+  void NewPlaceController_HandlePlaceAdded(Core::PlaceId) override {}
 };
 
 LayoutTables NewPlaceLayoutTables() {

@@ -1,4 +1,4 @@
-#include "Ui/History/ExtractionProgressViewsCnode.hpp"
+#include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 
 #include <QTimer>
 
@@ -70,12 +70,12 @@ void SetTitleText(LabelView::Instance& label, Main::String const& text) {
 void SetExtractionRevealer(ExtractionRevealer revealer) { Revealer() = std::move(revealer); }
 
 std::shared_ptr<ExtractionProgressViewsCnode> ExtractionProgressViewsCnode::Create(
-    std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore) {
+    std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<ExtractionProgressViewsCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
 ExtractionProgressViewsCnodeImp::ExtractionProgressViewsCnodeImp(
-    std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore)
+    std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

@@ -1,4 +1,4 @@
-#include "Ui/NewPlace/DestinationFieldCnode.hpp"
+#include "Ui/Shared/DestinationFieldCnode.hpp"
 
 #include <utility>
 
@@ -83,12 +83,12 @@ std::optional<FileSystem::Path> MakePlaceDestinationPanelPathQ(std::optional<Fil
 }
 
 std::shared_ptr<PlaceDestinationCnode> PlaceDestinationCnodeImp::Make(
-    std::weak_ptr<PlaceDestinationCnodeDelegate> delegate, NodeCoreGetter getCore, PlacePathFieldHooks hooks) {
+    std::weak_ptr<PlaceDestinationCnodeDelegate> delegate, CoreGetter getCore, PlacePathFieldHooks hooks) {
   return MakeShared<PlaceDestinationCnodeImp>(std::move(delegate), std::move(getCore), std::move(hooks));
 }
 
 PlaceDestinationCnodeImp::PlaceDestinationCnodeImp(std::weak_ptr<PlaceDestinationCnodeDelegate> delegate,
-                                                   NodeCoreGetter getCore, PlacePathFieldHooks hooks)
+                                                   CoreGetter getCore, PlacePathFieldHooks hooks)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), hooks_(std::move(hooks)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

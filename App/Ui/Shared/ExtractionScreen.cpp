@@ -1,4 +1,4 @@
-#include "Ui/History/ExtractionScreen.hpp"
+#include "Ui/Shared/ExtractionScreen.hpp"
 
 #include <utility>
 
@@ -8,8 +8,7 @@
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
-#include "Ui/App/Instance.hpp"
-#include "Ui/Settings/SettingsController.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui::History {
 
@@ -19,8 +18,7 @@ void StartExtraction(Core::Instance& core, ExtractionRequest const& request) {
 }
 
 void ShowSecretKeyError(uint32_t kind, int64_t code) {
-  CHECK(App::TheInstance != nullptr);
-  App::TheInstance->ShowSecretKeyPreparationErrorAlert({kind, code});
+  ShowSecretKeyPreparationErrorAlert({kind, code});
 }
 
 void ChooseExtractionDestination(Core::Instance& core, Window* window,
@@ -41,9 +39,9 @@ void ChooseExtractionDestination(Core::Instance& core, Window* window,
 
 void ShowKeySetupForExtraction(std::shared_ptr<KeySetup::Driver>& driver,
                                std::weak_ptr<KeySetup::DriverDelegate> const& delegate,
-                               NodeCoreGetter const& getCore) {
+                               CoreGetter const& getCore) {
   if (driver == nullptr) {
-    driver = KeySetup::Driver::Create(delegate, Settings::MakeCoreAccessOfGetter(getCore));
+    driver = KeySetup::Driver::Create(delegate, MakeKeySetupCoreAccess(getCore));
   }
   driver->ShowKeySetupController();
 }

@@ -23,7 +23,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Toolbar/BigButtonView.hpp"
 
 namespace Main::Core::Extractor {
@@ -57,7 +57,7 @@ class ExtractionProgressViewsCnode : public Changeflow::NodeBase, public virtual
   // "CancelButton" through the delegate before it returns. An empty delegate
   // stops the program.
   static std::shared_ptr<ExtractionProgressViewsCnode> Create(
-      std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore = GetCoreOfTheApp());
+      std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate, CoreGetter getCore = GetCoreOfTheApp());
 
   // Follows the extractor and shows its current state.
   virtual void Engage() = 0;
@@ -79,7 +79,7 @@ class ExtractionProgressViewsCnodeImp final : public Initable,
                                               public virtual CustomButtonView::Delegate {
  public:
   ExtractionProgressViewsCnodeImp(std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate,
-                                  NodeCoreGetter getCore);
+                                  CoreGetter getCore);
 
   void PostInit() override;
 
@@ -113,7 +113,7 @@ class ExtractionProgressViewsCnodeImp final : public Initable,
   void ShowUnarchivingSubtitle();
 
   std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> title_;
   std::shared_ptr<ProgressBarView::Instance> bar_;
   std::shared_ptr<LabelView::Instance> subtitle_;

@@ -1,4 +1,4 @@
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Shared/BackupProgressViewsCnode.hpp"
 
 #include <utility>
 
@@ -7,7 +7,6 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Font.hpp"
-#include "Ui/App/Instance.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {
@@ -24,26 +23,13 @@ void SetTitleText(LabelView::Instance& label, Main::String const& text) {
 
 }  // namespace
 
-NodeCoreGetter GetCoreOfTheApp() {
-  return [] {
-    CHECK(App::TheInstance != nullptr);
-    return App::TheInstance->GetCore();
-  };
-}
-
-Core::Instance* RequireCore(NodeCoreGetter const& getCore) {
-  Core::Instance* const core = getCore();
-  CHECK(core != nullptr);
-  return core;
-}
-
 std::shared_ptr<BackupProgressViewsCnode> BackupProgressViewsCnodeImp::Make(
-    std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore) {
+    std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<BackupProgressViewsCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
 BackupProgressViewsCnodeImp::BackupProgressViewsCnodeImp(std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate,
-                                                         NodeCoreGetter getCore)
+                                                         CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

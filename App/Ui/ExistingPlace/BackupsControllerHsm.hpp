@@ -16,7 +16,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "Core/Extractor/Error.hpp"
 #include "Core/Model/Place.hpp"
-#include "Ui/History/ExtractionHsm.hpp"
+#include "Ui/Shared/ExtractionHsm.hpp"
 
 namespace Main::Ui::ExistingPlace {
 

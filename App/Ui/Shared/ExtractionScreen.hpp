@@ -13,8 +13,8 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Extractor/Error.hpp"
 #include "Core/Model/Place.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 #include "Ui/KeySetup/Driver.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
 
 namespace Main::Core {
 class Instance;
@@ -28,7 +28,7 @@ namespace Main::Ui::History {
 
 // An extraction the machine has taken, kept until it starts.
 struct ExtractionRequest {
-  std::optional<int64_t> placeId;  // none: a backup opened from outside
+  std::optional<Core::PlaceId> placeId;  // none: a backup opened from outside
   Core::BackupKind kind = Core::BackupKind::Encrypted;
   std::optional<FileSystem::Path> backup;
   std::optional<FileSystem::Path> destination;
@@ -51,7 +51,7 @@ void ChooseExtractionDestination(Core::Instance& core, Window* window,
 // the driver is made on first use and kept in `driver`.
 void ShowKeySetupForExtraction(std::shared_ptr<KeySetup::Driver>& driver,
                                std::weak_ptr<KeySetup::DriverDelegate> const& delegate,
-                               NodeCoreGetter const& getCore);
+                               CoreGetter const& getCore);
 
 // Every engaged screen hears of a failed extraction; the first to handle it
 // shows the alert, the others nothing.

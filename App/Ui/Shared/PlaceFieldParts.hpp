@@ -17,7 +17,7 @@
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui {
 
@@ -45,12 +45,12 @@ struct PlacePathFieldHooks {
 PlacePathFieldHooks MakeDefaultPlacePathFieldHooks();
 
 // The field follows every signal of the items node (".Any"), or stops.
-void ListenToPlacesCnode(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field);
-void StopListeningToPlacesCnode(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field);
+void ListenToPlacesCnode(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field);
+void StopListeningToPlacesCnode(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field);
 
 // Whether a signal the field heard asks it to refresh: not for its own
 // changes. Anything but the items node's ".Any" stops the program.
-bool IsPlacesCnodeChangeToShow(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field,
+bool IsPlacesCnodeChangeToShow(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field,
                                Changeflow::Context& context, std::shared_ptr<Changeflow::NodeBase> const& source,
                                Main::String const& matchedKey);
 

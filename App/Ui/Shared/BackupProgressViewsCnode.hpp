@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "CommonCpp/Changeflow/NodeBase.hpp"
@@ -16,6 +15,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/View/View.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Core {
 class Instance;
@@ -25,15 +25,6 @@ class Cnode;
 }
 
 namespace Main::Ui {
-
-// How a screen's node reaches the core: the application's core unless a test
-// gives its own.
-using NodeCoreGetter = std::function<Core::Instance*()>;
-// The core of Main::Ui::App::TheInstance, looked up at each call (none set
-// stops the program).
-NodeCoreGetter GetCoreOfTheApp();
-// The getter's core; none stops the program.
-Core::Instance* RequireCore(NodeCoreGetter const& getCore);
 
 class BackupProgressViewsCnodeDelegate : public virtual Interface {
  public:
@@ -60,9 +51,9 @@ class BackupProgressViewsCnodeImp final : public Initable, public virtual Backup
   // empty delegate, or one gone while the views are handed over, stops the
   // program.
   static std::shared_ptr<BackupProgressViewsCnode> Make(std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate,
-                                                        NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                        CoreGetter getCore = GetCoreOfTheApp());
 
-  BackupProgressViewsCnodeImp(std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate, NodeCoreGetter getCore);
+  BackupProgressViewsCnodeImp(std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -89,7 +80,7 @@ class BackupProgressViewsCnodeImp final : public Initable, public virtual Backup
   void ShowArchivingSubtitle();
 
   std::weak_ptr<BackupProgressViewsCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> title_;
   std::shared_ptr<ProgressBarView::Instance> bar_;
   std::shared_ptr<LabelView::Instance> subtitle_;

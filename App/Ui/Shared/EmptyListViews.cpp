@@ -1,4 +1,4 @@
-#include "Ui/History/EmptyListViews.hpp"
+#include "Ui/Shared/EmptyListViews.hpp"
 
 #include <optional>
 

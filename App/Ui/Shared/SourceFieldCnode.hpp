@@ -21,8 +21,8 @@
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui {
 
@@ -79,10 +79,10 @@ class PlaceSourceCnodeImp final : public Initable,
   // delegate before it returns. An empty delegate, or one gone when it is
   // needed, stops the program.
   static std::shared_ptr<PlaceSourceCnode> Make(std::weak_ptr<PlaceSourceCnodeDelegate> delegate,
-                                                NodeCoreGetter getCore = GetCoreOfTheApp(),
+                                                CoreGetter getCore = GetCoreOfTheApp(),
                                                 PlacePathFieldHooks hooks = MakeDefaultPlacePathFieldHooks());
 
-  PlaceSourceCnodeImp(std::weak_ptr<PlaceSourceCnodeDelegate> delegate, NodeCoreGetter getCore,
+  PlaceSourceCnodeImp(std::weak_ptr<PlaceSourceCnodeDelegate> delegate, CoreGetter getCore,
                       PlacePathFieldHooks hooks);
 
   void PostInit() override;
@@ -116,7 +116,7 @@ class PlaceSourceCnodeImp final : public Initable,
   void RevealSource();
 
   std::weak_ptr<PlaceSourceCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   PlacePathFieldHooks hooks_;
   PlacePathFieldViews views_;
   std::optional<PlaceSourceWarning> warning_;

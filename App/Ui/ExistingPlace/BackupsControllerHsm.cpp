@@ -1,10 +1,10 @@
-#include "Ui/History/BackupsControllerHsm.hpp"
+#include "Ui/ExistingPlace/BackupsControllerHsm.hpp"
 
 #include <memory>
 #include <utility>
 
 #include "CommonCpp/Hsm/Record.hpp"
-#include "Ui/History/ExtractionHsm.hpp"
+#include "Ui/Shared/ExtractionHsm.hpp"
 
 namespace Main::Ui::ExistingPlace {
 namespace {

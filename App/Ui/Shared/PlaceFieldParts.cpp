@@ -1,4 +1,4 @@
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 #include <utility>
 
@@ -42,19 +42,19 @@ PlacePathFieldHooks MakeDefaultPlacePathFieldHooks() {
   return hooks;
 }
 
-void ListenToPlacesCnode(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field) {
+void ListenToPlacesCnode(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field) {
   Core::Instance* const core = getCore();
   CHECK(core != nullptr);
   core->GetPlacesCnode()->AddListener(field, Changeflow::AnySignalName());
 }
 
-void StopListeningToPlacesCnode(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field) {
+void StopListeningToPlacesCnode(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field) {
   Core::Instance* const core = getCore();
   CHECK(core != nullptr);
   core->GetPlacesCnode()->RemoveListener(field);
 }
 
-bool IsPlacesCnodeChangeToShow(NodeCoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field,
+bool IsPlacesCnodeChangeToShow(CoreGetter const& getCore, std::shared_ptr<Changeflow::NodeBase> const& field,
                                Changeflow::Context& context, std::shared_ptr<Changeflow::NodeBase> const& source,
                                Main::String const& matchedKey) {
   if (context.GetOrigin() == field) {

@@ -18,8 +18,8 @@
 #include "Toolkit/Controls/SystemButtonView.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui {
 
@@ -88,10 +88,10 @@ class PlaceDestinationCnodeImp final : public Initable,
   // before it returns. An empty delegate, or one gone when it is needed,
   // stops the program.
   static std::shared_ptr<PlaceDestinationCnode> Make(std::weak_ptr<PlaceDestinationCnodeDelegate> delegate,
-                                                     NodeCoreGetter getCore = GetCoreOfTheApp(),
+                                                     CoreGetter getCore = GetCoreOfTheApp(),
                                                      PlacePathFieldHooks hooks = MakeDefaultPlacePathFieldHooks());
 
-  PlaceDestinationCnodeImp(std::weak_ptr<PlaceDestinationCnodeDelegate> delegate, NodeCoreGetter getCore,
+  PlaceDestinationCnodeImp(std::weak_ptr<PlaceDestinationCnodeDelegate> delegate, CoreGetter getCore,
                            PlacePathFieldHooks hooks);
 
   void PostInit() override;
@@ -128,7 +128,7 @@ class PlaceDestinationCnodeImp final : public Initable,
   void RevealDestination();
 
   std::weak_ptr<PlaceDestinationCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   PlacePathFieldHooks hooks_;
   PlacePathFieldViews views_;
   std::optional<PlaceDestinationWarning> warning_;

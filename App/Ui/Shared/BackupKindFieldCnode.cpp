@@ -1,21 +1,21 @@
-#include "Ui/NewPlace/BackupKindFieldCnode.hpp"
+#include "Ui/Shared/BackupKindFieldCnode.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
-#include "Ui/NewPlace/PlaceFieldParts.hpp"
+#include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui {
 
 std::shared_ptr<PlaceBackupKindCnode> PlaceBackupKindCnodeImp::Make(
-    std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate, NodeCoreGetter getCore) {
+    std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate, CoreGetter getCore) {
   return MakeShared<PlaceBackupKindCnodeImp>(std::move(delegate), std::move(getCore));
 }
 
 PlaceBackupKindCnodeImp::PlaceBackupKindCnodeImp(std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate,
-                                                 NodeCoreGetter getCore)
+                                                 CoreGetter getCore)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)) {
   CHECK(!delegate_.expired());
   CHECK(getCore_ != nullptr);

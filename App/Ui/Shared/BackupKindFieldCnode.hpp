@@ -14,7 +14,7 @@
 #include "Toolkit/Controls/DropdownView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/View/View.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"  // NodeCoreGetter, GetCoreOfTheApp
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui {
 
@@ -43,9 +43,9 @@ class PlaceBackupKindCnodeImp final : public Initable,
   // returns. An empty delegate, or one gone when it is needed, stops the
   // program.
   static std::shared_ptr<PlaceBackupKindCnode> Make(std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate,
-                                                    NodeCoreGetter getCore = GetCoreOfTheApp());
+                                                    CoreGetter getCore = GetCoreOfTheApp());
 
-  PlaceBackupKindCnodeImp(std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate, NodeCoreGetter getCore);
+  PlaceBackupKindCnodeImp(std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate, CoreGetter getCore);
 
   void PostInit() override;
 
@@ -67,7 +67,7 @@ class PlaceBackupKindCnodeImp final : public Initable,
   void Refresh();
 
   std::weak_ptr<PlaceBackupKindCnodeDelegate> delegate_;
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::shared_ptr<LabelView::Instance> label_;
   std::shared_ptr<DropdownView::Instance> popUp_;
 };

@@ -1,4 +1,4 @@
-#include "Ui/History/ExtractionHsm.hpp"
+#include "Ui/Shared/ExtractionHsm.hpp"
 
 #include <memory>
 #include <utility>

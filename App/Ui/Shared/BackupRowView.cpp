@@ -1,4 +1,4 @@
-#include "Ui/History/BackupRowView.hpp"
+#include "Ui/Shared/BackupRowView.hpp"
 
 #include <string>
 #include <utility>
@@ -101,7 +101,7 @@ void BackupRowViewBase::HandleStateChanged() {
   SetBgColorQ(IsHovered() ? Theme::ListRowBgColor() : Theme::ListBgColor());
 }
 
-void BackupRowViewBase::ShowBackup(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress) {
+void BackupRowViewBase::ShowBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress) {
   placeId_ = placeId;
   item_ = item;
 
@@ -142,11 +142,11 @@ void BackupRowViewBase::HandleCustomButtonViewPress(CustomButtonView::Instance* 
 
 namespace Main::Ui::History {
 
-std::shared_ptr<View> DefaultRowViewImp::Make(NodeCoreGetter getCore) {
+std::shared_ptr<View> DefaultRowViewImp::Make(CoreGetter getCore) {
   return MakeShared<DefaultRowViewImp>(std::move(getCore));
 }
 
-DefaultRowViewImp::DefaultRowViewImp(NodeCoreGetter getCore)
+DefaultRowViewImp::DefaultRowViewImp(CoreGetter getCore)
     : BackupRowViewBase(Main::String("MainLabel")), getCore_(std::move(getCore)) {
   CHECK(getCore_ != nullptr);
 }
@@ -157,14 +157,14 @@ void DefaultRowViewImp::HandleLayout(double pixelsPerPoint) {
   FrameSubviews(this, resource, pixelsPerPoint);
 }
 
-void DefaultRowViewImp::Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+void DefaultRowViewImp::Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                                   std::shared_ptr<DefaultRowViewDelegate> const& delegate) {
   CHECK(delegate != nullptr);
   delegate_ = delegate;
   ShowBackup(placeId, item, inProgress);
 }
 
-Main::String DefaultRowViewImp::MakeMainText(long long placeId, Core::Monitor::BackupItem const& item) {
+Main::String DefaultRowViewImp::MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) {
   Core::Instance* const core = RequireCore(getCore_);
   Core::Place const& place = core->GetPlacesCnode()->GetPlace(placeId);
   std::string text = place.title.GetStdString();
@@ -196,14 +196,14 @@ void BackupRowViewImp::HandleLayout(double pixelsPerPoint) {
   FrameSubviews(this, resource, pixelsPerPoint);
 }
 
-void BackupRowViewImp::Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+void BackupRowViewImp::Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                                  std::shared_ptr<BackupRowViewDelegate> const& delegate) {
   CHECK(delegate != nullptr);
   delegate_ = delegate;
   ShowBackup(placeId, item, inProgress);
 }
 
-Main::String BackupRowViewImp::MakeMainText(long long /*placeId*/, Core::Monitor::BackupItem const& item) {
+Main::String BackupRowViewImp::MakeMainText(Core::PlaceId /*placeId*/, Core::Monitor::BackupItem const& item) {
   return Core::FormatDateTimeListText(
       Core::BackupDateTime{item.year, item.month, item.day, item.hour, item.minute});
 }

@@ -1,4 +1,4 @@
-#include "Ui/NewPlace/SourceFieldCnode.hpp"
+#include "Ui/Shared/SourceFieldCnode.hpp"
 
 #include <utility>
 
@@ -63,11 +63,11 @@ std::optional<FileSystem::Path> MakePlaceSourcePanelPathQ(std::optional<FileSyst
 }
 
 std::shared_ptr<PlaceSourceCnode> PlaceSourceCnodeImp::Make(std::weak_ptr<PlaceSourceCnodeDelegate> delegate,
-                                                            NodeCoreGetter getCore, PlacePathFieldHooks hooks) {
+                                                            CoreGetter getCore, PlacePathFieldHooks hooks) {
   return MakeShared<PlaceSourceCnodeImp>(std::move(delegate), std::move(getCore), std::move(hooks));
 }
 
-PlaceSourceCnodeImp::PlaceSourceCnodeImp(std::weak_ptr<PlaceSourceCnodeDelegate> delegate, NodeCoreGetter getCore,
+PlaceSourceCnodeImp::PlaceSourceCnodeImp(std::weak_ptr<PlaceSourceCnodeDelegate> delegate, CoreGetter getCore,
                                          PlacePathFieldHooks hooks)
     : delegate_(std::move(delegate)), getCore_(std::move(getCore)), hooks_(std::move(hooks)) {
   CHECK(!delegate_.expired());

@@ -10,17 +10,20 @@
 // points high). Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Model/Place.hpp"
 #include "Core/Monitor/Scanner.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/List/RowView.hpp"
-#include "Ui/Places/BackupProgressViewsCnode.hpp"
+#include "Ui/Access/CoreAccess.hpp"
 
 namespace Main::Ui {
 
@@ -41,7 +44,7 @@ class BackupRowViewBase : public List::RowViewImp,
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;
 
   // For the program's checks of what the row shows.
-  long long GetPlaceId() const { return placeId_; }
+  Core::PlaceId GetPlaceId() const { return placeId_; }
   Core::Monitor::BackupItem const& GetBackupItem() const { return item_; }
   ImageView::Instance* GetKindImage() const { return kindImage_.get(); }
   LabelView::Instance* GetTextLabel() const { return textLabel_.get(); }
@@ -54,8 +57,8 @@ class BackupRowViewBase : public List::RowViewImp,
 
   // Sets everything the row shows; the text comes from the row kind's
   // MakeMainText. A kind other than Encrypted and Zip stops the program.
-  void ShowBackup(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress);
-  virtual Main::String MakeMainText(long long placeId, Core::Monitor::BackupItem const& item) = 0;
+  void ShowBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress);
+  virtual Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) = 0;
   virtual void HandleExtractPressed() = 0;
   virtual void HandleShowPressed() = 0;
 
@@ -69,7 +72,7 @@ class BackupRowViewBase : public List::RowViewImp,
   std::shared_ptr<LabelView::Instance> sizeLabel_;
   std::shared_ptr<CustomButtonView::Instance> extractButton_;
   std::shared_ptr<CustomButtonView::Instance> showButton_;
-  long long placeId_ = 0;
+  Core::PlaceId placeId_ = 0;
   Core::Monitor::BackupItem item_;
 };
 
@@ -86,36 +89,39 @@ namespace Main::Ui::History {
 class DefaultRowViewDelegate : public virtual Interface {
  public:
   virtual void HistoryDefaultRowView_ShowBackup(Core::Monitor::BackupItem const& item) = 0;
-  virtual void HistoryDefaultRowView_ExtractBackup(long long placeId, Core::Monitor::BackupItem const& item) = 0;
+  virtual void HistoryDefaultRowView_ExtractBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) = 0;
 };
 
 class DefaultRowView : public virtual List::RowView {
  public:
   // Shows the backup of the item; an empty delegate, or an item the items
   // node does not hold, stops the program.
-  virtual void Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+  virtual void Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                          std::shared_ptr<DefaultRowViewDelegate> const& delegate) = 0;
 };
+
+// How "Show" reveals a backup file (the file manager by default).
+using PathRevealer = std::function<void(FileSystem::Path const& path)>;
 
 // "MainLabel": the item's title, ", ", the time of day.
 class DefaultRowViewImp final : public BackupRowViewBase, public virtual DefaultRowView {
  public:
   // A row that reads the items through getCore (the application's by default).
-  static std::shared_ptr<View> Make(NodeCoreGetter getCore = GetCoreOfTheApp());
+  static std::shared_ptr<View> Make(CoreGetter getCore = GetCoreOfTheApp());
 
-  explicit DefaultRowViewImp(NodeCoreGetter getCore);
+  explicit DefaultRowViewImp(CoreGetter getCore);
 
   void HandleLayout(double pixelsPerPoint) override;
-  void Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+  void Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                  std::shared_ptr<DefaultRowViewDelegate> const& delegate) override;
 
  protected:
-  Main::String MakeMainText(long long placeId, Core::Monitor::BackupItem const& item) override;
+  Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
   void HandleExtractPressed() override;
   void HandleShowPressed() override;
 
  private:
-  NodeCoreGetter getCore_;
+  CoreGetter getCore_;
   std::weak_ptr<DefaultRowViewDelegate> delegate_;
 };
 
@@ -132,7 +138,7 @@ class BackupRowViewDelegate : public virtual Interface {
 class BackupRowView : public virtual List::RowView {
  public:
   // Shows the backup; an empty delegate stops the program.
-  virtual void Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+  virtual void Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                          std::shared_ptr<BackupRowViewDelegate> const& delegate) = 0;
 };
 
@@ -144,11 +150,11 @@ class BackupRowViewImp final : public BackupRowViewBase, public virtual BackupRo
   BackupRowViewImp();
 
   void HandleLayout(double pixelsPerPoint) override;
-  void Configure(long long placeId, Core::Monitor::BackupItem const& item, bool inProgress,
+  void Configure(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress,
                  std::shared_ptr<BackupRowViewDelegate> const& delegate) override;
 
  protected:
-  Main::String MakeMainText(long long placeId, Core::Monitor::BackupItem const& item) override;
+  Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
   void HandleExtractPressed() override;
   void HandleShowPressed() override;
 
