@@ -151,7 +151,8 @@ Run Failed(std::vector<int64_t> const& ids) {
   run.succeeded = 1;
   run.singleId = ids[1];
   run.statuses = {{ids[0], Backuper::PlaceStatus::Succeeded}, {ids[1], Backuper::PlaceStatus::Failed}};
-  run.errors = {{ids[1], Backuper::Error{4, Main::FileSystem::MakePath(std::string("/home/user/Photos"))}}};
+  run.errors = {{ids[1], Backuper::Error{Backuper::ErrorKind::SourceNotReadable,
+                                                   Main::FileSystem::MakePath(std::string("/home/user/Photos"))}}};
   return run;
 }
 

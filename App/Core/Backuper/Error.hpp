@@ -7,15 +7,27 @@
 
 namespace Main::Core::Backuper {
 
-// kind: 0 bad file kind of the source, 1 no file name in the source, 2 the
-// source is a loop, 3 the source is not absolute, 4 the source cannot be read,
-// 5 tilde expansion of the source failed, 6 the destination file exists, 7 the
-// destination is not absolute, 8 tilde expansion of the destination failed,
-// 9 the destination is inside the source, 10 a folder cannot be created, 11 a
-// file cannot be deleted, 12 a file of a bad kind, 13 a file cannot be read,
-// 14 a file cannot be written.
+// The numbers are those the texts and logs of a run have always shown.
+enum class ErrorKind : uint32_t {
+  BadSourceFileKind = 0,        // the source is neither a file nor a folder
+  NoSourceName = 1,             // no file name in the source
+  SourceIsLoop = 2,             // the source is a loop of links
+  SourceNotAbsolute = 3,
+  SourceNotReadable = 4,
+  SourceTildeFailed = 5,        // tilde expansion of the source failed
+  DestinationFileExists = 6,
+  DestinationNotAbsolute = 7,
+  DestinationTildeFailed = 8,   // tilde expansion of the destination failed
+  DestinationInsideSource = 9,
+  DirectoryNotCreated = 10,
+  FileNotDeleted = 11,
+  BadKindOfFile = 12,           // a file of a kind that cannot be backed up
+  FileNotRead = 13,
+  FileNotWritten = 14,
+};
+
 struct Error {
-  uint32_t kind = 0;
+  ErrorKind kind = ErrorKind::BadSourceFileKind;
   FileSystem::Path path;
 };
 

@@ -32,28 +32,90 @@ using FileSystem::Path;
 
 constexpr double kReportInterval = 0.2;
 
-enum ErrorKind : uint32_t {
-  BadSourceFileKind = 0,
-  NoSourceName = 1,
-  SourceIsLoop = 2,
-  SourceNotAbsolute = 3,
-  SourceNotReadable = 4,
-  SourceTildeFailed = 5,
-  DestinationFileExists = 6,
-  DestinationNotAbsolute = 7,
-  DestinationTildeFailed = 8,
-  DestinationInsideSource = 9,
-  DirectoryNotCreated = 10,
-  FileNotDeleted = 11,
-  BadKindOfFile = 12,
-  FileNotRead = 13,
-  FileNotWritten = 14,
-};
-
-PreparedPlace Failed(uint32_t kind, Path path) {
+PreparedPlace Failed(ErrorKind kind, Path path) {
   PreparedPlace result;
   result.error = Error{kind, std::move(path)};
   return result;
+}
+
+// The findings of the path checks, each a number of its own enumeration, as
+// the run reports them.
+ErrorKind KindOfSourceIssue(uint32_t issue) {
+  switch (static_cast<SourcePathIssueKind>(issue)) {
+    case SourcePathIssueKind::NoName:
+      return ErrorKind::NoSourceName;
+    case SourcePathIssueKind::NotAbsolute:
+      return ErrorKind::SourceNotAbsolute;
+    case SourcePathIssueKind::TildeExpansionFailed:
+      return ErrorKind::SourceTildeFailed;
+  }
+  CHECK(false);
+  return ErrorKind::NoSourceName;
+}
+
+ErrorKind KindOfSourceProblem(uint32_t problem) {
+  switch (static_cast<GenericArchiving::OutputPathProblem::Kind>(problem)) {
+    case GenericArchiving::OutputPathProblem::NotFileOrDirectory:
+      return ErrorKind::BadSourceFileKind;
+    case GenericArchiving::OutputPathProblem::TooManyPasses:
+      return ErrorKind::SourceIsLoop;
+    case GenericArchiving::OutputPathProblem::Unresolvable:
+      return ErrorKind::SourceNotReadable;
+  }
+  CHECK(false);
+  return ErrorKind::SourceNotReadable;
+}
+
+ErrorKind KindOfDestinationIssue(uint32_t issue) {
+  switch (static_cast<DestinationPathIssueKind>(issue)) {
+    case DestinationPathIssueKind::NotAbsolute:
+      return ErrorKind::DestinationNotAbsolute;
+    case DestinationPathIssueKind::TildeExpansionFailed:
+      return ErrorKind::DestinationTildeFailed;
+    case DestinationPathIssueKind::InsideSource:
+      return ErrorKind::DestinationInsideSource;
+  }
+  CHECK(false);
+  return ErrorKind::DestinationNotAbsolute;
+}
+
+// The writers' failures as the run reports them; a number outside a writer's
+// kinds counts as a failure to write the backup.
+ErrorKind KindOfZipError(Zip::TreeArchiver::ErrorKind kind) {
+  using ZipKind = Zip::TreeArchiver::ErrorKind;
+  switch (kind) {
+    case ZipKind::CreateFolderFailed:
+      return ErrorKind::DirectoryNotCreated;
+    case ZipKind::RemoveItemFailed:
+      return ErrorKind::FileNotDeleted;
+    case ZipKind::PackExtendedAttributesFailed:
+    case ZipKind::ReadFailed:
+      return ErrorKind::FileNotRead;
+    case ZipKind::UnsupportedInput:
+      return ErrorKind::BadKindOfFile;
+    case ZipKind::WriteFailed:
+      return ErrorKind::FileNotWritten;
+  }
+  return ErrorKind::FileNotWritten;
+}
+
+ErrorKind KindOfEncryptorError(Cryptor::Encryptor::ErrorKind kind) {
+  using EncryptorKind = Cryptor::Encryptor::ErrorKind;
+  switch (kind) {
+    case EncryptorKind::CouldNotCreateDirectory:
+      return ErrorKind::DirectoryNotCreated;
+    case EncryptorKind::CouldNotDeleteFile:
+      return ErrorKind::FileNotDeleted;
+    case EncryptorKind::BadKindOfFile:
+      return ErrorKind::BadKindOfFile;
+    case EncryptorKind::ExtendedAttributesError:
+    case EncryptorKind::CouldNotReadFile:
+    case EncryptorKind::UnixAttributesError:
+      return ErrorKind::FileNotRead;
+    case EncryptorKind::CouldNotWriteFile:
+      return ErrorKind::FileNotWritten;
+  }
+  return ErrorKind::FileNotWritten;
 }
 
 Main::String ConcatToString(Main::String const& a, Path const& b) {
@@ -118,10 +180,10 @@ void SyncFolder(Path const& path) {
   }
 }
 
-// Removes the job's own temporary file; kind 11 when it exists and stays.
+// Removes the job's own temporary file; FileNotDeleted when it exists and stays.
 std::optional<Error> RemoveTemporaryFile(Path const& path) {
   if (FileSystem::Exists(path) && !FileSystem::RemoveItem(path)) {
-    return Error{FileNotDeleted, path};
+    return Error{ErrorKind::FileNotDeleted, path};
   }
   return std::nullopt;
 }
@@ -151,10 +213,7 @@ RoadResult ZipArchive(Path const& source, FileKind kind, Path const& name, long 
   Zip::TreeArchiver::Result const archived = Zip::TreeArchiver::Archive(
       source, kind, name, backupFile, Zip::TreeArchiver::ExtendedAttributesPolicy::StoreAsAppleDouble, progress);
   if (archived.error) {
-    static constexpr uint32_t kKinds[] = {DirectoryNotCreated, FileNotDeleted, FileNotRead,
-                                          BadKindOfFile,       FileNotRead,    FileNotWritten};
-    auto const code = static_cast<uint32_t>(archived.error->kind);
-    result.error = Error{code < 6 ? kKinds[code] : FileNotWritten, archived.error->path};
+    result.error = Error{KindOfZipError(archived.error->kind), archived.error->path};
   } else if (archived.canceled) {
     result.stopped = true;
   }
@@ -203,11 +262,8 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
       result.stopped = true;
     }
   } else if (encrypted.code == Cryptor::Encryptor::Code::Failed) {
-    static constexpr uint32_t kKinds[] = {DirectoryNotCreated, FileNotDeleted, BadKindOfFile, FileNotRead,
-                                          FileNotRead,         FileNotRead,    FileNotWritten};
     CHECK(encrypted.error.has_value() && encrypted.error->path.has_value());
-    auto const code = static_cast<uint32_t>(encrypted.error->kind);
-    result.error = Error{code < 7 ? kKinds[code] : FileNotWritten, *encrypted.error->path};
+    result.error = Error{KindOfEncryptorError(encrypted.error->kind), *encrypted.error->path};
   } else {
     result.stopped = true;
   }
@@ -258,27 +314,21 @@ PreparedPlace PreparePlace(Place const& place) {
   // 1. The source as written.
   PlacePathAnalysis const analysis = AnalyzePlacePath(*place.source);
   if (analysis.issue) {
-    static constexpr uint32_t kKinds[] = {NoSourceName, SourceNotAbsolute, SourceTildeFailed};
-    CHECK(analysis.issue->kind < 3);
-    return Failed(kKinds[analysis.issue->kind], analysis.issue->path);
+    return Failed(KindOfSourceIssue(analysis.issue->kind), analysis.issue->path);
   }
   CHECK(analysis.path && analysis.name);
 
   // 2. The source on disk.
   GenericArchiving::OutputDestination const chosen = GenericArchiving::ChooseOutputPathQ(*analysis.path, analysis.name);
   if (chosen.problem) {
-    static constexpr uint32_t kKinds[] = {BadSourceFileKind, SourceIsLoop, SourceNotReadable};
-    CHECK(chosen.problem->kind < 3);
-    return Failed(kKinds[chosen.problem->kind], chosen.problem->path);
+    return Failed(KindOfSourceProblem(chosen.problem->kind), chosen.problem->path);
   }
   CHECK(chosen.resolvedPath && chosen.name);
 
   // 3. The destination as written.
   PlacePathsCheck const destination = CheckPlacePaths(*place.destination, place.source);
   if (destination.issue) {
-    static constexpr uint32_t kKinds[] = {DestinationNotAbsolute, DestinationTildeFailed, DestinationInsideSource};
-    CHECK(destination.issue->kind < 3);
-    return Failed(kKinds[destination.issue->kind], destination.issue->path);
+    return Failed(KindOfDestinationIssue(destination.issue->kind), destination.issue->path);
   }
   CHECK(destination.destination);
   Path const& folder = *destination.destination;
@@ -289,14 +339,14 @@ PreparedPlace PreparePlace(Place const& place) {
   GenericArchiving::NonExistingPath const free =
       GenericArchiving::MakeNonExistingPathQ(GenericArchiving::ExistingFileNamePolicy::AddHyphenNumber, prefix, name);
   if (free.taken || !free.name) {
-    return Failed(DestinationFileExists, FileSystem::MakePath(ConcatToString(prefix, name)));
+    return Failed(ErrorKind::DestinationFileExists, FileSystem::MakePath(ConcatToString(prefix, name)));
   }
   Path const backupFilePath = FileSystem::AppendPathComponent(folder, *free.name);
 
   // 5. The folder, with its missing parents.
   FileSystem::CreateDirectory(folder, true);
   if (!FileSystem::Exists(folder, FileKind::Directory)) {
-    return Failed(DirectoryNotCreated, folder);
+    return Failed(ErrorKind::DirectoryNotCreated, folder);
   }
 
   // 6. The destination must not lie in the source once links are followed.
@@ -306,14 +356,14 @@ PreparedPlace PreparePlace(Place const& place) {
   if (resolvedSource.path && resolvedFolder.path) {
     if (*resolvedSource.path == *resolvedFolder.path ||
         FileSystem::IsInsidePathQ(*resolvedSource.path, *resolvedFolder.path) == std::optional<bool>(true)) {
-      return Failed(DestinationInsideSource, *resolvedFolder.path);
+      return Failed(ErrorKind::DestinationInsideSource, *resolvedFolder.path);
     }
   }
 
   // 7. A name the folder cannot take fails now rather than after the whole
   // archive has been written.
   if (static_cast<size_t>(free.name->GetSize()) > GetFileNameLimit(folder)) {
-    return Failed(FileNotWritten, backupFilePath);
+    return Failed(ErrorKind::FileNotWritten, backupFilePath);
   }
 
   PreparedPlace result;
@@ -370,7 +420,7 @@ SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<I
     }
     if (issue.kind == GenericArchiving::InputMeasurer::Issue::Error) {
       CHECK(issue.errorPath);
-      uint32_t const kind = issue.errorCode == 0 ? BadKindOfFile : FileNotRead;
+      ErrorKind const kind = issue.errorCode == 0 ? ErrorKind::BadKindOfFile : ErrorKind::FileNotRead;
       result.error = Error{kind, *issue.errorPath};
       return result;
     }
@@ -409,7 +459,7 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
   std::optional<Path> const temporary = CreateTemporaryBackupFileQ(*prepared.backupFilePath, sourceName, nameLimit,
                                                                    /*create=*/kind == BackupKind::Zip, guard);
   if (!temporary) {
-    outcome.error = Error{FileNotWritten, *prepared.backupFilePath};
+    outcome.error = Error{ErrorKind::FileNotWritten, *prepared.backupFilePath};
     return outcome;
   }
   outcome.temporaryFilePath = temporary;
@@ -422,13 +472,13 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
 
   if (!road.error && !road.stopped) {
     if (!SyncFile(*temporary)) {
-      outcome.error = Error{FileNotWritten, *temporary};
+      outcome.error = Error{ErrorKind::FileNotWritten, *temporary};
     } else if (std::optional<Path> const named = CommitBackupFileQ(*temporary, *prepared.backupFilePath)) {
       outcome.backupFilePath = named;
       outcome.temporaryFilePath.reset();
       return outcome;
     } else {
-      outcome.error = Error{FileNotWritten, *prepared.backupFilePath};
+      outcome.error = Error{ErrorKind::FileNotWritten, *prepared.backupFilePath};
     }
   } else {
     outcome.error = road.error;

@@ -36,7 +36,7 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
 
 // Main thread: removes what a stopped archiving may have left (its temporary
 // file), never the dated file of the preparation, which another program may
-// have made meanwhile. Kind 11 when the file exists and cannot be removed.
+// have made meanwhile. FileNotDeleted when the file exists and cannot be removed.
 std::optional<Error> RemoveBackupFileIfPresent(PreparedPlace const& prepared, ArchivingOutcome const& outcome);
 
 // Worker side of the progress reports: blocks until the main thread has

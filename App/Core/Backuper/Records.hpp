@@ -48,13 +48,13 @@ struct PreparedPlace {
 };
 
 struct SourceMeasurement {
-  std::optional<Error> error;  // kinds 12 and 13
+  std::optional<Error> error;  // BadKindOfFile or FileNotRead
   bool stopped = false;
-  int64_t totalBytes = 0;      // 0 with an error or a stop
+  int64_t totalBytes = 0;  // 0 with an error or a stop
 };
 
 struct ArchivingOutcome {
-  std::optional<Error> error;  // kinds 10 to 14
+  std::optional<Error> error;  // DirectoryNotCreated to FileNotWritten
   bool stopped = false;
   // The file the complete backup was given: the prepared backup file path, or
   // the next free "-N" name when a file of that name appeared while the

@@ -7,16 +7,33 @@
 
 namespace Main::Core::Extractor {
 
-// kind 0-20: 0 folder not created, 1 symbolic link not created, 2 dangerous
-// subpath, 3 file not deleted, 4 unexpected extended-attributes subpath,
-// 5 suspicious extended-attributes target, 6 extended-attributes error, 7 file
-// already exists, 8 additional Mac attributes error, 9 extended Mac attributes
-// error, 10 file not read, 11 subpath not read, 12 bad subpath, 13 subpath of a
-// bad file kind, 14 suspicious subpath, 15 encrypted-stream error (typically a
-// wrong secret key), 16 plaintext stream error, 17 Unix attributes error,
-// 18 symbolic link error, 19 unsupported archive version, 20 file not written.
+// The numbers are those the texts and logs of an extraction have always shown.
+enum class ErrorKind : uint32_t {
+  DirectoryNotCreated = 0,
+  SymbolicLinkNotCreated = 1,
+  DangerousSubpath = 2,
+  FileNotDeleted = 3,
+  UnexpectedExtendedAttributesSubpath = 4,
+  SuspiciousExtendedAttributesTarget = 5,
+  ExtendedAttributesError = 6,
+  FileAlreadyExists = 7,
+  MacAttributesError = 8,  // the additional Mac attributes
+  ExtendedMacAttributesError = 9,
+  FileNotRead = 10,
+  SubpathNotRead = 11,
+  BadSubpath = 12,
+  BadSubpathFileKind = 13,  // a subpath of a kind of file that cannot be extracted
+  SuspiciousSubpath = 14,
+  EncryptedStreamError = 15,  // typically a wrong secret key
+  PlaintextStreamError = 16,
+  UnixAttributesError = 17,
+  SymbolicLinkError = 18,
+  UnsupportedVersion = 19,  // of the archive
+  FileNotWritten = 20,
+};
+
 struct Error {
-  uint32_t kind = 0;
+  ErrorKind kind = ErrorKind::DirectoryNotCreated;
   FileSystem::Path path;
 };
 

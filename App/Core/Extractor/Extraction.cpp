@@ -59,24 +59,41 @@ bool ReportUnarchivingProgress(DelegatePtr const& delegate, int64_t doneBytes, i
   return cancel || !ran;
 }
 
-uint32_t MapZipErrorKind(Zip::TreeUnarchiver::ErrorKind kind) {
-  switch (static_cast<uint32_t>(kind)) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    case 5: return 5;
-    case 6: return 6;
-    case 7: return 7;
-    case 8: return 10;
-    case 9: return 11;
-    case 10: return 12;
-    case 11: return 13;
-    case 12: return 14;
-    case 13: return 20;
-    default: return 0;
+// The unarchivers' failures as the extraction reports them; a number outside
+// an unarchiver's kinds counts as a failure to create a folder.
+ErrorKind MapZipErrorKind(Zip::TreeUnarchiver::ErrorKind kind) {
+  using ZipKind = Zip::TreeUnarchiver::ErrorKind;
+  switch (kind) {
+    case ZipKind::CouldNotCreateDirectory:
+      return ErrorKind::DirectoryNotCreated;
+    case ZipKind::CouldNotCreateSymbolicLink:
+      return ErrorKind::SymbolicLinkNotCreated;
+    case ZipKind::BadEntryName:
+      return ErrorKind::DangerousSubpath;
+    case ZipKind::CouldNotDeleteFile:
+      return ErrorKind::FileNotDeleted;
+    case ZipKind::UnexpectedExtendedAttributesEntry:
+      return ErrorKind::UnexpectedExtendedAttributesSubpath;
+    case ZipKind::UnsupportedExtendedAttributesTarget:
+      return ErrorKind::SuspiciousExtendedAttributesTarget;
+    case ZipKind::CouldNotApplyExtendedAttributes:
+      return ErrorKind::ExtendedAttributesError;
+    case ZipKind::ItemExists:
+      return ErrorKind::FileAlreadyExists;
+    case ZipKind::ArchiveError:
+      return ErrorKind::FileNotRead;
+    case ZipKind::BadSymbolicLinkTarget:
+      return ErrorKind::SubpathNotRead;
+    case ZipKind::EntryKindMismatch:
+      return ErrorKind::BadSubpath;
+    case ZipKind::UnsupportedEntryKind:
+      return ErrorKind::BadSubpathFileKind;
+    case ZipKind::UnsafeEntryName:
+      return ErrorKind::SuspiciousSubpath;
+    case ZipKind::CouldNotWriteFile:
+      return ErrorKind::FileNotWritten;
   }
+  return ErrorKind::DirectoryNotCreated;
 }
 
 ExtractionResult ZipUnarchive(FileSystem::Path const& backup, FileSystem::Path const& destination,
@@ -116,22 +133,35 @@ ExtractionResult ZipUnarchive(FileSystem::Path const& backup, FileSystem::Path c
   return extraction;
 }
 
-uint32_t MapDecryptorErrorKind(Cryptor::Decryptor::ErrorKind kind) {
-  switch (static_cast<uint32_t>(kind)) {
-    case 0: return 0;
-    case 1: return 3;
-    case 2: return 7;
-    case 3: return 8;
-    case 4: return 9;
-    case 5: return 10;
-    case 6: return 15;
-    case 7: return 16;
-    case 8: return 17;
-    case 9: return 18;
-    case 10: return 19;
-    case 11: return 20;
-    default: return 0;
+ErrorKind MapDecryptorErrorKind(Cryptor::Decryptor::ErrorKind kind) {
+  using DecryptorKind = Cryptor::Decryptor::ErrorKind;
+  switch (kind) {
+    case DecryptorKind::CouldNotCreateDirectory:
+      return ErrorKind::DirectoryNotCreated;
+    case DecryptorKind::CouldNotDeleteFile:
+      return ErrorKind::FileNotDeleted;
+    case DecryptorKind::FileAlreadyExists:
+      return ErrorKind::FileAlreadyExists;
+    case DecryptorKind::MacAttributesError:
+      return ErrorKind::MacAttributesError;
+    case DecryptorKind::ExtendedAttributesError:
+      return ErrorKind::ExtendedMacAttributesError;
+    case DecryptorKind::CouldNotReadFile:
+      return ErrorKind::FileNotRead;
+    case DecryptorKind::StreamError:
+      return ErrorKind::EncryptedStreamError;
+    case DecryptorKind::PlaintextStreamError:
+      return ErrorKind::PlaintextStreamError;
+    case DecryptorKind::UnixAttributesError:
+      return ErrorKind::UnixAttributesError;
+    case DecryptorKind::SymbolicLinkError:
+      return ErrorKind::SymbolicLinkError;
+    case DecryptorKind::UnsupportedVersion:
+      return ErrorKind::UnsupportedVersion;
+    case DecryptorKind::CouldNotWriteFile:
+      return ErrorKind::FileNotWritten;
   }
+  return ErrorKind::DirectoryNotCreated;
 }
 
 ExtractionResult Decrypt(FileSystem::Path const& backup, FileSystem::Path const& destination,

@@ -21,55 +21,93 @@ Main::String CountText(long long n, char const* zero, char const* one, char cons
   return Main::Format(Main::String(many), static_cast<int64_t>(n));
 }
 
-char const* BackupErrorKindText(uint32_t kind) {
-  static char const* const texts[] = {
-      "Bad file kind of source path",
-      "Could not get file name from source path",
-      "Source path is a loop",
-      "Source path is not absolute",
-      "Could not read source path",
-      "Tilde expansion failed for source path",
-      "Destination path file exists",
-      "Destination path is not absolute",
-      "Tilde expansion failed for destination path",
-      "Destination path is inside source path",
-      "Could not create directory",
-      "Could not delete file",
-      "Bad kind of file",
-      "Could not read file",
-      "Could not write file",
-  };
-  CHECK(kind < std::size(texts));
-  return texts[kind];
+char const* BackupErrorKindText(Backuper::ErrorKind kind) {
+  using Backuper::ErrorKind;
+  switch (kind) {
+    case ErrorKind::BadSourceFileKind:
+      return "Bad file kind of source path";
+    case ErrorKind::NoSourceName:
+      return "Could not get file name from source path";
+    case ErrorKind::SourceIsLoop:
+      return "Source path is a loop";
+    case ErrorKind::SourceNotAbsolute:
+      return "Source path is not absolute";
+    case ErrorKind::SourceNotReadable:
+      return "Could not read source path";
+    case ErrorKind::SourceTildeFailed:
+      return "Tilde expansion failed for source path";
+    case ErrorKind::DestinationFileExists:
+      return "Destination path file exists";
+    case ErrorKind::DestinationNotAbsolute:
+      return "Destination path is not absolute";
+    case ErrorKind::DestinationTildeFailed:
+      return "Tilde expansion failed for destination path";
+    case ErrorKind::DestinationInsideSource:
+      return "Destination path is inside source path";
+    case ErrorKind::DirectoryNotCreated:
+      return "Could not create directory";
+    case ErrorKind::FileNotDeleted:
+      return "Could not delete file";
+    case ErrorKind::BadKindOfFile:
+      return "Bad kind of file";
+    case ErrorKind::FileNotRead:
+      return "Could not read file";
+    case ErrorKind::FileNotWritten:
+      return "Could not write file";
+  }
+  CHECK(false);
+  return "";
 }
 
-char const* ExtractionErrorFormat(uint32_t kind) {
-  static char const* const formats[] = {
-      "Could not create directory: %*%",
-      "Could not create symbolic link: %*%",
-      "Dangerous subpath: %*%",
-      "Could not delete file: %*%",
-      "Unexpected extended attributes subpath: %*%",
-      "Suspicious extended attributes target: %*%",
-      "Extended attributes error: %*%",
-      "File already exists: %*%",
-      "Additional Mac attributes error: %*%",
-      "Extended Mac attributes error: %*%",
-      "Could not read file: %*%",
-      "Could not read subpath: %*%",
-      "Bad subpath: %*%",
-      "Bad subpath file kind: %*%",
-      "Suspicious subpath: %*%",
-      ("Please check that you're using the same secret key that was used to encrypt the backup.\n\n"
-       "Stream error: %*%"),
-      "Plaintext stream error: %*%",
-      "Unix attributes error: %*%",
-      "Symbolic link error: %*%",
-      "Unsupported version: %*%",
-      "Could not write file: %*%",
-  };
-  CHECK(kind < std::size(formats));
-  return formats[kind];
+char const* ExtractionErrorFormat(Extractor::ErrorKind kind) {
+  using Extractor::ErrorKind;
+  switch (kind) {
+    case ErrorKind::DirectoryNotCreated:
+      return "Could not create directory: %*%";
+    case ErrorKind::SymbolicLinkNotCreated:
+      return "Could not create symbolic link: %*%";
+    case ErrorKind::DangerousSubpath:
+      return "Dangerous subpath: %*%";
+    case ErrorKind::FileNotDeleted:
+      return "Could not delete file: %*%";
+    case ErrorKind::UnexpectedExtendedAttributesSubpath:
+      return "Unexpected extended attributes subpath: %*%";
+    case ErrorKind::SuspiciousExtendedAttributesTarget:
+      return "Suspicious extended attributes target: %*%";
+    case ErrorKind::ExtendedAttributesError:
+      return "Extended attributes error: %*%";
+    case ErrorKind::FileAlreadyExists:
+      return "File already exists: %*%";
+    case ErrorKind::MacAttributesError:
+      return "Additional Mac attributes error: %*%";
+    case ErrorKind::ExtendedMacAttributesError:
+      return "Extended Mac attributes error: %*%";
+    case ErrorKind::FileNotRead:
+      return "Could not read file: %*%";
+    case ErrorKind::SubpathNotRead:
+      return "Could not read subpath: %*%";
+    case ErrorKind::BadSubpath:
+      return "Bad subpath: %*%";
+    case ErrorKind::BadSubpathFileKind:
+      return "Bad subpath file kind: %*%";
+    case ErrorKind::SuspiciousSubpath:
+      return "Suspicious subpath: %*%";
+    case ErrorKind::EncryptedStreamError:
+      return "Please check that you're using the same secret key that was used to encrypt the backup.\n\n"
+             "Stream error: %*%";
+    case ErrorKind::PlaintextStreamError:
+      return "Plaintext stream error: %*%";
+    case ErrorKind::UnixAttributesError:
+      return "Unix attributes error: %*%";
+    case ErrorKind::SymbolicLinkError:
+      return "Symbolic link error: %*%";
+    case ErrorKind::UnsupportedVersion:
+      return "Unsupported version: %*%";
+    case ErrorKind::FileNotWritten:
+      return "Could not write file: %*%";
+  }
+  CHECK(false);
+  return "";
 }
 
 // The full-disk-access setting exists on macOS only.
@@ -137,7 +175,8 @@ Main::String AppendFullDiskAccessHint(Main::String const& text, std::vector<Back
   }
   bool readFailure = false;
   for (Backuper::Error const& error : errors) {
-    readFailure = readFailure || error.kind == 4 || error.kind == 13;
+    readFailure = readFailure || error.kind == Backuper::ErrorKind::SourceNotReadable ||
+                  error.kind == Backuper::ErrorKind::FileNotRead;
   }
   if (!readFailure) {
     return text;

@@ -378,7 +378,7 @@ TEST_F(BackuperCnodeTest, NamesUpToTheFileSystemsLimitAreWritten) {
       EXPECT_EQ(files, std::vector<std::string>{});
       auto const error = std::find_if(errors.begin(), errors.end(), [&](auto const& e) { return e.first == c.id; });
       ASSERT_NE(error, errors.end());
-      EXPECT_EQ(error->second.kind, 14u);
+      EXPECT_EQ(error->second.kind, ErrorKind::FileNotWritten);
     }
   }
   EXPECT_EQ(errors.size(), 2u);
@@ -394,9 +394,9 @@ TEST_F(BackuperCnodeTest, ASourceEndingInADotComponentIsNamedAfterTheFolderItMea
   EXPECT_EQ(node->GetPlaceStatus(dot), PlaceStatus::Succeeded);
   EXPECT_EQ(node->GetPlaceStatus(dotDot), PlaceStatus::Succeeded);
   EXPECT_EQ(node->GetPlaceStatus(root), PlaceStatus::Failed);
-  std::vector<std::pair<long long, uint32_t>> errors;
+  std::vector<std::pair<long long, ErrorKind>> errors;
   node->EnumerateErrors([&](long long id, Error const& error) { errors.emplace_back(id, error.kind); });
-  EXPECT_EQ(errors, (std::vector<std::pair<long long, uint32_t>>{{root, 1}}));  // no name
+  EXPECT_EQ(errors, (std::vector<std::pair<long long, ErrorKind>>{{root, ErrorKind::NoSourceName}}));
 
   std::vector<std::string> const files = ListFolder(out);
   ASSERT_EQ(files.size(), 2u);
@@ -470,9 +470,9 @@ TEST_F(BackuperCnodeTest, MeasuringComesFirstAndAFailedItemDoesNotStopTheRun) {
   EXPECT_EQ(node->GetSucceededPlaceCount(), 1);
   EXPECT_EQ(node->GetSingleFailedPlaceId(), bad);
   EXPECT_EQ(node->GetPlaceStatus(good), PlaceStatus::Succeeded);
-  std::vector<std::pair<long long, uint32_t>> errors;
+  std::vector<std::pair<long long, ErrorKind>> errors;
   node->EnumerateErrors([&](long long id, Error const& error) { errors.emplace_back(id, error.kind); });
-  EXPECT_EQ(errors, (std::vector<std::pair<long long, uint32_t>>{{bad, 3}}));
+  EXPECT_EQ(errors, (std::vector<std::pair<long long, ErrorKind>>{{bad, ErrorKind::SourceNotAbsolute}}));
 }
 
 TEST_F(BackuperCnodeTest, ACancelledRunLeavesNothing) {
@@ -516,7 +516,8 @@ TEST_F(BackuperCnodeTest, AFailedArchiveLeavesNothing) {
   ASSERT_EQ(node->GetSucceededPlaceCount(), 0);
   EXPECT_EQ(node->GetSingleFailedPlaceId(), id);
   node->EnumerateErrors([&](long long, Error const& error) {
-    EXPECT_TRUE(error.kind == 12u || error.kind == 13u) << error.kind;
+    EXPECT_TRUE(error.kind == ErrorKind::BadKindOfFile || error.kind == ErrorKind::FileNotRead)
+        << static_cast<uint32_t>(error.kind);
     EXPECT_EQ(error.path.GetStdString(), scratch / "Documents");
   });
   EXPECT_EQ(ListFolder(scratch / "out"), std::vector<std::string>{});

@@ -99,7 +99,7 @@ TEST_F(PreparePlaceTest, ASourceEndingInADotComponentIsTheFolderItMeans) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.source);
     PreparedPlace const prepared = PreparePlace(MakePlace(c.source, scratch / "out"));
-    ASSERT_FALSE(prepared.error) << prepared.error->kind;
+    ASSERT_FALSE(prepared.error) << static_cast<uint32_t>(prepared.error->kind);
     EXPECT_EQ(prepared.sourceName->GetStdString(), c.name);
     EXPECT_EQ(prepared.sourcePath->GetStdString(), c.path);
     EXPECT_EQ(prepared.backupFilePath->GetStdString(), scratch / ("out/" + c.name + "-20240315-0907.zip"));
@@ -108,13 +108,13 @@ TEST_F(PreparePlaceTest, ASourceEndingInADotComponentIsTheFolderItMeans) {
     SCOPED_TRACE(source);
     PreparedPlace const prepared = PreparePlace(MakePlace(source, scratch / "out"));
     ASSERT_TRUE(prepared.error);
-    EXPECT_EQ(prepared.error->kind, 1u);  // no name
+    EXPECT_EQ(prepared.error->kind, ErrorKind::NoSourceName);
     EXPECT_EQ(prepared.error->path.GetStdString(), source);
   }
   // The destination check reads the source as the folder it means as well.
   PreparedPlace const inside = PreparePlace(MakePlace(scratch / "Documents/Link/..", scratch / "Other/out"));
   ASSERT_TRUE(inside.error);
-  EXPECT_EQ(inside.error->kind, 9u);
+  EXPECT_EQ(inside.error->kind, ErrorKind::DestinationInsideSource);
 }
 
 TEST_F(PreparePlaceTest, MakesAMissingDestinationWithItsParents) {
@@ -134,22 +134,23 @@ TEST_F(PreparePlaceTest, FailuresGiveTheirKindAndPath) {
   struct Case {
     std::string source;
     std::string destination;
-    uint32_t kind;
+    ErrorKind kind;
     std::string path;
   };
   Case const cases[] = {
-      {"/", scratch / "out", 1, "/"},
-      {"Documents", scratch / "out", 3, "Documents"},
-      {"~no-such-user-quorvane/x", scratch / "out", 5, "~no-such-user-quorvane/x"},
-      {scratch / "fifo", scratch / "out", 0, scratch / "fifo"},
-      {scratch / "loop1", scratch / "out", 2, scratch / "loop1"},
-      {scratch / "missing", scratch / "out", 4, scratch / "missing"},
-      {scratch / "Documents", "out", 7, "out"},
-      {scratch / "Documents", "~no-such-user-quorvane/out", 8, "~no-such-user-quorvane/out"},
-      {scratch / "Documents", scratch / "Documents", 9, scratch / "Documents"},
+      {"/", scratch / "out", ErrorKind::NoSourceName, "/"},
+      {"Documents", scratch / "out", ErrorKind::SourceNotAbsolute, "Documents"},
+      {"~no-such-user-quorvane/x", scratch / "out", ErrorKind::SourceTildeFailed, "~no-such-user-quorvane/x"},
+      {scratch / "fifo", scratch / "out", ErrorKind::BadSourceFileKind, scratch / "fifo"},
+      {scratch / "loop1", scratch / "out", ErrorKind::SourceIsLoop, scratch / "loop1"},
+      {scratch / "missing", scratch / "out", ErrorKind::SourceNotReadable, scratch / "missing"},
+      {scratch / "Documents", "out", ErrorKind::DestinationNotAbsolute, "out"},
+      {scratch / "Documents", "~no-such-user-quorvane/out", ErrorKind::DestinationTildeFailed,
+       "~no-such-user-quorvane/out"},
+      {scratch / "Documents", scratch / "Documents", ErrorKind::DestinationInsideSource, scratch / "Documents"},
       // Inside the source only once links are followed.
-      {scratch / "Documents", scratch / "out-link", 9, scratch / "Documents/sub"},
-      {scratch / "Documents", scratch / "plainfile/sub", 10, scratch / "plainfile/sub"},
+      {scratch / "Documents", scratch / "out-link", ErrorKind::DestinationInsideSource, scratch / "Documents/sub"},
+      {scratch / "Documents", scratch / "plainfile/sub", ErrorKind::DirectoryNotCreated, scratch / "plainfile/sub"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.destination);

@@ -105,7 +105,7 @@ class CoreInstanceEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return backuper->GetPhase() == Backuper::Phase::Finalizing; }));
     std::vector<std::string> errors;
     backuper->EnumerateErrors([&](long long id, Backuper::Error const& error) {
-      errors.push_back(std::to_string(id) + ": kind " + std::to_string(error.kind) + " " + error.path.GetStdString());
+      errors.push_back(std::to_string(id) + ": kind " + std::to_string(static_cast<uint32_t>(error.kind)) + " " + error.path.GetStdString());
     });
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     EXPECT_EQ(backuper->GetPlaceCount(), 2);
@@ -150,7 +150,7 @@ class CoreInstanceEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return listener->Count("ExtractionDidEnd") == 1; }));
     EXPECT_FALSE(extractor->IsExtracting());
     ASSERT_FALSE(listener->extractionError.has_value())
-        << "kind " << listener->extractionError->kind << " " << listener->extractionError->path.GetStdString();
+        << "kind " << static_cast<uint32_t>(listener->extractionError->kind) << " " << listener->extractionError->path.GetStdString();
     EXPECT_FALSE(listener->extractionCanceled);
     ASSERT_EQ(listener->extractionPaths.size(), 1u);
     EXPECT_EQ(listener->extractionPaths[0].GetStdString(), into + "/Tree");

@@ -198,7 +198,7 @@ class FaultTest : public ::testing::Test {
     SCOPED_TRACE(extension);
     ASSERT_TRUE(run.errors.count(id)) << "the item did not fail";
     Backuper::Error const& error = run.errors.at(id);
-    EXPECT_EQ(error.kind, 14u) << error.path.GetStdString();
+    EXPECT_EQ(error.kind, Backuper::ErrorKind::FileNotWritten) << error.path.GetStdString();
     fs::path const path(error.path.GetStdString());
     EXPECT_EQ(path.parent_path().string(), destination);
     // The plain dated name, or its "-N" form when an earlier backup took that
@@ -337,7 +337,7 @@ TEST_F(FaultTest, ReadOnlyDestinationFailsAndCreatesNothing) {
   ExpectWriteError(run, zip, destination, "zip");
   ExpectWriteError(run, encrypted, destination, "encrypted");
   ASSERT_TRUE(run.errors.count(newFolder));
-  EXPECT_EQ(run.errors.at(newFolder).kind, 10u);
+  EXPECT_EQ(run.errors.at(newFolder).kind, Backuper::ErrorKind::DirectoryNotCreated);
   EXPECT_EQ(run.errors.at(newFolder).path.GetStdString(), destination + "/New");
 
   EXPECT_EQ(ReadFolder(destination), before);

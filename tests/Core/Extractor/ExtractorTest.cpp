@@ -249,7 +249,7 @@ TEST_F(ExtractorTest, ZipFailuresComeBackAsErrors) {
   WriteBytes(scratch / "broken.zip", "this is not a zip file");
   ExtractAndWait(BackupKind::Zip, P("broken.zip"));
   ASSERT_TRUE(recorder->errorQ.has_value());
-  EXPECT_EQ(recorder->errorQ->kind, 10u);  // the archive cannot be read
+  EXPECT_EQ(recorder->errorQ->kind, ErrorKind::FileNotRead);  // the archive cannot be read
   EXPECT_FALSE(recorder->canceled);
   EXPECT_TRUE(recorder->destinationPaths.empty());
 }
@@ -353,11 +353,11 @@ TEST_F(ExtractorTest, ReadOnlyItemsGetTheirAttributesForAnOrdinaryUser) {
 
   Main::Testing::SnapshotOptions const options{.root = false, .times = false};
   ExtractAndWait(BackupKind::Zip, zip);
-  EXPECT_FALSE(recorder->errorQ.has_value()) << recorder->errorQ->kind;
+  EXPECT_FALSE(recorder->errorQ.has_value()) << static_cast<uint32_t>(recorder->errorQ->kind);
   EXPECT_EQ(Main::Testing::CompareTrees(scratch / "source/Top", scratch / "out/Top", options),
             std::vector<std::string>{});
   ExtractAndWait(BackupKind::Encrypted, encrypted);
-  EXPECT_FALSE(recorder->errorQ.has_value()) << recorder->errorQ->kind;
+  EXPECT_FALSE(recorder->errorQ.has_value()) << static_cast<uint32_t>(recorder->errorQ->kind);
   EXPECT_EQ(Main::Testing::CompareTrees(scratch / "source/Top", scratch / "out/Top-2", options),
             std::vector<std::string>{});
 
@@ -373,7 +373,7 @@ TEST_F(ExtractorTest, EncryptedBackupUnderAnotherKeyIsAStreamError) {
   CreateKey();
   ExtractAndWait(BackupKind::Encrypted, backup);
   ASSERT_TRUE(recorder->errorQ.has_value());
-  EXPECT_EQ(recorder->errorQ->kind, 15u);
+  EXPECT_EQ(recorder->errorQ->kind, ErrorKind::EncryptedStreamError);
   EXPECT_EQ(recorder->errorQ->path, backup);
   EXPECT_FALSE(recorder->canceled);
   EXPECT_TRUE(recorder->destinationPaths.empty());

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 namespace Main::Core {
 namespace {
+
+using BackupKind = Backuper::ErrorKind;
+using ExtractionKind = Extractor::ErrorKind;
 
 FileSystem::Path P(char const* text) { return FileSystem::MakePath(Main::String(text)); }
 
@@ -71,20 +75,21 @@ TEST(CoreTextsTest, ByteSizesAndRemainingTime) {
 }
 
 TEST(CoreTextsTest, FailureTexts) {
-  EXPECT_EQ(FormatBackupErrorText({0, P("/a")}).GetStdString(), "Bad file kind of source path: /a");
-  EXPECT_EQ(FormatBackupErrorText({9, P("/x %*% y")}).GetStdString(), "Destination path is inside source path: /x %*% y");
-  EXPECT_EQ(FormatBackupErrorText({14, P("/w")}).GetStdString(), "Could not write file: /w");
-  EXPECT_EQ(FormatExtractionErrorText({0, P("/d")}).GetStdString(), "Could not create directory: /d");
-  EXPECT_EQ(FormatExtractionErrorText({13, P("/d")}).GetStdString(), "Bad subpath file kind: /d");
-  EXPECT_EQ(FormatExtractionErrorText({15, P("/k")}).GetStdString(),
+  EXPECT_EQ(FormatBackupErrorText({BackupKind::BadSourceFileKind, P("/a")}).GetStdString(), "Bad file kind of source path: /a");
+  EXPECT_EQ(FormatBackupErrorText({BackupKind::DestinationInsideSource, P("/x %*% y")}).GetStdString(), "Destination path is inside source path: /x %*% y");
+  EXPECT_EQ(FormatBackupErrorText({BackupKind::FileNotWritten, P("/w")}).GetStdString(), "Could not write file: /w");
+  EXPECT_EQ(FormatExtractionErrorText({ExtractionKind::DirectoryNotCreated, P("/d")}).GetStdString(), "Could not create directory: /d");
+  EXPECT_EQ(FormatExtractionErrorText({ExtractionKind::BadSubpathFileKind, P("/d")}).GetStdString(), "Bad subpath file kind: /d");
+  EXPECT_EQ(FormatExtractionErrorText({ExtractionKind::EncryptedStreamError, P("/k")}).GetStdString(),
             "Please check that you're using the same secret key that was used to encrypt the backup.\n\n"
             "Stream error: /k");
-  EXPECT_EQ(FormatExtractionErrorText({20, P("/w")}).GetStdString(), "Could not write file: /w");
-  EXPECT_DEATH(FormatExtractionErrorText({21, P("/w")}), "Check failed");
-  EXPECT_DEATH(FormatBackupErrorText({15, P("/w")}), "Check failed");
+  EXPECT_EQ(FormatExtractionErrorText({ExtractionKind::FileNotWritten, P("/w")}).GetStdString(), "Could not write file: /w");
+  EXPECT_DEATH(FormatExtractionErrorText({static_cast<ExtractionKind>(21), P("/w")}), "Check failed");
+  EXPECT_DEATH(FormatBackupErrorText({static_cast<BackupKind>(15), P("/w")}), "Check failed");
 
-  std::vector<Backuper::Error> const readFailure = {{6, P("/a")}, {13, P("/b")}};
-  std::vector<Backuper::Error> const other = {{6, P("/a")}};
+  std::vector<Backuper::Error> const readFailure = {{BackupKind::DestinationFileExists, P("/a")},
+                                                     {BackupKind::FileNotRead, P("/b")}};
+  std::vector<Backuper::Error> const other = {{BackupKind::DestinationFileExists, P("/a")}};
   // The hint names a macOS setting: never added here.
   EXPECT_EQ(FormatFailedToBackUpItemText(Main::String("Fotos \"1\""), readFailure).GetStdString(),
             "Failed to back up \"Fotos \"1\"\".");
@@ -95,6 +100,70 @@ TEST(CoreTextsTest, FailureTexts) {
             "is enabled for Quorvane.\n\nFull Disk Access is controlled via the System Preferences app, under "
             "Security & Privacy > Privacy > Full Disk Access.");
   EXPECT_EQ(AppendFullDiskAccessHint(Main::String("X."), other, true).GetStdString(), "X.");
+}
+
+// Every kind keeps the number it has always had, and its text.
+TEST(CoreTextsTest, ErrorKindsKeepTheirNumbersAndTexts) {
+  struct BackupCase {
+    BackupKind kind;
+    uint32_t number;
+    char const* text;
+  };
+  BackupCase const backupCases[] = {
+      {BackupKind::BadSourceFileKind, 0, "Bad file kind of source path"},
+      {BackupKind::NoSourceName, 1, "Could not get file name from source path"},
+      {BackupKind::SourceIsLoop, 2, "Source path is a loop"},
+      {BackupKind::SourceNotAbsolute, 3, "Source path is not absolute"},
+      {BackupKind::SourceNotReadable, 4, "Could not read source path"},
+      {BackupKind::SourceTildeFailed, 5, "Tilde expansion failed for source path"},
+      {BackupKind::DestinationFileExists, 6, "Destination path file exists"},
+      {BackupKind::DestinationNotAbsolute, 7, "Destination path is not absolute"},
+      {BackupKind::DestinationTildeFailed, 8, "Tilde expansion failed for destination path"},
+      {BackupKind::DestinationInsideSource, 9, "Destination path is inside source path"},
+      {BackupKind::DirectoryNotCreated, 10, "Could not create directory"},
+      {BackupKind::FileNotDeleted, 11, "Could not delete file"},
+      {BackupKind::BadKindOfFile, 12, "Bad kind of file"},
+      {BackupKind::FileNotRead, 13, "Could not read file"},
+      {BackupKind::FileNotWritten, 14, "Could not write file"},
+  };
+  for (BackupCase const& c : backupCases) {
+    EXPECT_EQ(static_cast<uint32_t>(c.kind), c.number) << c.text;
+    EXPECT_EQ(FormatBackupErrorText({c.kind, P("/p")}).GetStdString(), std::string(c.text) + ": /p");
+  }
+
+  struct ExtractionCase {
+    ExtractionKind kind;
+    uint32_t number;
+    char const* text;
+  };
+  ExtractionCase const extractionCases[] = {
+      {ExtractionKind::DirectoryNotCreated, 0, "Could not create directory: /p"},
+      {ExtractionKind::SymbolicLinkNotCreated, 1, "Could not create symbolic link: /p"},
+      {ExtractionKind::DangerousSubpath, 2, "Dangerous subpath: /p"},
+      {ExtractionKind::FileNotDeleted, 3, "Could not delete file: /p"},
+      {ExtractionKind::UnexpectedExtendedAttributesSubpath, 4, "Unexpected extended attributes subpath: /p"},
+      {ExtractionKind::SuspiciousExtendedAttributesTarget, 5, "Suspicious extended attributes target: /p"},
+      {ExtractionKind::ExtendedAttributesError, 6, "Extended attributes error: /p"},
+      {ExtractionKind::FileAlreadyExists, 7, "File already exists: /p"},
+      {ExtractionKind::MacAttributesError, 8, "Additional Mac attributes error: /p"},
+      {ExtractionKind::ExtendedMacAttributesError, 9, "Extended Mac attributes error: /p"},
+      {ExtractionKind::FileNotRead, 10, "Could not read file: /p"},
+      {ExtractionKind::SubpathNotRead, 11, "Could not read subpath: /p"},
+      {ExtractionKind::BadSubpath, 12, "Bad subpath: /p"},
+      {ExtractionKind::BadSubpathFileKind, 13, "Bad subpath file kind: /p"},
+      {ExtractionKind::SuspiciousSubpath, 14, "Suspicious subpath: /p"},
+      {ExtractionKind::EncryptedStreamError, 15,
+       "Please check that you're using the same secret key that was used to encrypt the backup.\n\nStream error: /p"},
+      {ExtractionKind::PlaintextStreamError, 16, "Plaintext stream error: /p"},
+      {ExtractionKind::UnixAttributesError, 17, "Unix attributes error: /p"},
+      {ExtractionKind::SymbolicLinkError, 18, "Symbolic link error: /p"},
+      {ExtractionKind::UnsupportedVersion, 19, "Unsupported version: /p"},
+      {ExtractionKind::FileNotWritten, 20, "Could not write file: /p"},
+  };
+  for (ExtractionCase const& c : extractionCases) {
+    EXPECT_EQ(static_cast<uint32_t>(c.kind), c.number) << c.text;
+    EXPECT_EQ(FormatExtractionErrorText({c.kind, P("/p")}).GetStdString(), c.text);
+  }
 }
 
 TEST(CoreTextsTest, DaysAndTimesFollowTheClockAndTheLocale) {

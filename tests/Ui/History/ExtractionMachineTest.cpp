@@ -113,7 +113,7 @@ class HistoryDelegate final : public History::ControllerHsmDelegate {
   void ExtractionHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
   void ExtractionHsm_ShowKeySetup() override { s.Say("keySetup"); }
   void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
-    s.Say("extractionError(" + std::to_string(error.kind) + ")");
+    s.Say("extractionError(" + std::to_string(static_cast<uint32_t>(error.kind)) + ")");
   }
 
   Script& s;
@@ -158,7 +158,7 @@ class BackupsDelegate final : public ExistingPlace::BackupsControllerHsmDelegate
   void ExtractionHsm_SetExtractionProgressVisible(bool visible) override { s.Say("strip=" + Bool(visible)); }
   void ExtractionHsm_ShowKeySetup() override { s.Say("keySetup"); }
   void ExtractionHsm_ShowExtractionError(Core::Extractor::Error const& error) override {
-    s.Say("extractionError(" + std::to_string(error.kind) + ")");
+    s.Say("extractionError(" + std::to_string(static_cast<uint32_t>(error.kind)) + ")");
   }
 
   Script& s;
@@ -180,7 +180,7 @@ enum class Step {
   Changed,   // History: the history changed; item: its backups changed
   Scanning,  // History only
   Ended,     // the end without error
-  Failed,    // the end with error kind 15
+  Failed,    // the end with an encrypted-stream error (kind 15)
   Canceled,  // the end of a cancelled extraction
   ExtractionStarts,
   ExtractionStops,
@@ -264,7 +264,8 @@ class Driver {
         script_.extracting = false;
         std::optional<Core::Extractor::Error> errorQ;
         if (step == Step::Failed) {
-          errorQ = Core::Extractor::Error{15, FileSystem::MakePath(std::string("/d/x"))};
+          errorQ = Core::Extractor::Error{Core::Extractor::ErrorKind::EncryptedStreamError,
+                                          FileSystem::MakePath(std::string("/d/x"))};
         }
         bool const canceled = step == Step::Canceled;
         history_ ? history_->HandleExtractionFinished(errorQ, canceled)

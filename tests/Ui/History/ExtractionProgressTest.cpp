@@ -157,7 +157,7 @@ class RecordingOwner final : public ExtractionProgressViewsCnodeDelegate {
   }
   void ExtractionProgressViewsCnode_HandleExtractionFinished(std::optional<Core::Extractor::Error> const& errorQ,
                                                              bool canceled) override {
-    ends.push_back((errorQ ? "error " + std::to_string(errorQ->kind) : std::string("ok")) +
+    ends.push_back((errorQ ? "error " + std::to_string(static_cast<uint32_t>(errorQ->kind)) : std::string("ok")) +
                    (canceled ? " canceled" : ""));
   }
 
@@ -386,7 +386,12 @@ TEST_F(ExtractionProgressViews, ASuccessRevealsOnceForAllStripsAndEveryEndIsRepo
   Case const cases[] = {
       {"success", std::nullopt, false, {"/out/Photos /out/b c"}, "ok"},
       {"cancelled", std::nullopt, true, {}, "ok canceled"},
-      {"failed", Core::Extractor::Error{15, FileSystem::MakePath(std::string("/out/x"))}, false, {}, "error 15"},
+      {"failed",
+       Core::Extractor::Error{Core::Extractor::ErrorKind::EncryptedStreamError,
+                              FileSystem::MakePath(std::string("/out/x"))},
+       false,
+       {},
+       "error 15"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
