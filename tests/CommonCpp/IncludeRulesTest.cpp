@@ -52,15 +52,7 @@ std::vector<Layer> const& Layers() {
 // to be removed from this list when the include goes. Any other break fails.
 std::set<std::pair<std::string, std::string>> const& KnownBreaks() {
   static std::set<std::pair<std::string, std::string>> const known = {
-      // To be removed: screens reaching into the application shell.
-      {"Ui/ExistingPlace/ExistingPlaceController.cpp", "Ui/App/MenuItemIds.hpp"},
-      {"Ui/History/ExtractionScreen.cpp", "Ui/App/Instance.hpp"},
-      {"Ui/History/HistoryController.cpp", "Ui/App/MenuItemIds.hpp"},
-      {"Ui/Navigator/ExtraListenerCnode.cpp", "Ui/App/Instance.hpp"},
-      {"Ui/Places/BackupProgressViewsCnode.cpp", "Ui/App/Instance.hpp"},
-      {"Ui/Places/PlacesController.cpp", "Ui/App/Instance.hpp"},
-      {"Ui/Places/PlacesController.cpp", "Ui/App/MenuItemIds.hpp"},
-      {"Ui/Primary/PrimaryController.hpp", "Ui/App/MenuItemIds.hpp"},
+      // To be removed: the primary window asks the shell for the application.
       {"Ui/Primary/PrimaryWindow.cpp", "Ui/App/Instance.hpp"},
   };
   return known;
