@@ -54,6 +54,11 @@ std::set<std::pair<std::string, std::string>> const& KnownBreaks() {
   static std::set<std::pair<std::string, std::string>> const known = {
       // To be removed: the primary window asks the shell for the application.
       {"Ui/Primary/PrimaryWindow.cpp", "Ui/App/Instance.hpp"},
+      // To be removed: the secret key's set-up is a screen that shared pieces
+      // still reach for (the interface core access returns, the driver an
+      // extraction asks for a key).
+      {"Ui/Access/CoreAccess.cpp", "Ui/KeySetup/KeySetup.hpp"},
+      {"Ui/Shared/ExtractionScreen.hpp", "Ui/KeySetup/Driver.hpp"},
   };
   return known;
 }
