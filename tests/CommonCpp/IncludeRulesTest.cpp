@@ -8,7 +8,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +20,8 @@ namespace fs = std::filesystem;
 // A layer: the top folder under App/ and the layers (itself among them) its
 // files may include from. Inside a layer, tiers of folders: a file may not
 // include from a higher tier of its own layer. A folder named in no tier takes
-// the default tier (-1: none, and then no tier rule applies to it).
+// the default tier (-1: none, and then no tier rule applies to it). The folders
+// of the default tier are apart: none includes from another.
 struct Layer {
   std::string_view folder;
   std::vector<std::string_view> mayInclude;
@@ -38,29 +38,16 @@ std::vector<Layer> const& Layers() {
       {"Toolkit",
        {"Platform", "CommonCpp", "Toolkit"},
        {{"View"}, {"Window", "Controller", "Menu"}}},
-      // The shared pieces, then the screens (every other folder), the primary
-      // window that shows them, and the application shell on top.
+      // The look, the secret key's sheets, the pieces and sheets several
+      // screens share, then the screens (every other folder, each apart), the
+      // items screen that holds the item pages, the primary window that shows
+      // the screens, and the application shell on top.
       {"Ui",
        {"Platform", "CommonCpp", "Core", "Toolkit", "Ui"},
-       {{"Theme", "Toolbar", "Access", "Shared"}, {}, {"Primary"}, {"App"}},
-       1},
+       {{"Theme", "Toolbar"}, {"KeySetup"}, {"Access", "Shared", "Pruning"}, {}, {"Places"}, {"Primary"}, {"App"}},
+       3},
   };
   return layers;
-}
-
-// Includes that break the rules today and are on their way out: each pair is
-// to be removed from this list when the include goes. Any other break fails.
-std::set<std::pair<std::string, std::string>> const& KnownBreaks() {
-  static std::set<std::pair<std::string, std::string>> const known = {
-      // To be removed: the primary window asks the shell for the application.
-      {"Ui/Primary/PrimaryWindow.cpp", "Ui/App/Instance.hpp"},
-      // To be removed: the secret key's set-up is a screen that shared pieces
-      // still reach for (the interface core access returns, the driver an
-      // extraction asks for a key).
-      {"Ui/Access/CoreAccess.cpp", "Ui/KeySetup/KeySetup.hpp"},
-      {"Ui/Shared/ExtractionScreen.hpp", "Ui/KeySetup/Driver.hpp"},
-  };
-  return known;
 }
 
 // The first one or two components of a path relative to App/.
@@ -117,6 +104,9 @@ std::optional<std::string> Break(std::string_view file, std::string_view include
     if (fromTier >= 0 && toTier > fromTier) {
       return fileFolder + "/" + fileSub + " may not include from " + includeFolder + "/" + includeSub;
     }
+    if (fromTier >= 0 && fromTier == from->defaultTier && toTier == fromTier && includeSub != fileSub) {
+      return fileFolder + "/" + fileSub + " may not include from its neighbour " + includeFolder + "/" + includeSub;
+    }
   }
   return std::nullopt;
 }
@@ -149,7 +139,17 @@ TEST(IncludeRulesTest, TheRulesOfTheLayers) {
       {"Ui/Theme/Theme.cpp", "Ui/App/Instance.hpp", false},
       {"Ui/Places/ListCnode.cpp", "Core/Places/PlacesCnode.hpp", true},
       {"Ui/Places/ListCnode.cpp", "Ui/Toolbar/ToolbarView.hpp", true},
-      {"Ui/Places/ListCnode.cpp", "Ui/History/HistoryListCnode.hpp", true},
+      {"Ui/History/HistoryListCnode.cpp", "Ui/Navigator/NavigatorController.hpp", false},
+      {"Ui/Places/PlacesController.hpp", "Ui/ExistingPlace/ExistingPlaceController.hpp", true},
+      {"Ui/History/HistoryController.hpp", "Ui/Pruning/PruningController.hpp", true},
+      {"Ui/History/HistoryController.hpp", "Ui/Settings/SettingsController.hpp", false},
+      {"Ui/History/HistoryController.hpp", "Ui/History/HistoryListCnode.hpp", true},
+      {"Ui/ExistingPlace/ExistingPlaceController.hpp", "Ui/Places/PlacesController.hpp", false},
+      {"Ui/Shared/ExtractionScreen.hpp", "Ui/KeySetup/Driver.hpp", true},
+      {"Ui/Access/CoreAccess.cpp", "Ui/KeySetup/KeySetup.hpp", true},
+      {"Ui/KeySetup/Driver.hpp", "Ui/Access/CoreAccess.hpp", false},
+      {"Ui/Pruning/PruningController.hpp", "Ui/History/HistoryController.hpp", false},
+      {"Ui/SomeNewScreen/Screen.cpp", "Ui/Settings/SettingsController.hpp", false},
       {"Ui/Places/ListCnode.cpp", "Ui/Primary/PrimaryWindow.hpp", false},
       {"Ui/Places/ListCnode.cpp", "Ui/App/Instance.hpp", false},
       {"Ui/SomeNewScreen/Screen.cpp", "Ui/App/Instance.hpp", false},
@@ -190,7 +190,7 @@ TEST(IncludeRulesTest, NoFileIncludesFromAboveItsOwnLayerOrTier) {
       // Every quoted include names its file from App/, the one include folder.
       EXPECT_TRUE(fs::is_regular_file(app / include)) << file << " includes \"" << include << "\"";
       std::optional<std::string> const why = Break(file, include);
-      if (why && KnownBreaks().count({file, include}) == 0) {
+      if (why) {
         ADD_FAILURE() << file << " includes \"" << include << "\": " << *why;
       }
     }

@@ -1,12 +1,10 @@
 #include "Ui/Primary/PrimaryWindow.hpp"
 
-
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/App/AppBase.hpp"
 #include "Toolkit/Menu/Menu.hpp"
-#include "Ui/App/Instance.hpp"
 
 namespace Main::Ui::Primary {
 std::shared_ptr<Window> WindowImp::Make(CoreGetter getCore) {
@@ -48,7 +46,7 @@ std::shared_ptr<Ui::Controller> WindowImp::MakeRootController() {
 }
 
 bool WindowImp::ShouldClose() {
-  AppBase* app = TheApp != nullptr ? TheApp : GetProcessAppBaseQ();
+  AppBase* app = GetProcessAppBaseQ();
   return app == nullptr || app->ShouldTerminate() == TerminateReply::Now;
 }
 
