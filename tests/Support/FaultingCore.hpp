@@ -54,8 +54,8 @@ class FaultingBackuper : public Core::Backuper::Cnode {
   int64_t GetSucceededPlaceCount() override { return Fault(); }
   int64_t GetSinglePlaceId() override { return Fault(); }
   int64_t GetSingleFailedPlaceId() override { return Fault(); }
-  void EnumerateErrors(std::function<void(long long, Core::Backuper::Error const&)> const&) override { Fault(); }
-  void EnumeratePlaceIds(std::function<void(long long)> const&) override { Fault(); }
+  void EnumerateErrors(std::function<void(Main::Core::PlaceId, Core::Backuper::Error const&)> const&) override { Fault(); }
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const&) override { Fault(); }
 
  protected:
   static int64_t Fault() {

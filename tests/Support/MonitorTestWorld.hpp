@@ -66,8 +66,8 @@ class FakeBackuperCnode final : public Main::Core::Backuper::Cnode {
   int64_t GetSucceededPlaceCount() override { return 0; }
   int64_t GetSinglePlaceId() override { return 0; }
   int64_t GetSingleFailedPlaceId() override { return 0; }
-  void EnumerateErrors(std::function<void(long long, Main::Core::Backuper::Error const&)> const&) override {}
-  void EnumeratePlaceIds(std::function<void(long long)> const&) override {}
+  void EnumerateErrors(std::function<void(Main::Core::PlaceId, Main::Core::Backuper::Error const&)> const&) override {}
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const&) override {}
 
  private:
   FakeBackuperCnode() = default;

@@ -47,7 +47,7 @@ class FixedBackuper final : public Main::Testing::FaultingBackuper {
     return RunState::None;
   }
   int64_t GetPlaceCount() override { return static_cast<int64_t>(run.size()); }
-  void EnumeratePlaceIds(std::function<void(long long)> const& function) override {
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const& function) override {
     for (auto const& entry : run) {
       function(entry.first);
     }

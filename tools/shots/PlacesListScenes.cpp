@@ -67,7 +67,7 @@ Built BuildPlacesList(ListScene kind) {
     Core::Monitor::PlaceStatus missingSource = Backups(12, 12, 18, 52'400'000);
     missingSource.sourceState = Core::Monitor::SourceState::Missing;
     Core::Monitor::PlaceStatus unreadable;
-    unreadable.scan.error = Core::Monitor::ScanError{3, Main::FileSystem::MakePath(std::string("/media/backup"))};
+    unreadable.scan.error = Core::Monitor::ScanError{Core::Monitor::ScanErrorKind::FolderNotReadable, Main::FileSystem::MakePath(std::string("/media/backup"))};
     int64_t const documents = core->Add("Documents", Core::BackupKind::Encrypted, Backups(12, 13, 9, 1'234'567));
     int64_t const photos = core->Add("Photos", Core::BackupKind::Zip, missingSource);
     int64_t const projects = core->Add("Projects", Core::BackupKind::Encrypted, unreadable);

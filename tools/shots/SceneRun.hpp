@@ -82,12 +82,12 @@ class SceneBackuper final : public Backuper::Cnode {
   int64_t GetSucceededPlaceCount() override { return run_.succeeded; }
   int64_t GetSinglePlaceId() override { return run_.singleId; }
   int64_t GetSingleFailedPlaceId() override { return run_.singleId; }
-  void EnumerateErrors(std::function<void(long long, Backuper::Error const&)> const& function) override {
+  void EnumerateErrors(std::function<void(Main::Core::PlaceId, Backuper::Error const&)> const& function) override {
     for (auto const& [id, error] : run_.errors) {
       function(id, error);
     }
   }
-  void EnumeratePlaceIds(std::function<void(long long)> const&) override {}
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const&) override {}
 
  private:
   Run run_;

@@ -54,7 +54,7 @@ OutputDestination ChooseOutputPathQ(FileSystem::Path const& destination,
   std::optional<Path> const ownName = FileSystem::GetPathNameQ(destination);
   CHECK(ownName || name);
 
-  auto const problem = [&](uint32_t kind) {
+  auto const problem = [&](OutputPathProblem::Kind kind) {
     OutputDestination result;
     result.problem = OutputPathProblem{kind, destination};
     return result;

@@ -35,7 +35,7 @@ struct OutputPathProblem {
     TooManyPasses = 1,       // a chain of links too long, or a cycle
     Unresolvable = 2,        // cannot be resolved or does not exist
   };
-  uint32_t kind = 0;
+  Kind kind = NotFileOrDirectory;
   FileSystem::Path path;     // the destination exactly as passed in
 };
 

@@ -58,7 +58,7 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual int64_t GetPlaceCountDuringMeasurement() = 0;
   virtual int64_t GetMeasuredByteCount() = 0;
   virtual bool IsArchivingPlace() = 0;
-  virtual int64_t GetArchivingPlaceId() = 0;
+  virtual PlaceId GetArchivingPlaceId() = 0;
   virtual Place const& GetArchivingPlace() = 0;
   // The dated file the item's backup gets; none when the item's preparation
   // failed (it then fails with that error).
@@ -68,13 +68,13 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual int64_t GetArchivedByteCount() = 0;
   virtual int64_t GetByteCountToArchive() = 0;
   virtual std::optional<int64_t> GetRemainingSecondsQ() = 0;
-  virtual PlaceStatus GetPlaceStatus(int64_t placeId) = 0;
+  virtual PlaceStatus GetPlaceStatus(PlaceId placeId) = 0;
   virtual int64_t GetPlaceCount() = 0;
   virtual int64_t GetSucceededPlaceCount() = 0;
-  virtual int64_t GetSinglePlaceId() = 0;
-  virtual int64_t GetSingleFailedPlaceId() = 0;
-  virtual void EnumerateErrors(std::function<void(long long, Error const&)> const& function) = 0;
-  virtual void EnumeratePlaceIds(std::function<void(long long)> const& function) = 0;
+  virtual PlaceId GetSinglePlaceId() = 0;
+  virtual PlaceId GetSingleFailedPlaceId() = 0;
+  virtual void EnumerateErrors(std::function<void(PlaceId, Error const&)> const& function) = 0;
+  virtual void EnumeratePlaceIds(std::function<void(PlaceId)> const& function) = 0;
 
  protected:
   Cnode() = default;

@@ -144,11 +144,11 @@ std::shared_ptr<PlacesCnode> CnodeImp::GetPlaces() const {
   return places;
 }
 
-PlaceRecord& CnodeImp::RecordOf(int64_t id) {
+PlaceRecord& CnodeImp::RecordOf(PlaceId id) {
   return records_[id];
 }
 
-PlaceRecord const* CnodeImp::FindRecord(int64_t id) const {
+PlaceRecord const* CnodeImp::FindRecord(PlaceId id) const {
   auto const found = records_.find(id);
   return found == records_.end() ? nullptr : &found->second;
 }
@@ -381,7 +381,7 @@ std::optional<int64_t> CnodeImp::GetRemainingSecondsQ() {
   return static_cast<int64_t>(elapsed * static_cast<double>(total - done) / static_cast<double>(done));
 }
 
-PlaceStatus CnodeImp::GetPlaceStatus(int64_t placeId) {
+PlaceStatus CnodeImp::GetPlaceStatus(PlaceId placeId) {
   CHECK(GetPlaces()->HasPlace(placeId));
   auto const finished = [this, placeId] {
     PlaceRecord const* const record = FindRecord(placeId);
@@ -448,7 +448,7 @@ int64_t CnodeImp::GetSingleFailedPlaceId() {
   return 0;
 }
 
-void CnodeImp::EnumerateErrors(std::function<void(long long, Error const&)> const& function) {
+void CnodeImp::EnumerateErrors(std::function<void(PlaceId, Error const&)> const& function) {
   CHECK(hsm_->IsBackingUp() || hsm_->IsFinalizing());
   for (int64_t const id : donePlaceIds_.GetIds()) {
     PlaceRecord const* const record = FindRecord(id);
@@ -459,9 +459,9 @@ void CnodeImp::EnumerateErrors(std::function<void(long long, Error const&)> cons
   }
 }
 
-void CnodeImp::EnumeratePlaceIds(std::function<void(long long)> const& function) {
+void CnodeImp::EnumeratePlaceIds(std::function<void(PlaceId)> const& function) {
   CHECK(hsm_->IsBackingUp() || hsm_->IsFinalizing());
-  auto const call = [&function](int64_t id) {
+  auto const call = [&function](PlaceId id) {
     CHECK(function);
     function(id);
   };
@@ -573,7 +573,7 @@ void CnodeImp::Hsm_SetMeasuringPlaceId(std::optional<int64_t> id) {
   measuringPlaceId_ = id;
 }
 
-void CnodeImp::Hsm_QueuePlaceForArchiving(int64_t id) {
+void CnodeImp::Hsm_QueuePlaceForArchiving(PlaceId id) {
   placeIdsToArchive_.Add(id);
 }
 
@@ -593,36 +593,36 @@ void CnodeImp::Hsm_SetArchivingPlaceId(std::optional<int64_t> id) {
   archivingPlaceId_ = id;
 }
 
-void CnodeImp::Hsm_SetPlaceError(int64_t id, Error const& error) {
+void CnodeImp::Hsm_SetPlaceError(PlaceId id, Error const& error) {
   RecordOf(id).error = error;
 }
 
-void CnodeImp::Hsm_CopyPlace(int64_t id) {
+void CnodeImp::Hsm_CopyPlace(PlaceId id) {
   RecordOf(id).place = GetPlaces()->GetPlace(id);
 }
 
-void CnodeImp::Hsm_ResetMeasuredBytes(int64_t id) {
+void CnodeImp::Hsm_ResetMeasuredBytes(PlaceId id) {
   RecordOf(id).measuredBytes = 0;
 }
 
-void CnodeImp::Hsm_SetMeasuredBytes(int64_t id, int64_t measuredBytes) {
+void CnodeImp::Hsm_SetMeasuredBytes(PlaceId id, int64_t measuredBytes) {
   RecordOf(id).measuredBytes = measuredBytes;
 }
 
-void CnodeImp::Hsm_ResetArchivingProgress(int64_t id) {
+void CnodeImp::Hsm_ResetArchivingProgress(PlaceId id) {
   PlaceRecord& record = RecordOf(id);
   record.archivingStarted = true;
   record.processedBytes = 0;
   record.totalBytesToArchive = 0;
 }
 
-void CnodeImp::Hsm_SetArchivingProgress(int64_t id, int64_t processedBytes, int64_t totalBytes) {
+void CnodeImp::Hsm_SetArchivingProgress(PlaceId id, int64_t processedBytes, int64_t totalBytes) {
   PlaceRecord& record = RecordOf(id);
   record.processedBytes = processedBytes;
   record.totalBytesToArchive = totalBytes;
 }
 
-void CnodeImp::Hsm_AddDonePlace(int64_t id) {
+void CnodeImp::Hsm_AddDonePlace(PlaceId id) {
   donePlaceIds_.Add(id);
 }
 
@@ -652,7 +652,7 @@ void CnodeImp::Hsm_StopArchivingClock() {
   archivingSince_.reset();
 }
 
-void CnodeImp::Hsm_MeasurePlace(int64_t id) {
+void CnodeImp::Hsm_MeasurePlace(PlaceId id) {
   std::shared_ptr<PlacesCnode> const places = GetPlaces();
   if (!places->HasPlace(id)) {
     // Deleted by a listener of the step's first signal: the selection change
@@ -679,7 +679,7 @@ void CnodeImp::Hsm_MeasurePlace(int64_t id) {
   });
 }
 
-void CnodeImp::HandleMeasureDone(JobLink const* link, int64_t id, SourceMeasurement const& result) {
+void CnodeImp::HandleMeasureDone(JobLink const* link, PlaceId id, SourceMeasurement const& result) {
   if (job_.get() != link) {
     return;  // a job of an earlier step or run
   }
@@ -701,12 +701,12 @@ void CnodeImp::HandleMeasureDone(JobLink const* link, int64_t id, SourceMeasurem
   }
 }
 
-void CnodeImp::Hsm_PreparePlaceForArchiving(int64_t id) {
+void CnodeImp::Hsm_PreparePlaceForArchiving(PlaceId id) {
   std::shared_ptr<PlacesCnode> const places = GetPlaces();
   RecordOf(id).prepared = places->HasPlace(id) ? PreparePlace(places->GetPlace(id)) : PreparedPlace{};
 }
 
-void CnodeImp::Hsm_ArchivePlace(int64_t id) {
+void CnodeImp::Hsm_ArchivePlace(PlaceId id) {
   std::shared_ptr<PlacesCnode> const places = GetPlaces();
   if (!places->HasPlace(id)) {
     hsm_->PostArchivePlaceDiscarded(id);  // deleted, as in Hsm_MeasurePlace
@@ -737,7 +737,7 @@ void CnodeImp::Hsm_ArchivePlace(int64_t id) {
   });
 }
 
-void CnodeImp::HandleArchiveDone(JobLink const* link, int64_t id, PreparedPlace const& prepared,
+void CnodeImp::HandleArchiveDone(JobLink const* link, PlaceId id, PreparedPlace const& prepared,
                                  ArchivingOutcome const& outcome) {
   if (job_.get() != link) {
     return;
@@ -762,7 +762,7 @@ void CnodeImp::HandleArchiveDone(JobLink const* link, int64_t id, PreparedPlace 
   }
 }
 
-void CnodeImp::Hsm_DropDiscardedPlace(int64_t id) {
+void CnodeImp::Hsm_DropDiscardedPlace(PlaceId id) {
   if (donePlaceIds_.Contains(id)) {
     return;
   }

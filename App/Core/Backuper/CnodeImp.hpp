@@ -58,7 +58,7 @@ class CnodeImp final : public Main::Initable,
   int64_t GetPlaceCountDuringMeasurement() override;
   int64_t GetMeasuredByteCount() override;
   bool IsArchivingPlace() override;
-  int64_t GetArchivingPlaceId() override;
+  PlaceId GetArchivingPlaceId() override;
   Place const& GetArchivingPlace() override;
   std::optional<FileSystem::Path> const& GetArchivingPlaceBackupFilePath() override;
   int64_t GetArchivedPlaceCount() override;
@@ -66,13 +66,13 @@ class CnodeImp final : public Main::Initable,
   int64_t GetArchivedByteCount() override;
   int64_t GetByteCountToArchive() override;
   std::optional<int64_t> GetRemainingSecondsQ() override;
-  PlaceStatus GetPlaceStatus(int64_t placeId) override;
+  PlaceStatus GetPlaceStatus(PlaceId placeId) override;
   int64_t GetPlaceCount() override;
   int64_t GetSucceededPlaceCount() override;
-  int64_t GetSinglePlaceId() override;
-  int64_t GetSingleFailedPlaceId() override;
-  void EnumerateErrors(std::function<void(long long, Error const&)> const& function) override;
-  void EnumeratePlaceIds(std::function<void(long long)> const& function) override;
+  PlaceId GetSinglePlaceId() override;
+  PlaceId GetSingleFailedPlaceId() override;
+  void EnumerateErrors(std::function<void(PlaceId, Error const&)> const& function) override;
+  void EnumeratePlaceIds(std::function<void(PlaceId)> const& function) override;
 
   // InternalDelegate
   std::shared_ptr<KeyManager::Cnode> GetKeyManagerCnode() override;
@@ -88,27 +88,27 @@ class CnodeImp final : public Main::Initable,
   bool Hsm_HasPlacesToMeasure() override;
   int64_t Hsm_PopPlaceToMeasure() override;
   void Hsm_SetMeasuringPlaceId(std::optional<int64_t> id) override;
-  void Hsm_QueuePlaceForArchiving(int64_t id) override;
+  void Hsm_QueuePlaceForArchiving(PlaceId id) override;
   bool Hsm_HasPlacesToArchive() override;
   int64_t Hsm_PopPlaceToArchive() override;
   void Hsm_SetArchivingPlaceId(std::optional<int64_t> id) override;
-  void Hsm_SetPlaceError(int64_t id, Error const& error) override;
-  void Hsm_CopyPlace(int64_t id) override;
-  void Hsm_ResetMeasuredBytes(int64_t id) override;
-  void Hsm_SetMeasuredBytes(int64_t id, int64_t measuredBytes) override;
-  void Hsm_ResetArchivingProgress(int64_t id) override;
-  void Hsm_SetArchivingProgress(int64_t id, int64_t processedBytes, int64_t totalBytes) override;
-  void Hsm_AddDonePlace(int64_t id) override;
+  void Hsm_SetPlaceError(PlaceId id, Error const& error) override;
+  void Hsm_CopyPlace(PlaceId id) override;
+  void Hsm_ResetMeasuredBytes(PlaceId id) override;
+  void Hsm_SetMeasuredBytes(PlaceId id, int64_t measuredBytes) override;
+  void Hsm_ResetArchivingProgress(PlaceId id) override;
+  void Hsm_SetArchivingProgress(PlaceId id, int64_t processedBytes, int64_t totalBytes) override;
+  void Hsm_AddDonePlace(PlaceId id) override;
   void Hsm_RequestCancel() override;
   bool Hsm_IsCancelRequested() override;
   void Hsm_ClearMeasuringDiscard() override;
   void Hsm_ClearArchivingDiscard() override;
   void Hsm_StartArchivingClock() override;
   void Hsm_StopArchivingClock() override;
-  void Hsm_MeasurePlace(int64_t id) override;
-  void Hsm_PreparePlaceForArchiving(int64_t id) override;
-  void Hsm_ArchivePlace(int64_t id) override;
-  void Hsm_DropDiscardedPlace(int64_t id) override;
+  void Hsm_MeasurePlace(PlaceId id) override;
+  void Hsm_PreparePlaceForArchiving(PlaceId id) override;
+  void Hsm_ArchivePlace(PlaceId id) override;
+  void Hsm_DropDiscardedPlace(PlaceId id) override;
   void Hsm_HandlePlacesTotallyChanged(Changeflow::Context& context) override;
   void Hsm_HandleSelectedPlacesChanged(Changeflow::Context& context) override;
   void Hsm_EmitDidBecomeIdle() override;
@@ -131,8 +131,8 @@ class CnodeImp final : public Main::Initable,
 
   std::shared_ptr<CnodeDelegate> LockDelegate() const;
   std::shared_ptr<PlacesCnode> GetPlaces() const;
-  PlaceRecord& RecordOf(int64_t id);
-  PlaceRecord const* FindRecord(int64_t id) const;
+  PlaceRecord& RecordOf(PlaceId id);
+  PlaceRecord const* FindRecord(PlaceId id) const;
   void EmitInNewContext(Main::String const& signal);
   Changeflow::ContextPtr MakeOwnContext();
   // Runs a call that posts into the machine.
@@ -145,8 +145,8 @@ class CnodeImp final : public Main::Initable,
   void AbandonJob();
   // Waiting ids the items node no longer lists leave the run.
   void DropVanishedPlaces(Main::OrderedIdSet& queue);
-  void HandleMeasureDone(JobLink const* link, int64_t id, SourceMeasurement const& result);
-  void HandleArchiveDone(JobLink const* link, int64_t id, PreparedPlace const& prepared,
+  void HandleMeasureDone(JobLink const* link, PlaceId id, SourceMeasurement const& result);
+  void HandleArchiveDone(JobLink const* link, PlaceId id, PreparedPlace const& prepared,
                          ArchivingOutcome const& outcome);
 
   std::weak_ptr<CnodeDelegate> delegate_;

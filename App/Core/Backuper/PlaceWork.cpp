@@ -53,8 +53,8 @@ ErrorKind KindOfSourceIssue(uint32_t issue) {
   return ErrorKind::NoSourceName;
 }
 
-ErrorKind KindOfSourceProblem(uint32_t problem) {
-  switch (static_cast<GenericArchiving::OutputPathProblem::Kind>(problem)) {
+ErrorKind KindOfSourceProblem(GenericArchiving::OutputPathProblem::Kind problem) {
+  switch (problem) {
     case GenericArchiving::OutputPathProblem::NotFileOrDirectory:
       return ErrorKind::BadSourceFileKind;
     case GenericArchiving::OutputPathProblem::TooManyPasses:

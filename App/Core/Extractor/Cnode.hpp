@@ -53,7 +53,7 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual void Detach() = 0;
   virtual bool IsExtracting() const = 0;
   // The queries below stop the program unless an extraction runs.
-  virtual std::optional<int64_t> GetPlaceIdQ() const = 0;
+  virtual std::optional<PlaceId> GetPlaceIdQ() const = 0;
   // The backup file's name (its whole path when it has no last component).
   virtual FileSystem::Path const& GetBackupName() const = 0;
   virtual Phase GetPhase() const = 0;
@@ -68,7 +68,7 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   // Starts extracting the backup into the existing destination folder. For an
   // encrypted backup the key must be loaded. Stops the program while another
   // extraction runs.
-  virtual void Extract(std::optional<int64_t> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
+  virtual void Extract(std::optional<PlaceId> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
                        FileSystem::Path const& destination) = 0;
   // Only while extracting; takes effect at the job's next progress report.
   virtual void Cancel() = 0;

@@ -155,7 +155,7 @@ std::optional<int64_t> CnodeImp::GetRemainingSecondsQ() const {
   return static_cast<int64_t>(remaining);
 }
 
-void CnodeImp::Extract(std::optional<int64_t> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
+void CnodeImp::Extract(std::optional<PlaceId> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
                        FileSystem::Path const& destination) {
   CHECK(IsMainThread());
   CHECK(!extracting_);

@@ -15,14 +15,14 @@ class CnodeImp final : public virtual Cnode, public virtual InternalDelegate {
   void Attach() override;
   void Detach() override;
   bool IsExtracting() const override;
-  std::optional<int64_t> GetPlaceIdQ() const override;
+  std::optional<PlaceId> GetPlaceIdQ() const override;
   FileSystem::Path const& GetBackupName() const override;
   Phase GetPhase() const override;
   int64_t GetMeasuredByteCount() const override;
   int64_t GetUnarchivedByteCount() const override;
   int64_t GetTotalByteCount() const override;
   std::optional<int64_t> GetRemainingSecondsQ() const override;
-  void Extract(std::optional<int64_t> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
+  void Extract(std::optional<PlaceId> placeIdQ, BackupKind kind, FileSystem::Path const& backup,
                FileSystem::Path const& destination) override;
   void Cancel() override;
   bool IsErrorReported() const override;
@@ -39,7 +39,7 @@ class CnodeImp final : public virtual Cnode, public virtual InternalDelegate {
 
   std::weak_ptr<CnodeDelegate> delegate_;
   bool extracting_ = false;
-  std::optional<int64_t> placeIdQ_;
+  std::optional<PlaceId> placeIdQ_;
   std::optional<FileSystem::Path> backupNameQ_;
   Phase phase_ = Phase::Measuring;
   int64_t measuredByteCount_ = 0;

@@ -30,7 +30,7 @@ namespace Main::Core::History {
 
 // One listed backup.
 struct Item {
-  int64_t placeId = 0;
+  PlaceId placeId = 0;
   Monitor::BackupItem backup;
   // The file the backuper is writing now.
   bool isInProgress = false;
@@ -66,10 +66,10 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   // Some item has no status yet (as of the last "Statuses").
   virtual bool IsScanning() = 0;
   // What Prune with the same arguments would move; no id means every item.
-  virtual PruningInfo ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) = 0;
+  virtual PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) = 0;
   // Moves the backups ComputePruningInfo counts to the Trash, then has the
   // monitor rescan. Nothing to prune: nothing happens.
-  virtual void Prune(std::optional<int64_t> placeId, PruningMode mode) = 0;
+  virtual void Prune(std::optional<PlaceId> placeId, PruningMode mode) = 0;
 
  protected:
   Cnode() = default;

@@ -100,8 +100,8 @@ class CnodeImp final : public Cnode {
   int64_t GetTotalByteCount() override;
   bool HasEncryptedBackups() override;
   bool IsScanning() override { return scanningFlag_; }
-  PruningInfo ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) override;
-  void Prune(std::optional<int64_t> placeId, PruningMode mode) override;
+  PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) override;
+  void Prune(std::optional<PlaceId> placeId, PruningMode mode) override;
 
  private:
   std::shared_ptr<CnodeDelegate> LockDelegate() const { return Main::LockWeakDelegateChecked(delegate_); }
@@ -109,7 +109,7 @@ class CnodeImp final : public Cnode {
   void BringUpToDate();
   bool ListedPlaceIsGone();
   void Rebuild();
-  void ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode mode, PrunableVisitor const& visitor);
+  void ForEachPrunableBackup(std::optional<PlaceId> placeId, PruningMode mode, PrunableVisitor const& visitor);
 
   std::weak_ptr<CnodeDelegate> delegate_;
   bool attached_ = false;
@@ -122,7 +122,7 @@ class CnodeImp final : public Cnode {
   int64_t encryptedBackupCount_ = 0;
   bool scanningFlag_ = false;
   // The items whose backups the list holds.
-  std::vector<int64_t> listedPlaceIds_;
+  std::vector<PlaceId> listedPlaceIds_;
 };
 
 Main::String const& Cnode::Signal_History() {
@@ -223,7 +223,7 @@ bool CnodeImp::ComputeScanningFlag() {
 bool CnodeImp::ListedPlaceIsGone() {
   std::shared_ptr<PlacesCnode> const places = LockDelegate()->GetPlacesCnode();
   return std::any_of(listedPlaceIds_.begin(), listedPlaceIds_.end(),
-                     [&places](int64_t id) { return !places->HasPlace(id); });
+                     [&places](PlaceId id) { return !places->HasPlace(id); });
 }
 
 void CnodeImp::BringUpToDate() {
@@ -344,7 +344,7 @@ void CnodeImp::Rebuild() {
   }
 }
 
-void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode mode,
+void CnodeImp::ForEachPrunableBackup(std::optional<PlaceId> placeId, PruningMode mode,
                                      PrunableVisitor const& visitor) {
   CHECK(visitor);
   int64_t const keep = GetKeptBackupCount(mode);
@@ -390,7 +390,7 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
     });
   };
 
-  auto const walkPlace = [&](int64_t id) {
+  auto const walkPlace = [&](PlaceId id) {
     // An item deleted since the caller chose it has nothing to prune either.
     auto const current = currentScans.find(id);
     if (current == currentScans.end()) {
@@ -432,7 +432,7 @@ void CnodeImp::ForEachPrunableBackup(std::optional<int64_t> placeId, PruningMode
   }
 }
 
-PruningInfo CnodeImp::ComputePruningInfo(std::optional<int64_t> placeId, PruningMode mode) {
+PruningInfo CnodeImp::ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) {
   PruningInfo info;
   ForEachPrunableBackup(placeId, mode, [&info](Monitor::BackupItem const& backup) {
     ++info.backupCount;
@@ -441,7 +441,7 @@ PruningInfo CnodeImp::ComputePruningInfo(std::optional<int64_t> placeId, Pruning
   return info;
 }
 
-void CnodeImp::Prune(std::optional<int64_t> placeId, PruningMode mode) {
+void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode) {
   std::vector<Monitor::BackupItem> found;
   ForEachPrunableBackup(placeId, mode, [&found](Monitor::BackupItem const& backup) { found.push_back(backup); });
   if (found.empty()) {

@@ -14,7 +14,7 @@ namespace Main::Core::Monitor {
 
 namespace {
 
-ScanResult MakeErrorResult(uint32_t kind, FileSystem::Path const& path) {
+ScanResult MakeErrorResult(ScanErrorKind kind, FileSystem::Path const& path) {
   ScanResult result;
   result.error = ScanError{kind, path};
   return result;
@@ -32,23 +32,23 @@ ScanResult ScanDestination(Place const& place) {
 
   PlacePathAnalysis const analysis = AnalyzePlacePath(*place.source);
   if (analysis.issue) {
-    return MakeErrorResult(4, *place.source);
+    return MakeErrorResult(ScanErrorKind::SourceNotValid, *place.source);
   }
   FileSystem::Path const& base = *analysis.name;
 
   PlacePathsCheck const check = CheckPlacePaths(*place.destination, place.source);
   if (check.issue) {
-    return MakeErrorResult(1, *place.destination);
+    return MakeErrorResult(ScanErrorKind::DestinationNotValid, *place.destination);
   }
   FileSystem::Path const& folder = *check.destination;
 
   if (!FileSystem::Exists(folder)) {
-    return MakeErrorResult(0, *place.destination);
+    return MakeErrorResult(ScanErrorKind::DestinationMissing, *place.destination);
   }
 
   FileSystem::DirectoryReaderPtr reader = FileSystem::MakeDirectoryReader();
   if (!reader->Open(folder)) {
-    return MakeErrorResult(3, folder);
+    return MakeErrorResult(ScanErrorKind::FolderNotReadable, folder);
   }
 
   ScanResult result;
@@ -56,7 +56,7 @@ ScanResult ScanDestination(Place const& place) {
     FileSystem::DirectoryReader::Result entry = reader->Next();
     if (!entry.succeeded) {
       reader->Close();
-      return MakeErrorResult(3, folder);
+      return MakeErrorResult(ScanErrorKind::FolderNotReadable, folder);
     }
     if (!entry.hasEntry) {
       break;
@@ -72,7 +72,7 @@ ScanResult ScanDestination(Place const& place) {
     struct stat status {};
     if (::lstat(path.GetCString(), &status) != 0) {
       reader->Close();
-      return MakeErrorResult(3, folder);
+      return MakeErrorResult(ScanErrorKind::FolderNotReadable, folder);
     }
     BackupItem item;
     item.path = std::move(path);

@@ -32,13 +32,17 @@ struct BackupItem {
   uint64_t inode = 0;
 };
 
-// kind: 0 the destination folder does not exist (path: the destination as
-// written); 1 the destination fails the place path check (the destination as
-// written); 3 the folder cannot be opened or read, or a backup's size cannot
-// be read (the folder); 4 the source fails the place path analysis (the source
-// as written).
+// Why a scan failed, with the path it names. The numbers are the kinds' own.
+enum class ScanErrorKind : uint32_t {
+  DestinationMissing = 0,   // the destination folder does not exist (the destination as written)
+  DestinationNotValid = 1,  // the destination fails the place path check (the destination as written)
+  SizeNotRead = 2,          // a backup's size cannot be read (the scanner reports it as FolderNotReadable)
+  FolderNotReadable = 3,    // the folder cannot be opened or read, or a backup's size cannot be read (the folder)
+  SourceNotValid = 4,       // the source fails the place path analysis (the source as written)
+};
+
 struct ScanError {
-  uint32_t kind = 0;
+  ScanErrorKind kind = ScanErrorKind::DestinationMissing;
   FileSystem::Path path;
 };
 

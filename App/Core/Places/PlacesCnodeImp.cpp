@@ -212,23 +212,23 @@ void PlacesCnodeImp::RebuildPositionIndexIfNeeded() {
   positionIndexValid_ = true;
 }
 
-int64_t PlacesCnodeImp::GetPlacePosition(int64_t id) {
+int64_t PlacesCnodeImp::GetPlacePosition(PlaceId id) {
   RebuildPositionIndexIfNeeded();
   auto const found = positionIndex_.find(id);
   CHECK(found != positionIndex_.end());
   return found->second;
 }
 
-Place const& PlacesCnodeImp::GetPlace(int64_t id) {
+Place const& PlacesCnodeImp::GetPlace(PlaceId id) {
   auto const found = places_.find(id);
   CHECK(found != places_.end());
   return found->second;
 }
 
-bool PlacesCnodeImp::HasPlace(int64_t id) { return places_.find(id) != places_.end(); }
+bool PlacesCnodeImp::HasPlace(PlaceId id) { return places_.find(id) != places_.end(); }
 
 void PlacesCnodeImp::EmitWithPlaceId(Changeflow::Context& context, Main::String const& signal,
-                                     Main::String const& key, int64_t id) {
+                                     Main::String const& key, PlaceId id) {
   int64_t const value = id;
   Changeflow::SignalData data;
   data.emplace(key, &value);
@@ -249,7 +249,7 @@ int64_t PlacesCnodeImp::Create(Changeflow::Context& context, Place&& place, int6
   return id;
 }
 
-void PlacesCnodeImp::Delete(Changeflow::Context& context, int64_t id) {
+void PlacesCnodeImp::Delete(Changeflow::Context& context, PlaceId id) {
   CHECK(HasPlace(id));
   int64_t const position = GetPlacePosition(id);
   places_.erase(id);
@@ -259,7 +259,7 @@ void PlacesCnodeImp::Delete(Changeflow::Context& context, int64_t id) {
   EmitWithPlaceId(context, Signal_Delete(), Key_PlaceID(), id);
 }
 
-void PlacesCnodeImp::Update(Changeflow::Context& context, int64_t id, Place&& place) {
+void PlacesCnodeImp::Update(Changeflow::Context& context, PlaceId id, Place&& place) {
   auto const found = places_.find(id);
   CHECK(found != places_.end());
   LimitTitle(place);
@@ -272,7 +272,7 @@ void PlacesCnodeImp::Update(Changeflow::Context& context, int64_t id, Place&& pl
   EmitWithPlaceId(context, Signal_Update(), Key_PlaceID2(), id);
 }
 
-void PlacesCnodeImp::Move(Changeflow::Context& context, int64_t id, int64_t position) {
+void PlacesCnodeImp::Move(Changeflow::Context& context, PlaceId id, int64_t position) {
   CHECK(HasPlace(id));
   int64_t const current = GetPlacePosition(id);
   if (current == position) {

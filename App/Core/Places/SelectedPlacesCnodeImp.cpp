@@ -40,12 +40,12 @@ void SelectedPlacesCnodeImp::Detach() { GetPlacesCnode()->RemoveListener(shared_
 
 Main::OrderedIdSet const& SelectedPlacesCnodeImp::GetSelectedPlaceIds() { return selection_; }
 
-void SelectedPlacesCnodeImp::Select(Changeflow::Context& context, int64_t id) {
+void SelectedPlacesCnodeImp::Select(Changeflow::Context& context, PlaceId id) {
   selection_.Add(id);
   EmitGeneric(context);
 }
 
-void SelectedPlacesCnodeImp::Deselect(Changeflow::Context& context, int64_t id) {
+void SelectedPlacesCnodeImp::Deselect(Changeflow::Context& context, PlaceId id) {
   selection_.Remove(id);
   EmitGeneric(context);
 }

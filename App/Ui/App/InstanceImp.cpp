@@ -34,12 +34,13 @@ String Text(char const* literal) { return String(std::string(literal)); }
 
 // The informative text of a file that could not be read at start-up.
 String FileErrorText(Core::FileError error, FileSystem::Path const& path) {
-  switch (static_cast<int32_t>(error)) {
-    case 0: return Format(Text("Bad contents of file \"%$1$*%\"."), path.GetString());
-    case 1: return Format(Text("Could not read file \"%$1$*%\"."), path.GetString());
-    case 2: return Format(Text("Unsupported version of file \"%$1$*%\"."), path.GetString());
-    default: return String();
+  switch (error) {
+    case Core::FileError::BadContents: return Format(Text("Bad contents of file \"%$1$*%\"."), path.GetString());
+    case Core::FileError::ReadFailed: return Format(Text("Could not read file \"%$1$*%\"."), path.GetString());
+    case Core::FileError::UnsupportedVersion:
+      return Format(Text("Unsupported version of file \"%$1$*%\"."), path.GetString());
   }
+  return String();
 }
 
 void ShowSavingFailedAlert(char const* message, std::optional<FileSystem::Path> const& path,

@@ -20,21 +20,23 @@ namespace Main::Ui::ExistingPlace {
 
 namespace {
 
-Main::String ScanErrorText(uint32_t kind) {
+Main::String ScanErrorText(Core::Monitor::ScanErrorKind kind) {
+  using Core::Monitor::ScanErrorKind;
   switch (kind) {
-    case 0:
+    case ScanErrorKind::DestinationMissing:
       return Main::String("No backups yet");
-    case 1:
+    case ScanErrorKind::DestinationNotValid:
       return Main::String("Could not find backups: bad destination path");
-    case 2:
+    case ScanErrorKind::SizeNotRead:
       return Main::String("Could not find backups: could not get file size");
-    case 4:
+    case ScanErrorKind::SourceNotValid:
       return Main::String("Could not find backups: bad source path");
-    default:
-      // 3, and any kind a newer scanner may add: keeping the previous item's
-      // text would be wrong, and this one is true of every failed scan.
-      return Main::String("Could not read the list of backups");
+    case ScanErrorKind::FolderNotReadable:
+      break;
   }
+  // Also any kind a newer scanner may add: keeping the previous item's text
+  // would be wrong, and this one is true of every failed scan.
+  return Main::String("Could not read the list of backups");
 }
 
 }  // namespace

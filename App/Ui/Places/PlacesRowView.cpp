@@ -264,13 +264,20 @@ void DefaultRowViewImp::ShowBackupInfo(Core::Monitor::PlaceStatus const* statusQ
   }
   Core::Monitor::ScanResult const& scan = statusQ->scan;
   if (scan.error) {
-    uint32_t const kind = scan.error->kind;
-    if (kind >= 1 && kind <= 4) {
-      showNote(Main::String("Could not find backups"));
-      noBackupInfoLabel_->SetTextColor(Theme::ListWarningTextColor());
-    } else {
-      showNote(kind == 0 ? noBackups : empty);
+    using Core::Monitor::ScanErrorKind;
+    switch (scan.error->kind) {
+      case ScanErrorKind::DestinationMissing:
+        showNote(noBackups);
+        return;
+      case ScanErrorKind::DestinationNotValid:
+      case ScanErrorKind::SizeNotRead:
+      case ScanErrorKind::FolderNotReadable:
+      case ScanErrorKind::SourceNotValid:
+        showNote(Main::String("Could not find backups"));
+        noBackupInfoLabel_->SetTextColor(Theme::ListWarningTextColor());
+        return;
     }
+    showNote(empty);  // a kind a newer scanner may add
     return;
   }
   // The newest backup that is complete: the one the current run writes is not.

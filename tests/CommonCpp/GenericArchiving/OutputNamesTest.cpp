@@ -90,7 +90,7 @@ TEST(OutputNamesTest, ChoosesResolvedDestinations) {
 
   struct Case {
     std::string destination;
-    uint32_t kind;
+    OutputPathProblem::Kind kind;
   };
   Case const problems[] = {
       {scratch / "missing/deeper", OutputPathProblem::Unresolvable},

@@ -75,7 +75,7 @@ TEST_F(MonitorCnodeTest, PublishesOnlyTheNewestJobsResult) {
   PlaceStatus const& statusB = world_->monitor->GetPlaceStatus(b);
   EXPECT_EQ(statusB.sourceState, SourceState::Missing);
   ASSERT_TRUE(statusB.scan.error);
-  EXPECT_EQ(statusB.scan.error->kind, 0u);
+  EXPECT_EQ(statusB.scan.error->kind, ScanErrorKind::DestinationMissing);
 
   // Asking again for a known item starts nothing.
   world_->monitor->RequestPlaceStatus(a);

@@ -80,17 +80,17 @@ TEST(ScannerTest, ReportsWhyItCouldNotLook) {
   struct Case {
     std::string source;
     std::string destination;
-    uint32_t kind;
+    ScanErrorKind kind;
     std::string path;
   };
   std::vector<Case> const cases = {
-      {source, folder / "missing", 0, folder / "missing"},
-      {source, "relative/out", 1, "relative/out"},
-      {source, source + "/inside", 1, source + "/inside"},
-      {source, folder / "file", 3, folder / "file"},
-      {"Documents", folder / "empty", 4, "Documents"},
-      {"/", folder / "empty", 4, "/"},
-      {"/..", folder / "empty", 4, "/.."},
+      {source, folder / "missing", ScanErrorKind::DestinationMissing, folder / "missing"},
+      {source, "relative/out", ScanErrorKind::DestinationNotValid, "relative/out"},
+      {source, source + "/inside", ScanErrorKind::DestinationNotValid, source + "/inside"},
+      {source, folder / "file", ScanErrorKind::FolderNotReadable, folder / "file"},
+      {"Documents", folder / "empty", ScanErrorKind::SourceNotValid, "Documents"},
+      {"/", folder / "empty", ScanErrorKind::SourceNotValid, "/"},
+      {"/..", folder / "empty", ScanErrorKind::SourceNotValid, "/.."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.destination);

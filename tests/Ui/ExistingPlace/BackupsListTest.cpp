@@ -50,7 +50,7 @@ Core::Monitor::BackupItem ItemOfSize(long long size) {
 
 Core::Monitor::PlaceStatus ErrorStatus(uint32_t kind) {
   Core::Monitor::PlaceStatus status;
-  status.scan.error = Core::Monitor::ScanError{kind, FileSystem::MakePath(std::string("/d"))};
+  status.scan.error = Core::Monitor::ScanError{static_cast<Core::Monitor::ScanErrorKind>(kind), FileSystem::MakePath(std::string("/d"))};
   return status;
 }
 

@@ -268,7 +268,7 @@ TEST_F(BackupsSegmentTest, TheStatusLineTheEmptyStateAndPruneFollowTheItemsBacku
   core->GetMonitorCnode()->RefreshPlaceStatus(photos);
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return Visibility() == "11110 -"; }));
   ASSERT_TRUE(core->GetMonitorCnode()->GetPlaceStatus(photos).scan.error.has_value());
-  EXPECT_EQ(core->GetMonitorCnode()->GetPlaceStatus(photos).scan.error->kind, 3u);
+  EXPECT_EQ(core->GetMonitorCnode()->GetPlaceStatus(photos).scan.error->kind, Core::Monitor::ScanErrorKind::FolderNotReadable);
   EXPECT_EQ(Status(), "Could not read the list of backups");
 }
 

@@ -148,7 +148,7 @@ class RunBackuper final : public Main::Testing::FaultingBackuper {
   std::vector<int64_t> run;
 
   Phase GetPhase() override { return phase; }
-  void EnumeratePlaceIds(std::function<void(long long)> const& function) override {
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const& function) override {
     // The real node's query checks its phase; so does this one.
     CHECK(phase != Phase::Idle);
     for (int64_t const id : run) {

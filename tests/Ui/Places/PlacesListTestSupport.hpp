@@ -57,7 +57,7 @@ class FakeBackuper final : public Main::Testing::FaultingBackuper {
     CHECK(phase != Core::Backuper::Phase::Idle);
     return static_cast<int64_t>(runPlaceIds.size());
   }
-  void EnumeratePlaceIds(std::function<void(long long)> const& function) override {
+  void EnumeratePlaceIds(std::function<void(Main::Core::PlaceId)> const& function) override {
     CHECK(phase != Core::Backuper::Phase::Idle);
     for (long long const id : runPlaceIds) {
       function(id);

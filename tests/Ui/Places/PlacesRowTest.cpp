@@ -141,7 +141,7 @@ TEST(PlacesRowTest, BackupInfoAndWarningsFollowTheMonitorStatus) {
   };
   auto const scanError = [](uint32_t kind) {
     Core::Monitor::PlaceStatus s;
-    s.scan.error = Core::Monitor::ScanError{kind, FileSystem::MakePath(std::string("/backups"))};
+    s.scan.error = Core::Monitor::ScanError{static_cast<Core::Monitor::ScanErrorKind>(kind), FileSystem::MakePath(std::string("/backups"))};
     return s;
   };
   std::vector<Case> const cases = {
