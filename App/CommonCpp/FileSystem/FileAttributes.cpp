@@ -39,6 +39,8 @@ int64_t DaysFromCivil(int64_t year, int64_t month) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+}  // namespace
+
 // Seconds since 1970 of a UTC calendar reading, fields normalised the lenient
 // way (month 13 is January of the next year, second 60 the next minute). None
 // when the reading is out of any representable range.
@@ -55,8 +57,6 @@ std::optional<int64_t> SecondsFromUtcDateTimeQ(Main::DateTime const& date) {
   int64_t const days = DaysFromCivil(year, month) + (date.day - 1);
   return days * 86400 + date.hour * 3600 + date.minute * 60 + date.second;
 }
-
-}  // namespace
 
 std::optional<StatusRecord> LstatQ(Path const& path) {
   return Main::Platform::GetFileStatusQ(path.GetStdString(), false);

@@ -72,6 +72,11 @@ UnixPermissions MakeUnixPermissions(uint32_t mode);
 UnixPermissions MakeUnixPermissions(StatusRecord const& status);
 // The base mode with its nine permission bits replaced, masked to 16 bits.
 uint32_t ApplyUnixPermissions(UnixPermissions const& permissions, uint32_t baseMode);
+
+// Seconds since 1970 of a UTC calendar reading, fields normalised the lenient
+// way (month 13 is January of the next year, second 60 the next minute). None
+// when the reading is out of any representable range.
+std::optional<int64_t> SecondsFromUtcDateTimeQ(Main::DateTime const& date);
 // Of what the path names (a link is followed).
 std::optional<UnixPermissions> GetUnixPermissionsQ(Path const& path);
 // Replaces the nine permission bits of the item, keeping its other mode bits.

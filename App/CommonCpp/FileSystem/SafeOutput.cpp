@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +106,114 @@ bool CreateParentFolders(Path const& destination, Path const& path) {
 }
 
 // ---------------------------------------------------------------------------
+// OutputFolders
+
+namespace {
+
+// A folder opened for lookups only (no read permission needed), never
+// following a link.
+int OpenFolderIn(int parent, char const* name) {
+  int fd = -1;
+  do {
+    fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Whether name in parent is a symbolic link (looked at itself).
+bool IsLinkIn(int parent, char const* name) {
+  struct stat status {};
+  return ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+struct timespec MakeModificationTimes(int64_t seconds) {
+  return timespec{static_cast<time_t>(seconds), 0};
+}
+
+}  // namespace
+
+OutputFolders::OutputFolders(Path const& destination)
+    : destination_(destination), prefix_(MakeDirectoryPrefix(destination).GetStdString()) {}
+
+OutputFolders::~OutputFolders() {
+  CloseFrom(0);
+  if (destinationFolder_ >= 0) {
+    ::close(destinationFolder_);
+  }
+}
+
+bool OutputFolders::Contains(Path const& path) const {
+  const std::string& text = path.GetStdString();
+  return text.size() > prefix_.size() && text.compare(0, prefix_.size(), prefix_) == 0;
+}
+
+void OutputFolders::CloseFrom(size_t depth) {
+  while (open_.size() > depth) {
+    ::close(open_.back().second);
+    open_.pop_back();
+  }
+}
+
+bool OutputFolders::OpenDestination(bool create) {
+  if (destinationFolder_ >= 0) {
+    return true;
+  }
+  // The destination itself may be reached through a link: the user chose it.
+  const auto open = [this] {
+    do {
+      destinationFolder_ = ::open(prefix_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (destinationFolder_ < 0 && errno == EINTR);
+    return destinationFolder_ >= 0;
+  };
+  return open() || (create && EnsureDestination(destination_) && open());
+}
+
+OutputFolders::Found OutputFolders::Find(Path const& path, bool create) {
+  CHECK(Contains(path));
+  const std::string& text = path.GetStdString();
+  // The folders on the way and the last component.
+  std::vector<std::string_view> folders;
+  size_t start = prefix_.size();
+  for (size_t slash = text.find('/', start); slash != std::string::npos; slash = text.find('/', start)) {
+    if (slash > start) {
+      folders.emplace_back(text.data() + start, slash - start);
+    }
+    start = slash + 1;
+  }
+  CHECK(start < text.size());
+  if (!OpenDestination(create)) {
+    return {Problem::NotMade, {}};
+  }
+  size_t kept = 0;
+  while (kept < open_.size() && kept < folders.size() && open_[kept].first == folders[kept]) {
+    ++kept;
+  }
+  CloseFrom(kept);
+  for (size_t depth = kept; depth < folders.size(); ++depth) {
+    const int parent = depth == 0 ? destinationFolder_ : open_[depth - 1].second;
+    const std::string name(folders[depth]);
+    int fd = OpenFolderIn(parent, name.c_str());
+    if (fd < 0 && errno == ENOENT && create) {
+      // mkdirat never follows a link at the name; one made meanwhile by
+      // someone else is refused by the open below if it is not a folder.
+      if (::mkdirat(parent, name.c_str(), 0777) == 0 || errno == EEXIST) {
+        fd = OpenFolderIn(parent, name.c_str());
+      }
+    }
+    if (fd < 0) {
+      const int error = errno;
+      if ((error == ELOOP || error == ENOTDIR) && IsLinkIn(parent, name.c_str())) {
+        return {Problem::Link, {}};
+      }
+      return {Problem::NotMade, {}};
+    }
+    open_.emplace_back(name, fd);
+  }
+  const int holder = folders.empty() ? destinationFolder_ : open_.back().second;
+  return {Problem::None, OutputPlace{holder, text.substr(start)}};
+}
+
+// ---------------------------------------------------------------------------
 // OutputFile
 
 OutputFile::~OutputFile() {
@@ -120,6 +229,29 @@ OutputResult OutputFile::Create(Path const& path) {
   do {
     fd_ = ::open(path.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
+  return Opened(path);
+}
+
+OutputResult OutputFile::Create(OutputPlace const& place, Path const& path) {
+  CHECK(fd_ < 0);
+  CHECK(place.folder >= 0);
+  path_.reset();
+  created_.reset();
+  do {
+    fd_ = ::openat(place.folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  good_ = fd_ >= 0;
+  if (!good_) {
+    return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
+  }
+  // A new file has no special mode bits; its identity is not taken, as
+  // nothing made this way is ever taken back.
+  path_ = path;
+  mode_ = S_IFREG;
+  return OutputResult::Created;
+}
+
+OutputResult OutputFile::Opened(Path const& path) {
   good_ = fd_ >= 0;
   if (!good_) {
     // O_NOFOLLOW with O_EXCL reports a link at the path as existing.
@@ -136,8 +268,23 @@ OutputResult OutputFile::Create(Path const& path) {
     return OutputResult::Failed;
   }
   path_ = path;
+  mode_ = static_cast<uint32_t>(status.st_mode);
   created_ = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
   return OutputResult::Created;
+}
+
+bool OutputFile::SetAttributes(std::optional<UnixPermissions> const& permissions,
+                               std::optional<Main::DateTime> const& modificationDate) {
+  CHECK(fd_ >= 0);
+  if (good_ && modificationDate) {
+    const std::optional<int64_t> seconds = SecondsFromUtcDateTimeQ(*modificationDate);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, MakeModificationTimes(seconds.value_or(0))};
+    good_ = seconds && ::futimens(fd_, times) == 0;
+  }
+  if (good_ && permissions) {
+    good_ = ::fchmod(fd_, ApplyUnixPermissions(*permissions, mode_) & 07777) == 0;
+  }
+  return good_;
 }
 
 bool OutputFile::Write(void const* data, int64_t length) {
@@ -210,6 +357,25 @@ OutputResult CreateOutputDirectory(Path const& path) {
   return OutputResult::Failed;
 }
 
+OutputResult CreateOutputDirectory(OutputPlace const& place) {
+  if (::mkdirat(place.folder, place.name.c_str(), 0777) == 0) {
+    return OutputResult::Created;
+  }
+  struct stat status {};
+  if (errno == EEXIST && ::fstatat(place.folder, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    return OutputResult::AlreadyExists;
+  }
+  return OutputResult::Failed;
+}
+
+OutputResult CreateOutputSymbolicLink(OutputPlace const& place, Path const& target) {
+  if (::symlinkat(target.GetCString(), place.folder, place.name.c_str()) == 0) {
+    return OutputResult::Created;
+  }
+  return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
+}
+
 OutputResult CreateOutputSymbolicLink(Path const& path, Path const& target) {
   if (::symlink(target.GetCString(), path.GetCString()) == 0) {
     return OutputResult::Created;
@@ -233,6 +399,47 @@ bool SetOutputPermissions(Path const& path, UnixPermissions const& permissions) 
 
 bool SetOutputModificationDate(Path const& path, bool isLink, Main::DateTime const& date) {
   return MatchesOutputKind(path, isLink) && SetModificationDate(path, date);
+}
+
+bool SetOutputAttributes(OutputPlace const& place, bool isLink, std::optional<UnixPermissions> const& permissions,
+                         std::optional<Main::DateTime> const& modificationDate) {
+  struct stat status {};
+  if (::fstatat(place.folder, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(status.st_mode) != isLink) {
+    return false;
+  }
+  if (modificationDate) {
+    const std::optional<int64_t> seconds = SecondsFromUtcDateTimeQ(*modificationDate);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, MakeModificationTimes(seconds.value_or(0))};
+    if (!seconds || ::utimensat(place.folder, place.name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      return false;
+    }
+  }
+  if (permissions && !isLink) {
+    // Opened without following a link and changed through the descriptor:
+    // the item was not a link a moment ago, and this makes sure it still is
+    // not. A descriptor opened for lookups only cannot change a mode, so the
+    // change goes through its name under /proc.
+    const int fd = ::openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    struct stat opened {};
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::fstat(fd, &opened) != 0 || S_ISLNK(opened.st_mode)) {
+      ::close(fd);
+      return false;
+    }
+    const mode_t mode = ApplyUnixPermissions(*permissions, opened.st_mode) & 07777;
+    bool changed = ::chmod(proc.c_str(), mode) == 0;
+    if (!changed && errno == ENOENT) {
+      // No /proc: by name, as the item was not a link a moment ago.
+      changed = ::fchmodat(place.folder, place.name.c_str(), mode, 0) == 0;
+    }
+    ::close(fd);
+    return changed;
+  }
+  return true;
 }
 
 bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {

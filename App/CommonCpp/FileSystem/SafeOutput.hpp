@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Main::FileSystem {
 
@@ -40,6 +43,59 @@ enum class OutputResult : uint32_t {
   Failed = 2,
 };
 
+// Where an output goes: its folder, open, and its name in it.
+struct OutputPlace {
+  int folder = -1;  // borrowed from the OutputFolders that found it
+  std::string name;
+};
+
+// The folders below one destination, each opened from the one holding it
+// without following a link, so that an output made in one of them is below
+// the destination by construction: no path is looked up twice, and no folder
+// on the way is examined again for every output. The folders of the last
+// output found stay open, so the next output in the same folder costs no
+// lookup at all. An archive lists the items of a folder together, so a walk
+// down the tree keeps the open folders few (as many as the tree is deep).
+// One thread at a time.
+class OutputFolders {
+ public:
+  enum class Problem : uint32_t {
+    None = 0,
+    Link = 1,     // a folder on the way is a symbolic link
+    NotMade = 2,  // a folder on the way is missing and could not be made, or is not a folder
+  };
+  struct Found {
+    Problem problem = Problem::None;
+    OutputPlace place;  // with no problem
+  };
+
+  // destination: with or without a trailing separator. Nothing is opened yet.
+  explicit OutputFolders(Path const& destination);
+  ~OutputFolders();
+  OutputFolders(OutputFolders const&) = delete;
+  OutputFolders& operator=(OutputFolders const&) = delete;
+
+  Path const& GetDestination() const { return destination_; }
+  // True when path names something strictly below the destination.
+  bool Contains(Path const& path) const;
+
+  // The folder holding path's last component, opened; path must be below the
+  // destination. With create, the destination (with its parents) and every
+  // folder on the way are made when missing; without it, a missing folder is
+  // NotMade. Empty components ("a//b") name no folder of their own.
+  Found Find(Path const& path, bool create);
+
+ private:
+  bool OpenDestination(bool create);
+  void CloseFrom(size_t depth);
+
+  Path destination_;
+  std::string prefix_;  // the destination with a trailing separator
+  int destinationFolder_ = -1;
+  // The folders of the last output found, outermost first: name and descriptor.
+  std::vector<std::pair<std::string, int>> open_;
+};
+
 // A new file, created exclusively (an item already at the path, a link
 // included, is never opened, emptied or followed), written without buffering,
 // and removed again on request only while the path still names the very file
@@ -54,11 +110,20 @@ class OutputFile {
 
   // Requires no file open.
   OutputResult Create(Path const& path);
+  // The same in an open folder; path names the same file. Nothing made this
+  // way can be removed again (WasCreated stays false): an extraction keeps
+  // what it wrote.
+  OutputResult Create(OutputPlace const& place, Path const& path);
   bool IsOpen() const { return fd_ >= 0; }
   // False once a create or a write has failed.
   bool IsGood() const { return good_; }
   // Writes every byte; false (and not good from then on) when a write fails.
   bool Write(void const* data, int64_t length);
+  // Sets the file's permissions and modification date (either may be
+  // missing) on the open file itself; false (and not good from then on) when
+  // either fails.
+  bool SetAttributes(std::optional<UnixPermissions> const& permissions,
+                     std::optional<Main::DateTime> const& modificationDate);
   // Closes the file; true when the create, every write and the close
   // succeeded.
   bool Close();
@@ -78,7 +143,10 @@ class OutputFile {
     uint64_t inode;
   };
 
+  OutputResult Opened(Path const& path);
+
   int fd_ = -1;
+  uint32_t mode_ = 0;  // as created
   bool good_ = true;
   std::optional<Path> path_;
   std::optional<Identity> created_;
@@ -88,9 +156,20 @@ class OutputFile {
 // (AlreadyExists); anything else there, a link to a folder included, fails.
 OutputResult CreateOutputDirectory(Path const& path);
 
+// The same in an open folder.
+OutputResult CreateOutputDirectory(OutputPlace const& place);
+
 // A new symbolic link holding target as written; AlreadyExists when anything
 // is at the path.
 OutputResult CreateOutputSymbolicLink(Path const& path, Path const& target);
+// The same in an open folder.
+OutputResult CreateOutputSymbolicLink(OutputPlace const& place, Path const& target);
+
+// The permissions (files and folders only; none for a link) and the
+// modification date of the item in an open folder, which must be there and be
+// a symbolic link exactly when isLink says so. Neither is set through a link.
+bool SetOutputAttributes(OutputPlace const& place, bool isLink, std::optional<UnixPermissions> const& permissions,
+                         std::optional<Main::DateTime> const& modificationDate);
 
 // True when an item is at path (looked at itself, a final link not followed)
 // and it is a symbolic link exactly when isLink says so.

@@ -657,6 +657,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     ResetEntry();
     topLevelNames_.clear();
     destinationPrefix_.reset();
+    folders_.reset();
     return std::nullopt;
   }
 
@@ -667,6 +668,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     handle_ = nullptr;
     CloseArchiveFile();
     ResetEntry();
+    folders_.reset();
     if (rc != UNZ_OK) {
       return ArchiveError();
     }
@@ -791,7 +793,8 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return MakeOutputPath(destinationPrefix, entry, chooser);
   }
 
-  ExtractFileResult ExtractFile(Path const& outputPath, ProgressCallback const* progress) override {
+  ExtractFileResult ExtractFile(Path const& outputPath, ProgressCallback const* progress,
+                                bool applyAttributes) override {
     CheckEntry();
     CHECK(entry_.kind == FileKind::RegularFile);
     // The data comes from a worker when one inflated it ahead, otherwise from this thread.
@@ -811,11 +814,13 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         return {ArchiveError(), false};
       }
     }
-    std::optional<Error> error = PrepareOutput(outputPath);
+    FileSystem::OutputPlace place;
+    std::optional<Error> error = PrepareOutput(outputPath, place);
     bool cancel = false;
     if (!error) {
       FileSystem::OutputFile file;
-      const FileSystem::OutputResult created = file.Create(outputPath);
+      const FileSystem::OutputResult created = place.folder >= 0 ? file.Create(place, outputPath)
+                                                                 : file.Create(outputPath);
       if (created != FileSystem::OutputResult::Created) {
         error = created == FileSystem::OutputResult::AlreadyExists
                     ? Error{ErrorKind::ItemExists, outputPath}
@@ -852,6 +857,14 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
             }
           }
         }
+        if (!error && !cancel && applyAttributes) {
+          const std::optional<DateTime> date = GetEntryModificationDateQ();
+          if (!date) {
+            error = ArchiveError();
+          } else if (!file.SetAttributes(GetEntryPermissions(), date)) {
+            error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+          }
+        }
         if (!file.Close() && !error) {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
@@ -866,14 +879,20 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> ExtractDirectory(Path const& outputPath, bool mustCreate) override {
     CheckEntry();
     CHECK(entry_.kind == FileKind::Directory);
-    const std::optional<Path> destination = GetOutputDestination(outputPath);
-    if (destination && !FileSystem::HasNoLinkBetween(*destination, outputPath)) {
-      return UnsafeEntry();
+    FileSystem::OutputPlace place;
+    if (FileSystem::OutputFolders* folders = FoldersFor(outputPath)) {
+      const FileSystem::OutputFolders::Found found = folders->Find(outputPath, true);
+      if (found.problem == FileSystem::OutputFolders::Problem::Link) {
+        return UnsafeEntry();
+      }
+      if (found.problem != FileSystem::OutputFolders::Problem::None) {
+        return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
+      }
+      place = found.place;
     }
-    if (destination && !FileSystem::CreateParentFolders(*destination, outputPath)) {
-      return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
-    }
-    switch (FileSystem::CreateOutputDirectory(outputPath)) {
+    const FileSystem::OutputResult created = place.folder >= 0 ? FileSystem::CreateOutputDirectory(place)
+                                                               : FileSystem::CreateOutputDirectory(outputPath);
+    switch (created) {
       case FileSystem::OutputResult::Created:
         return std::nullopt;
       case FileSystem::OutputResult::AlreadyExists:
@@ -890,41 +909,58 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> ExtractSymbolicLink(Path const& outputPath) override {
     CheckEntry();
     CHECK(entry_.kind == FileKind::SymbolicLink);
-    if (auto error = PrepareOutput(outputPath)) {
+    FileSystem::OutputPlace place;
+    if (auto error = PrepareOutput(outputPath, place)) {
       return error;
     }
     const std::optional<Path> target = ReadLinkTarget();
     if (!target) {
       return Error{ErrorKind::BadSymbolicLinkTarget, *entry_.entryPath};
     }
-    if (FileSystem::CreateOutputSymbolicLink(outputPath, *target) != FileSystem::OutputResult::Created) {
-      return Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath};
+    const FileSystem::OutputResult created = place.folder >= 0
+                                                 ? FileSystem::CreateOutputSymbolicLink(place, *target)
+                                                 : FileSystem::CreateOutputSymbolicLink(outputPath, *target);
+    switch (created) {
+      case FileSystem::OutputResult::Created:
+        return std::nullopt;
+      case FileSystem::OutputResult::AlreadyExists:
+        return Error{ErrorKind::ItemExists, outputPath};
+      case FileSystem::OutputResult::Failed:
+        break;
     }
-    return std::nullopt;
+    return Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath};
   }
 
   std::optional<Error> ApplyEntryAttributes(Path const& outputPath) override {
     CheckEntry();
     // Never through a link: whatever is at the output must be the entry's own kind.
     const bool isLink = entry_.kind == FileKind::SymbolicLink;
+    const std::optional<DateTime> date = GetEntryModificationDateQ();
+    if (FileSystem::OutputFolders* folders = FoldersFor(outputPath)) {
+      const FileSystem::OutputFolders::Found found = folders->Find(outputPath, false);
+      if (found.problem != FileSystem::OutputFolders::Problem::None) {
+        return Error{ErrorKind::CouldNotWriteFile, outputPath};
+      }
+      if (!date) {
+        return ArchiveError();
+      }
+      const std::optional<FileSystem::UnixPermissions> permissions =
+          isLink ? std::nullopt : std::optional(GetEntryPermissions());
+      if (!FileSystem::SetOutputAttributes(found.place, isLink, permissions, date)) {
+        return Error{ErrorKind::CouldNotWriteFile, outputPath};
+      }
+      return std::nullopt;
+    }
     if (!FileSystem::MatchesOutputKind(outputPath, isLink)) {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
-    if (!isLink) {
-      const uint32_t mode = static_cast<uint32_t>(entry_.info.external_fa >> 16);
-      const uint32_t permissions =
-          mode != 0 ? mode : (entry_.kind == FileKind::Directory ? 0755u : 0644u);
-      if (!FileSystem::SetOutputPermissions(outputPath, FileSystem::MakeUnixPermissions(permissions))) {
-        return Error{ErrorKind::CouldNotWriteFile, outputPath};
-      }
+    if (!isLink && !FileSystem::SetOutputPermissions(outputPath, GetEntryPermissions())) {
+      return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
-    const tm_unz& t = entry_.info.tmu_date;
-    const auto utc = ConvertLocalDateTimeToUtcQ(DateTime{t.tm_year, t.tm_mon + 1, t.tm_mday,
-                                                         t.tm_hour, t.tm_min, t.tm_sec});
-    if (!utc) {
+    if (!date) {
       return ArchiveError();
     }
-    if (!FileSystem::SetOutputModificationDate(outputPath, isLink, *utc)) {
+    if (!FileSystem::SetOutputModificationDate(outputPath, isLink, *date)) {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
     return std::nullopt;
@@ -966,21 +1002,52 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return FileSystem::GetParentPathQ(outputPath);
   }
 
-  // A component between the destination folder and the output that is a symbolic link (an
-  // earlier entry of the archive may have made it) would lead outside the destination.
-  std::optional<Error> PrepareOutput(Path const& outputPath) {
-    if (const std::optional<Path> destination = GetOutputDestination(outputPath)) {
-      if (!FileSystem::HasNoLinkBetween(*destination, outputPath)) {
+  // The entry's permissions: those it carries, or the usual ones of its kind.
+  FileSystem::UnixPermissions GetEntryPermissions() const {
+    const uint32_t mode = static_cast<uint32_t>(entry_.info.external_fa >> 16);
+    const uint32_t permissions = mode != 0 ? mode : (entry_.kind == FileKind::Directory ? 0755u : 0644u);
+    return FileSystem::MakeUnixPermissions(permissions);
+  }
+
+  // The entry's local date and time as UTC; none when it names no moment.
+  std::optional<DateTime> GetEntryModificationDateQ() const {
+    const tm_unz& t = entry_.info.tmu_date;
+    return ConvertLocalDateTimeToUtcQ(DateTime{t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec});
+  }
+
+  // The open folders of the output's destination (see GetOutputDestination); none for an
+  // output that has no folder to lie below.
+  FileSystem::OutputFolders* FoldersFor(Path const& outputPath) {
+    const std::optional<Path> destination = GetOutputDestination(outputPath);
+    if (!destination) {
+      return nullptr;
+    }
+    if (!folders_ || folders_->GetDestination() != *destination) {
+      folders_ = std::make_unique<FileSystem::OutputFolders>(*destination);
+    }
+    return folders_.get();
+  }
+
+  // The folder the output goes in, opened from the destination folder, every folder on the way
+  // made when missing and none of them a symbolic link (an earlier entry of the archive may
+  // have made one, which would lead outside the destination). Without a destination, place is
+  // left empty and the output is made by its path.
+  std::optional<Error> PrepareOutput(Path const& outputPath, FileSystem::OutputPlace& place) {
+    FileSystem::OutputFolders* folders = FoldersFor(outputPath);
+    if (folders == nullptr) {
+      return std::nullopt;
+    }
+    const FileSystem::OutputFolders::Found found = folders->Find(outputPath, true);
+    switch (found.problem) {
+      case FileSystem::OutputFolders::Problem::None:
+        place = found.place;
+        return std::nullopt;
+      case FileSystem::OutputFolders::Problem::Link:
         return UnsafeEntry();
-      }
-      if (!FileSystem::CreateParentFolders(*destination, outputPath)) {
-        return Error{ErrorKind::CouldNotCreateDirectory, *FileSystem::GetParentPathQ(outputPath)};
-      }
+      case FileSystem::OutputFolders::Problem::NotMade:
+        break;
     }
-    if (FileSystem::LstatQ(outputPath)) {
-      return Error{ErrorKind::ItemExists, outputPath};
-    }
-    return std::nullopt;
+    return Error{ErrorKind::CouldNotCreateDirectory, *FileSystem::GetParentPathQ(outputPath)};
   }
 
   std::optional<Path> ReadLinkTarget() {
@@ -1019,6 +1086,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::unique_ptr<ReadAhead> readAhead_;  // while one is started; before handle_ and fd_ go
   TopLevelNames topLevelNames_;
   std::optional<Path> destinationPrefix_;  // the last one given to MakeOutputPath
+  std::unique_ptr<FileSystem::OutputFolders> folders_;  // of the last output's destination
   unsigned char buffer_[kZipCopyBufferSize];
 };
 

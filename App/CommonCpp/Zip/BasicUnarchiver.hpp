@@ -94,8 +94,10 @@ class BasicUnarchiver : public virtual Interface {
                                           TopLevelChooser const& chooser) = 0;
   virtual OutputPathResult MakeOutputPathForCurrentEntry(FileSystem::Path const& destinationPrefix,
                                                          TopLevelChooser const& chooser) = 0;
-  virtual ExtractFileResult ExtractFile(FileSystem::Path const& outputPath,
-                                        ProgressCallback const* progress) = 0;
+  // With applyAttributes, the file gets the entry's permissions and date before it is closed,
+  // as ApplyEntryAttributes would give them afterwards.
+  virtual ExtractFileResult ExtractFile(FileSystem::Path const& outputPath, ProgressCallback const* progress,
+                                        bool applyAttributes = false) = 0;
   virtual std::optional<Error> ExtractDirectory(FileSystem::Path const& outputPath,
                                                 bool mustCreate) = 0;
   virtual std::optional<Error> ExtractSymbolicLink(FileSystem::Path const& outputPath) = 0;

@@ -242,7 +242,9 @@ class Extraction {
         if (progress_) {
           adapter = [this](int64_t bytes, bool& stop) { progress_(AddSaturating(done_, bytes), total_, stop); };
         }
-        BasicUnarchiver::ExtractFileResult extracted = reader_.ExtractFile(outputPath, progress_ ? &adapter : nullptr);
+        // A file gets its attributes while it is still open.
+        BasicUnarchiver::ExtractFileResult extracted =
+            reader_.ExtractFile(outputPath, progress_ ? &adapter : nullptr, applyAttributes);
         error = std::move(extracted.error);
         cancel = extracted.cancelled;
         break;
@@ -256,7 +258,7 @@ class Extraction {
       default:
         CHECK(false);  // the reader gives no other kind
     }
-    if (!error && !cancel && applyAttributes && kind != FileKind::Directory) {
+    if (!error && !cancel && applyAttributes && kind == FileKind::SymbolicLink) {
       error = reader_.ApplyEntryAttributes(outputPath);
     }
     if (error) {

@@ -364,6 +364,46 @@ uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::Path& 
   return kApplyUnixAttributesDone;
 }
 
+namespace {
+
+// The dates of the attributes: none for a creation time that names no moment
+// (and false then), the modification date always.
+bool ReadAttributeDates(const UnixAttributes& attributes, std::optional<DateTime>& modified) {
+  // Linux keeps no settable creation date: a valid one is dropped.
+  if (attributes.creationTime && !MakeUtcDateTimeQ(*attributes.creationTime)) {
+    return false;
+  }
+  modified = MakeUtcDateTimeQ(attributes.modificationTime);
+  return modified.has_value();
+}
+
+}  // namespace
+
+uint16_t ApplyUnixAttributes(FileSystem::OutputFile& file, const UnixAttributes& attributes) {
+  std::optional<DateTime> modified;
+  if (!ReadAttributeDates(attributes, modified)) {
+    return kApplyUnixAttributesBadDate;
+  }
+  return file.SetAttributes(attributes.permissions, modified) ? kApplyUnixAttributesDone
+                                                              : kApplyUnixAttributesRefused;
+}
+
+uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::OutputPlace& place,
+                             const UnixAttributes& attributes) {
+  std::optional<DateTime> modified;
+  if (!ReadAttributeDates(attributes, modified)) {
+    return kApplyUnixAttributesBadDate;
+  }
+  // Permissions only for what can carry them without following a link.
+  const bool carriesPermissions =
+      kind == FileSystem::FileKind::RegularFile || kind == FileSystem::FileKind::Directory;
+  const bool isLink = kind != FileSystem::FileKind::RegularFile && kind != FileSystem::FileKind::Directory;
+  const std::optional<FileSystem::UnixPermissions> permissions =
+      carriesPermissions ? std::optional(attributes.permissions) : std::nullopt;
+  return FileSystem::SetOutputAttributes(place, isLink, permissions, modified) ? kApplyUnixAttributesDone
+                                                                                : kApplyUnixAttributesRefused;
+}
+
 uint8_t GetMacAttributes(const FileSystem::StatusRecord& status) {
   return FileSystem::HasUserImmutableFlag(status) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -91,6 +92,12 @@ inline constexpr uint16_t kApplyUnixAttributesDone = 0;
 inline constexpr uint16_t kApplyUnixAttributesBadDate = 1;
 inline constexpr uint16_t kApplyUnixAttributesRefused = 256;
 uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::Path& path,
+                             const UnixAttributes& attributes);
+
+// The same onto a file still open for writing, or onto the item in an open
+// folder (which must be a link exactly when kind says so).
+uint16_t ApplyUnixAttributes(FileSystem::OutputFile& file, const UnixAttributes& attributes);
+uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::OutputPlace& place,
                              const UnixAttributes& attributes);
 
 uint8_t GetMacAttributes(const FileSystem::StatusRecord& status);

@@ -188,12 +188,16 @@ struct CurrentItem {
   uint8_t compressed = 0;
   Path name;
   Path outputPath;
+  // The folder the item goes in (borrowed from the reader's open folders while the item is
+  // current); none when a folder on the way could not be made.
+  std::optional<FileSystem::OutputPlace> place;
   FileSystem::OutputFile output;
   std::vector<uint8_t> linkData;
   std::optional<UnixAttributes> unixAttributes;
   std::optional<uint8_t> locked;
   bool hasExtendedAttributes = false;
   bool sinkBegun = false;
+  bool attributesApplied = false;  // onto the file while it was open
 
   bool IsLinkKind() const { return kind >= 2; }
 };
@@ -217,6 +221,7 @@ class InstanceImp final : public Instance {
     begun_ = true;
     destination_ = destinationFolder;
     destinationPrefixText_ = FileSystem::MakeDirectoryPrefix(destinationFolder);
+    folders_ = std::make_unique<FileSystem::OutputFolders>(destinationFolder);
     policy_ = policy;
     state_ = State::Ok;
     error_.reset();
@@ -258,6 +263,7 @@ class InstanceImp final : public Instance {
       CHECK(finalized || state_ == State::Failed);
       item_.reset();
     }
+    folders_.reset();
     StopLookAhead();
     if (scratchPath_ && !FileSystem::RemoveItemForcibly(*scratchPath_)) {
       RaiseIfOk(ErrorKind::CouldNotDeleteFile, *scratchPath_);
@@ -608,23 +614,26 @@ class InstanceImp final : public Instance {
     }
     const Path outputPath = FileSystem::AppendPathComponents(destination_, components);
 
-    // Nothing is created or written through a symbolic link that an earlier
-    // item of this archive put in the way.
-    if (!FileSystem::HasNoLinkBetween(destination_, outputPath)) {
+    // The folders on the way are opened one from the other, never through a
+    // symbolic link that an earlier item of this archive put in the way, and
+    // made when missing.
+    const FileSystem::OutputFolders::Found folder = folders_->Find(outputPath, true);
+    if (folder.problem == FileSystem::OutputFolders::Problem::Link) {
       return RaiseBadData();
     }
 
     item_.emplace(kind, size, compressed, *name, outputPath);
-    const bool isDirectory = kind == static_cast<uint8_t>(FileKind::Directory);
-    if (!isDirectory && FileSystem::Exists(outputPath, std::nullopt)) {
-      Raise(ErrorKind::FileAlreadyExists, outputPath);
-      return false;
-    }
     // A folder that cannot be made shows when the item itself is made.
-    FileSystem::CreateParentFolders(destination_, outputPath);
+    if (folder.problem == FileSystem::OutputFolders::Problem::None) {
+      item_->place = folder.place;
+    }
     if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
-      if (item_->output.Create(outputPath) != FileSystem::OutputResult::Created) {
-        Raise(ErrorKind::CouldNotWriteFile, outputPath);
+      const FileSystem::OutputResult created =
+          item_->place ? item_->output.Create(*item_->place, outputPath) : FileSystem::OutputResult::Failed;
+      if (created != FileSystem::OutputResult::Created) {
+        Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
+                                                                 : ErrorKind::CouldNotWriteFile,
+              outputPath);
         return false;
       }
       // The look-ahead planned a job for each compressed file, in this order.
@@ -716,6 +725,14 @@ class InstanceImp final : public Instance {
         RaiseIfOk(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
       }
     }
+    // A file without extended attributes gets its own while it is still open.
+    if (isFile && item.output.IsOpen() && state_ == State::Ok && !item.hasExtendedAttributes) {
+      item.attributesApplied = true;
+      if (item.unixAttributes && !ApplyItemUnixAttributes(ApplyUnixAttributes(item.output, *item.unixAttributes))) {
+        item.output.Close();
+        return false;
+      }
+    }
     if (isFile && item.output.IsOpen() && !item.output.Close()) {
       RaiseIfOk(ErrorKind::CouldNotWriteFile, item.outputPath);
     }
@@ -724,7 +741,7 @@ class InstanceImp final : public Instance {
     }
 
     if (item.kind == static_cast<uint8_t>(FileKind::Directory)) {
-      if (FileSystem::CreateOutputDirectory(item.outputPath) == FileSystem::OutputResult::Failed) {
+      if (!item.place || FileSystem::CreateOutputDirectory(*item.place) == FileSystem::OutputResult::Failed) {
         Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath);
         return false;
       }
@@ -738,30 +755,36 @@ class InstanceImp final : public Instance {
       if (!target) {
         return RaiseBadData();
       }
-      if (FileSystem::CreateOutputSymbolicLink(item.outputPath, *target) != FileSystem::OutputResult::Created) {
-        Raise(ErrorKind::SymbolicLinkError, item.outputPath);
+      const FileSystem::OutputResult created =
+          item.place ? FileSystem::CreateOutputSymbolicLink(*item.place, *target) : FileSystem::OutputResult::Failed;
+      if (created != FileSystem::OutputResult::Created) {
+        Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
+                                                                 : ErrorKind::SymbolicLinkError,
+              item.outputPath);
         return false;
       }
     }
 
+    if (item.attributesApplied) {
+      // A new file is never locked: only a locked one needs the flag.
+      if (item.locked && *item.locked != 0 && !ApplyMacAttributes(item.outputPath, *item.locked)) {
+        Raise(ErrorKind::MacAttributesError, item.outputPath);
+        return false;
+      }
+      return true;
+    }
     if (item.hasExtendedAttributes && !FileSystem::ApplyOutputExtendedAttributes(item.outputPath, *scratchPath_)) {
       Raise(ErrorKind::ExtendedAttributesError, item.outputPath);
       return false;
     }
+    // Dates and permissions go onto the item itself: a file or folder, or a link as a link.
     if (item.unixAttributes) {
-      // Dates and permissions go onto the item itself: a file or folder, or a link as a link.
-      if (!FileSystem::MatchesOutputKind(item.outputPath, item.IsLinkKind())) {
+      if (!item.place) {
         Raise(ErrorKind::UnixAttributesError, item.outputPath);
         return false;
       }
-      switch (ApplyUnixAttributes(static_cast<FileKind>(item.kind), item.outputPath, *item.unixAttributes)) {
-        case kApplyUnixAttributesDone:
-          break;
-        case kApplyUnixAttributesBadDate:
-          return RaiseBadData();
-        default:
-          Raise(ErrorKind::UnixAttributesError, item.outputPath);
-          return false;
+      if (!ApplyItemUnixAttributes(ApplyUnixAttributes(static_cast<FileKind>(item.kind), *item.place, *item.unixAttributes))) {
+        return false;
       }
     }
     // The locked flag is never set through a link.
@@ -772,8 +795,22 @@ class InstanceImp final : public Instance {
     return true;
   }
 
+  // The outcome of applying the current item's Unix attributes, raised as the item's error.
+  bool ApplyItemUnixAttributes(uint16_t applied) {
+    switch (applied) {
+      case kApplyUnixAttributesDone:
+        return true;
+      case kApplyUnixAttributesBadDate:
+        return RaiseBadData();
+      default:
+        Raise(ErrorKind::UnixAttributesError, item_->outputPath);
+        return false;
+    }
+  }
+
   bool begun_ = false;
   Path destination_ = FileSystem::GetRootPath();
+  std::unique_ptr<FileSystem::OutputFolders> folders_;  // below destination_, while begun
   Main::String destinationPrefixText_;
   GenericArchiving::ExistingFileNamePolicy policy_{};
   State state_ = State::Ok;
