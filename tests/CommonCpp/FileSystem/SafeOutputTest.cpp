@@ -152,6 +152,87 @@ TEST_F(SafeOutput, MakesMissingFoldersAndWritesFilesInPieces) {
   EXPECT_EQ(Lstat(output.GetStdString()).status.st_mode & 07777, 0640u);
 }
 
+// Outputs made relative to open folders: the folders on the way are made,
+// a link among them is refused, attributes go onto the item itself, and the
+// item at the output is never followed.
+TEST_F(SafeOutput, OpenFoldersMakeOutputsBelowTheDestinationOnly) {
+  OutputFolders folders(P(scratch_ / "dest/"));
+  EXPECT_TRUE(folders.Contains(In("a")));
+  EXPECT_FALSE(folders.Contains(Destination()));
+  EXPECT_FALSE(folders.Contains(P(scratch_ / "destination/a")));
+
+  const auto problemOf = [&](std::string const& relative, bool create) {
+    return folders.Find(In(relative), create).problem;
+  };
+  EXPECT_EQ(problemOf("mid/f", true), OutputFolders::Problem::Link);
+  EXPECT_EQ(problemOf("mid/deeper/f", true), OutputFolders::Problem::Link);
+  EXPECT_EQ(problemOf("out-link/f", true), OutputFolders::Problem::Link);
+  EXPECT_EQ(problemOf("file/f", true), OutputFolders::Problem::NotMade);
+  EXPECT_EQ(problemOf("new/f", false), OutputFolders::Problem::NotMade);
+  EXPECT_FALSE(Exists(In("new")));
+
+  const OutputFolders::Found found = folders.Find(In("new//deeper/f"), true);
+  ASSERT_EQ(found.problem, OutputFolders::Problem::None);
+  EXPECT_EQ(found.place.name, "f");
+  EXPECT_EQ(GetFileKindQ(In("new/deeper")), FileKind::Directory);
+  const DateTime date{2020, 5, 6, 7, 8, 9};
+  OutputFile file;
+  ASSERT_EQ(file.Create(found.place, In("new/deeper/f")), OutputResult::Created);
+  EXPECT_TRUE(file.Write("data", 4));
+  EXPECT_TRUE(file.SetAttributes(MakeUnixPermissions(0400), date));
+  EXPECT_TRUE(file.Close());
+  EXPECT_FALSE(file.WasCreated());
+  EXPECT_EQ(ReadTextFileToStdStringQ(In("new/deeper/f")), "data");
+  EXPECT_EQ(Lstat(In("new/deeper/f").GetStdString()).status.st_mode & 07777, 0400u);
+  EXPECT_EQ(GetModificationDateQ(In("new/deeper/f")), date);
+  OutputFile again;
+  EXPECT_EQ(again.Create(found.place, In("new/deeper/f")), OutputResult::AlreadyExists);
+
+  const OutputFolders::Found top = folders.Find(In("out-link"), false);
+  ASSERT_EQ(top.problem, OutputFolders::Problem::None);
+  OutputFile throughLink;
+  EXPECT_EQ(throughLink.Create(top.place, In("out-link")), OutputResult::AlreadyExists);
+  EXPECT_EQ(CreateOutputDirectory(OutputPlace{top.place.folder, "mid"}), OutputResult::Failed);
+  EXPECT_EQ(CreateOutputDirectory(OutputPlace{top.place.folder, "dir"}), OutputResult::AlreadyExists);
+  EXPECT_EQ(CreateOutputSymbolicLink(OutputPlace{top.place.folder, "file"}, P("x")), OutputResult::AlreadyExists);
+  EXPECT_FALSE(SetOutputAttributes(top.place, false, MakeUnixPermissions(0777), date));
+  EXPECT_TRUE(SetOutputAttributes(top.place, true, std::nullopt, date));
+  EXPECT_FALSE(SetOutputAttributes(OutputPlace{top.place.folder, "file"}, true, std::nullopt, date));
+  EXPECT_TRUE(SetOutputAttributes(OutputPlace{top.place.folder, "dir"}, false, MakeUnixPermissions(0750), date));
+  EXPECT_EQ(Lstat(In("dir").GetStdString()).status.st_mode & 07777, 0750u);
+
+  EXPECT_EQ(ReadTextFileToStdStringQ(P(scratch_ / "outside/target")), "target");
+  EXPECT_EQ(Lstat(scratch_ / "outside/target").status.st_mode & 07777, 0600u);
+  EXPECT_EQ(Lstat(scratch_ / "outside/target").status.st_mtime, 1000000000);
+}
+
+// A folder swapped for a link between two outputs: the next output never
+// goes through the link; it lands in the folder that was opened, wherever
+// that is now, and a fresh lookup refuses the link.
+TEST_F(SafeOutput, AFolderSwappedForALinkIsNeverWrittenThrough) {
+  OutputFolders folders(Destination());
+  const OutputFolders::Found first = folders.Find(In("a/b/one"), true);
+  ASSERT_EQ(first.problem, OutputFolders::Problem::None);
+  OutputFile one;
+  ASSERT_EQ(one.Create(first.place, In("a/b/one")), OutputResult::Created);
+  ASSERT_TRUE(one.Close());
+
+  ASSERT_EQ(::rename(In("a").GetCString(), In("moved").GetCString()), 0);
+  scratch_.MakeLink("dest/a", scratch_ / "outside");
+  for (std::string const relative : {"a/b/two", "a/three"}) {
+    const OutputFolders::Found found = folders.Find(In(relative), true);
+    if (found.problem == OutputFolders::Problem::None) {
+      OutputFile file;
+      file.Create(found.place, In(relative));
+      file.Close();
+    }
+  }
+  EXPECT_TRUE(Exists(P(scratch_ / "dest/moved/b/two")));
+  EXPECT_EQ(OutputFolders(Destination()).Find(In("a/b/four"), true).problem, OutputFolders::Problem::Link);
+  EXPECT_FALSE(Exists(P(scratch_ / "outside/b")));
+  EXPECT_FALSE(Exists(P(scratch_ / "outside/three")));
+}
+
 // RemoveCreated takes away only the file this object made: not an item that
 // replaced it meanwhile, nor one whose creation it was refused.
 TEST_F(SafeOutput, RemovesOnlyTheFileItCreated) {

@@ -464,6 +464,50 @@ TEST(BasicUnarchiver, NeverWritesThroughExtractedLinks) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
 }
 
+// Someone swaps a folder that the extraction made for a link to another folder between two
+// entries: the later entries never go through the link.
+TEST(BasicUnarchiver, NeverWritesThroughAFolderSwappedForALink) {
+  ZipTest::ScratchFolder dir;
+  std::filesystem::create_directories(dir / "outside");
+  HostileZip zip;
+  zip.entries.push_back(HostileZip::Make("top/sub/one", "1", 0100644u << 16));
+  zip.entries.push_back(HostileZip::Make("top/sub/two", "2", 0100644u << 16));
+  zip.entries.push_back(HostileZip::Make("top/sub/link", "one", 0120777u << 16));
+  zip.entries.push_back(HostileZip::Make("top/sub/deeper/", "", 040755u << 16));
+  zip.entries.push_back(HostileZip::Make("top/sub/deeper/three", "3", 0100644u << 16));
+  auto reader = Main::Zip::MakeBasicUnarchiver();
+  ASSERT_FALSE(reader->Open(P(WriteArchive(dir, zip))));
+  const auto prefix = P(dir / "out/");
+  for (int index = 0;; ++index) {
+    const auto next = reader->NextEntry();
+    ASSERT_FALSE(next.error);
+    if (!next.hasEntry) {
+      break;
+    }
+    const auto o = *reader->MakeOutputPathForCurrentEntry(prefix, {}).outputPath;
+    switch (reader->GetEntryKind()) {
+      case FileKind::RegularFile:
+        reader->ExtractFile(o, nullptr, true);
+        break;
+      case FileKind::Directory:
+        reader->ExtractDirectory(o, false);
+        break;
+      default:
+        reader->ExtractSymbolicLink(o);
+        break;
+    }
+    reader->ApplyEntryAttributes(o);
+    if (index == 0) {
+      ASSERT_TRUE(std::filesystem::exists(dir / "out/top/sub/one"));
+      std::filesystem::rename(dir / "out/top/sub", dir / "moved");
+      std::filesystem::create_directory_symlink(dir / "outside", dir / "out/top/sub");
+    }
+  }
+  EXPECT_FALSE(reader->Close());
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/top/sub"));
+}
+
 TEST(BasicUnarchiver, DamagedArchivesGiveArchiveErrors) {
   const std::string content(5000, 'c');
   auto good = [&] {
