@@ -191,10 +191,22 @@ best_of() {
       "$@" >/dev/null
     fi
     end=$(date +%s.%N)
-    elapsed=$(python3 -c "print($end - $start)")
-    best=$(python3 -c "print(min($elapsed, ${best:-$elapsed}))")
+    elapsed=$(awk "BEGIN { printf \"%.6f\", $end - $start }")
+    best=$(smaller "$elapsed" "${best:-$elapsed}")
   done
   echo "$best ${rss:-?}"
 }
 
-ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+# Arithmetic in awk, which starts far sooner than Python (seconds sooner on a loaded machine).
+ratio() { awk "BEGIN { printf \"%.2f\\n\", $1 / $2 }"; }
+quotient() { awk "BEGIN { printf \"%.6f\\n\", $1 / $2 }"; }
+smaller() { awk "BEGIN { print ($1 < $2 ? \"$1\" : \"$2\") }"; }
+
+# goal LABEL VALUE OPERATOR LIMIT: prints the value against its goal (OPERATOR <=, < or >=),
+# met or missed.
+goal() {
+  awk -v label="$1" -v value="$2" -v op="$3" -v limit="$4" 'BEGIN {
+    met = op == "<=" ? value + 0 <= limit + 0 : op == "<" ? value + 0 < limit + 0 : value + 0 >= limit + 0
+    printf "  %-46s %8.2f   %-2s %6.2f   %s\n", label, value, op, limit, met ? "met" : "MISSED"
+  }'
+}

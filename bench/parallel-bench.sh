@@ -202,17 +202,6 @@ else
   echo "  (the Zip archives made with $CORES workers and with 1 differ in their bytes)"
 fi
 
-# goal LABEL VALUE OPERATOR LIMIT: prints the value against its goal, met or missed.
-goal() {
-  python3 - "$@" <<'PY'
-import sys
-label, value, op, limit = sys.argv[1], float(sys.argv[2]), sys.argv[3], float(sys.argv[4])
-met = value <= limit if op == '<=' else value < limit
-print('  %-46s %8.2f   %-2s %6.2f   %s' % (label, value, op, limit, 'met' if met else 'MISSED'))
-PY
-}
-quotient() { python3 -c "print($1 / $2)"; }
-
 echo
 echo "goals (set for 8 cores; $CORES here)"
 goal "qvtool zip / zip -r" "$(quotient "${TIME[zip]}" "${TIME[zipr]}")" '<=' 0.25
