@@ -9,6 +9,7 @@
 #include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "CommonCpp/Zip/InflationPool.hpp"
+#include "CommonCpp/Zip/OutputWriters.hpp"
 #include "CommonCpp/Zip/RecordBytes.hpp"
 
 #include <minizip/unzip.h>
@@ -624,6 +625,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
  public:
   BasicUnarchiverImp() { topLevelNames_.max_load_factor(1.0f); }
   ~BasicUnarchiverImp() override {
+    FinishWrites();
     readAhead_.reset();
     if (handle_ != nullptr) {
       unzClose(handle_);
@@ -663,12 +665,16 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   std::optional<Error> Close() override {
     CHECK(handle_ != nullptr);
+    std::optional<Error> written = FinishWrites();
     readAhead_.reset();
     const int rc = unzClose(handle_);
     handle_ = nullptr;
     CloseArchiveFile();
     ResetEntry();
     folders_.reset();
+    if (written) {
+      return written;
+    }
     if (rc != UNZ_OK) {
       return ArchiveError();
     }
@@ -683,6 +689,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   TopLevelNames const& GetTopLevelNames() const override { return topLevelNames_; }
 
   void RewindEntries() override {
+    FinishWrites();
     readAhead_.reset();
     claimed_.Clear();
     walk_.Rewind();
@@ -692,6 +699,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   void StartReadAhead(ReadAheadFilter wanted) override {
     CHECK(handle_ != nullptr);
     CHECK(wanted);
+    FinishWrites();
     readAhead_.reset();
     // A handle of its own: the library keeps the walk's position in the handle.
     unzFile handle = unzOpen64(archivePath_->GetCString());
@@ -701,7 +709,10 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     readAhead_ = std::make_unique<ReadAhead>(handle, entryCount_, fd_, *archivePath_, archiveSize_, std::move(wanted));
   }
 
-  void StopReadAhead() override { readAhead_.reset(); }
+  void StopReadAhead() override {
+    FinishWrites();
+    readAhead_.reset();
+  }
 
   NextEntryResult NextEntry() override {
     CHECK(handle_ != nullptr);
@@ -709,6 +720,10 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     NextEntryResult next = walk_.Next(fd_, *archivePath_, entry_);
     if (next.error || !next.hasEntry) {
       ResetEntry();
+      // The end of the entries is where the files still being written must have succeeded.
+      if (std::optional<Error> written = FinishWrites()) {
+        next.error = std::move(written);
+      }
       return next;
     }
     valid_ = true;
@@ -814,6 +829,9 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         return {ArchiveError(), false};
       }
     }
+    if (job && applyAttributes && UsesWriters()) {
+      return ExtractFileOnWriter(outputPath, progress, std::move(job));
+    }
     FileSystem::OutputPlace place;
     std::optional<Error> error = PrepareOutput(outputPath, place);
     bool cancel = false;
@@ -873,7 +891,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (job) {
       readAhead_->GetPool().Release(job);
     }
-    return {std::move(error), cancel};
+    return {EarlierWriteErrorOr(std::move(error)), cancel};
   }
 
   std::optional<Error> ExtractDirectory(Path const& outputPath, bool mustCreate) override {
@@ -903,7 +921,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       case FileSystem::OutputResult::Failed:
         break;
     }
-    return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
+    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateDirectory, outputPath});
   }
 
   std::optional<Error> ExtractSymbolicLink(Path const& outputPath) override {
@@ -911,11 +929,11 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     CHECK(entry_.kind == FileKind::SymbolicLink);
     FileSystem::OutputPlace place;
     if (auto error = PrepareOutput(outputPath, place)) {
-      return error;
+      return EarlierWriteErrorOr(std::move(error));
     }
     const std::optional<Path> target = ReadLinkTarget();
     if (!target) {
-      return Error{ErrorKind::BadSymbolicLinkTarget, *entry_.entryPath};
+      return EarlierWriteErrorOr(Error{ErrorKind::BadSymbolicLinkTarget, *entry_.entryPath});
     }
     const FileSystem::OutputResult created = place.folder >= 0
                                                  ? FileSystem::CreateOutputSymbolicLink(place, *target)
@@ -924,15 +942,20 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       case FileSystem::OutputResult::Created:
         return std::nullopt;
       case FileSystem::OutputResult::AlreadyExists:
-        return Error{ErrorKind::ItemExists, outputPath};
+        return EarlierWriteErrorOr(Error{ErrorKind::ItemExists, outputPath});
       case FileSystem::OutputResult::Failed:
         break;
     }
-    return Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath};
+    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath});
   }
 
   std::optional<Error> ApplyEntryAttributes(Path const& outputPath) override {
     CheckEntry();
+    return EarlierWriteErrorOr(ApplyAttributes(outputPath));
+  }
+
+ private:
+  std::optional<Error> ApplyAttributes(Path const& outputPath) {
     // Never through a link: whatever is at the output must be the entry's own kind.
     const bool isLink = entry_.kind == FileKind::SymbolicLink;
     const std::optional<DateTime> date = GetEntryModificationDateQ();
@@ -966,7 +989,157 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return std::nullopt;
   }
 
- private:
+  // Whether files are finished on writer threads: with read-ahead on more than one worker.
+  bool UsesWriters() {
+    if (!writers_) {
+      const int workers = Zflate::GetWorkerCount();
+      if (workers <= 1) {
+        return false;
+      }
+      writers_ = std::make_unique<OutputWriters>(workers);
+      maximumPendingWrites_ = static_cast<size_t>(2 * workers);
+    }
+    return true;
+  }
+
+  // As ExtractFile with read-ahead and attributes, but the data of a file of one block is kept
+  // instead of written: the job's events, the progress, a cancel and damaged data are met here,
+  // in the archive's order, exactly as when writing here; then a writer thread writes the block,
+  // sets the attributes and closes the file while this thread goes on. A larger file, a cancel
+  // or damaged data has what was kept written here, and goes on here as in ExtractFile.
+  ExtractFileResult ExtractFileOnWriter(Path const& outputPath, ProgressCallback const* progress,
+                                        InflationPool::JobPtr job) {
+    InflationPool& pool = readAhead_->GetPool();
+    std::optional<Error> error = TakeWrites(maximumPendingWrites_ - 1);
+    FileSystem::OutputPlace place;
+    if (!error) {
+      error = PrepareOutput(outputPath, place);
+    }
+    auto file = std::make_shared<FileSystem::OutputFile>();
+    if (!error) {
+      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place, outputPath)
+                                                                 : file->Create(outputPath);
+      if (created != FileSystem::OutputResult::Created) {
+        error = created == FileSystem::OutputResult::AlreadyExists ? Error{ErrorKind::ItemExists, outputPath}
+                                                                   : Error{ErrorKind::CouldNotWriteFile, outputPath};
+      }
+    }
+    if (error) {
+      pool.Release(job);
+      return {EarlierWriteErrorOr(std::move(error)), false};
+    }
+    std::optional<InflationPool::Event> kept;
+    const auto writeKept = [&]() {
+      if (kept && !file->Write(kept->bytes.get(), kept->code)) {
+        error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+      }
+      kept.reset();
+      return !error;
+    };
+    bool deferred = true;  // while the data is kept rather than written
+    bool cancel = false;
+    int64_t count = 0;
+    for (;;) {
+      std::optional<InflationPool::Event> event = pool.Next(job);
+      const int64_t n = event ? event->code : -1;
+      if (n < 0) {
+        if (writeKept()) {
+          error = ArchiveError();
+        }
+        break;
+      }
+      if (n == 0) {
+        break;
+      }
+      if (deferred && !kept) {
+        kept = std::move(event);
+      } else {
+        deferred = false;
+        if (!writeKept() || !file->Write(event->bytes.get(), n)) {
+          error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+          break;
+        }
+      }
+      count += n;
+      if (progress != nullptr && *progress) {
+        (*progress)(count, cancel);
+        if (cancel) {
+          writeKept();
+          break;
+        }
+      }
+    }
+    const std::optional<DateTime> date = GetEntryModificationDateQ();
+    if (!error && !cancel && deferred) {
+      if (!date) {
+        pool.Release(job);
+        file->Close();
+        return {EarlierWriteErrorOr(ArchiveError()), false};
+      }
+      const FileSystem::UnixPermissions permissions = GetEntryPermissions();
+      auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(kept));
+      pool.Release(job);
+      writers_->Submit([file, data, permissions, date]() {
+        bool written = !*data || file->Write((*data)->bytes.get(), (*data)->code);
+        written = written && file->SetAttributes(permissions, date);
+        written = file->Close() && written;
+        data->reset();  // the block goes on this thread
+        return written;
+      });
+      pendingWrites_.push_back(outputPath);
+      return {std::nullopt, false};
+    }
+    if (!error && !cancel) {
+      if (!date) {
+        error = ArchiveError();
+      } else if (!file->SetAttributes(GetEntryPermissions(), date)) {
+        error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+      }
+    }
+    if (!file->Close() && !error) {
+      error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+    }
+    pool.Release(job);
+    return {EarlierWriteErrorOr(std::move(error)), cancel};
+  }
+
+  // Takes the outcomes of the oldest files given to the writers until at most keep are left;
+  // the first failure (the archive's first), if any.
+  std::optional<Error> TakeWrites(size_t keep) {
+    std::optional<Error> failure;
+    while (writers_ && writers_->GetPendingCount() > keep) {
+      const bool written = writers_->TakeOldest();
+      Path const path = std::move(pendingWrites_.front());
+      pendingWrites_.pop_front();
+      if (!written && !failure && !failedWrite_) {
+        failure = Error{ErrorKind::CouldNotWriteFile, path};
+      }
+    }
+    if (failure) {
+      failedWrite_ = failure;
+    }
+    return failedWrite_;
+  }
+
+  // Waits for every file given to the writers; the first failure among them, once.
+  std::optional<Error> FinishWrites() {
+    std::optional<Error> failure = TakeWrites(0);
+    failedWrite_.reset();
+    return failure;
+  }
+
+  // An error of the current entry, unless a file of an earlier entry failed on a writer: the
+  // archive's first error is the one reported.
+  std::optional<Error> EarlierWriteErrorOr(std::optional<Error> error) {
+    if (!error) {
+      return error;
+    }
+    if (std::optional<Error> earlier = TakeWrites(0)) {
+      return earlier;
+    }
+    return error;
+  }
+
   void ResetEntry() {
     valid_ = false;
     entry_ = EntryRecord{};
@@ -1087,6 +1260,12 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   TopLevelNames topLevelNames_;
   std::optional<Path> destinationPrefix_;  // the last one given to MakeOutputPath
   std::unique_ptr<FileSystem::OutputFolders> folders_;  // of the last output's destination
+  // Files being finished on writer threads (made once, with the first), their paths in the
+  // same order, and the first of them that failed until it is reported.
+  std::unique_ptr<OutputWriters> writers_;
+  size_t maximumPendingWrites_ = 0;
+  std::deque<Path> pendingWrites_;
+  std::optional<Error> failedWrite_;
   unsigned char buffer_[kZipCopyBufferSize];
 };
 

@@ -1,0 +1,72 @@
+#include "CommonCpp/Zip/OutputWriters.hpp"
+
+#include "CommonCpp/Check.hpp"
+
+#include <algorithm>
+#include <pthread.h>
+#include <utility>
+
+namespace Main::Zip {
+
+OutputWriters::OutputWriters(int threadCount) {
+  const int count = std::max(threadCount, 1);
+  threads_.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    threads_.emplace_back([this] { Run(); });
+  }
+}
+
+OutputWriters::~OutputWriters() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) {
+    thread.join();
+  }
+}
+
+void OutputWriters::Submit(Task task) {
+  auto slot = std::make_shared<Slot>();
+  slot->task = std::move(task);
+  order_.push_back(slot);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(std::move(slot));
+  }
+  work_.notify_one();
+}
+
+bool OutputWriters::TakeOldest() {
+  CHECK(!order_.empty());
+  std::shared_ptr<Slot> const slot = std::move(order_.front());
+  order_.pop_front();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&slot] { return slot->done; });
+  return slot->written;
+}
+
+void OutputWriters::Run() {
+  // Named for profilers and debuggers.
+  pthread_setname_np(pthread_self(), "write");
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // Every task given is run, also when stopping: a created file is always finished.
+    work_.wait(lock, [this] { return !waiting_.empty() || stopping_; });
+    if (waiting_.empty()) {
+      return;
+    }
+    std::shared_ptr<Slot> slot = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    const bool written = slot->task();
+    slot->task = nullptr;  // what it holds goes on this thread
+    lock.lock();
+    slot->written = written;
+    slot->done = true;
+    done_.notify_one();
+  }
+}
+
+}  // namespace Main::Zip
