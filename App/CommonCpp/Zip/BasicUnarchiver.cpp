@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -106,6 +107,270 @@ bool ResolveZip64Fields(unsigned char const* extra, size_t length, EntryFields& 
   }
   return false;
 }
+
+// A window over an archive file's bytes, read with positioned reads of a descriptor that
+// readers on other threads may share (the window itself belongs to one thread). A read the
+// window holds costs no system call; a shorter one it does not hold refills the window with one
+// read of up to capacity bytes from there on (from the last capacity bytes of the file near its
+// end), so that a forward walk over records reads each stretch of the file once; a longer one
+// is read directly, and the window keeps what it held. Capacity 0 makes every read direct.
+class FileWindow {
+ public:
+  static constexpr size_t kCapacity = size_t{64} << 10;
+
+  FileWindow() = default;
+  FileWindow(int fd, uint64_t fileSize, size_t capacity) { Attach(fd, fileSize, capacity); }
+
+  // Drops what the window held.
+  void Attach(int fd, uint64_t fileSize, size_t capacity) {
+    fd_ = fd;
+    fileSize_ = fileSize;
+    capacity_ = capacity;
+    start_ = 0;
+    held_ = 0;
+  }
+
+  // Makes the window hold bytes as the file's bytes at offset.
+  void Hold(std::vector<unsigned char> bytes, uint64_t offset) {
+    bytes_ = std::move(bytes);
+    start_ = offset;
+    held_ = bytes_.size();
+  }
+
+  // Copies the length bytes at offset, or those before the end of the file; -1 when a read
+  // fails.
+  int64_t Read(void* out, size_t length, uint64_t offset) {
+    if (length == 0) {
+      return 0;
+    }
+    if (IsHeld(offset, length)) {
+      std::memcpy(out, bytes_.data() + (offset - start_), length);
+      return static_cast<int64_t>(length);
+    }
+    if (length >= capacity_) {
+      return ReadDirectly(out, length, offset);
+    }
+    if (!Refill(offset)) {
+      return -1;
+    }
+    const size_t available = offset - start_ < held_ ? held_ - static_cast<size_t>(offset - start_) : 0;
+    const size_t count = std::min(length, available);
+    if (count > 0) {
+      std::memcpy(out, bytes_.data() + (offset - start_), count);
+    }
+    return static_cast<int64_t>(count);
+  }
+
+  // Copies exactly the length bytes at offset; false on a failed read or the end of the file.
+  bool ReadExactly(void* out, size_t length, uint64_t offset) {
+    return Read(out, length, offset) == static_cast<int64_t>(length);
+  }
+
+ private:
+  bool IsHeld(uint64_t offset, size_t length) const {
+    return offset >= start_ && offset - start_ <= held_ && length <= held_ - (offset - start_);
+  }
+
+  int64_t ReadDirectly(void* out, size_t length, uint64_t offset) const {
+    auto* bytes = static_cast<unsigned char*>(out);
+    size_t count = 0;
+    while (count < length) {
+      const ssize_t n = ::pread(fd_, bytes + count, length - count, static_cast<off_t>(offset + count));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        return -1;
+      }
+      if (n == 0) {
+        break;
+      }
+      count += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(count);
+  }
+
+  bool Refill(uint64_t offset) {
+    uint64_t start = offset;
+    if (offset <= fileSize_ && fileSize_ - offset < capacity_) {
+      start = fileSize_ > capacity_ ? fileSize_ - capacity_ : 0;
+    }
+    bytes_.resize(capacity_);
+    held_ = 0;
+    const int64_t n = ReadDirectly(bytes_.data(), capacity_, start);
+    if (n < 0) {
+      return false;
+    }
+    start_ = start;
+    held_ = static_cast<size_t>(n);
+    return true;
+  }
+
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;  // as measured when the archive was opened
+  size_t capacity_ = 0;
+  std::vector<unsigned char> bytes_;
+  uint64_t start_ = 0;  // the file position of bytes_[0]
+  size_t held_ = 0;     // bytes of bytes_ that hold the file's bytes
+};
+
+// The library's file functions over a window: a seek only moves the position, and a read is
+// short exactly when the file ends or a read of it fails (which the error function then
+// reports), as with the library's own functions.
+class LibraryFile {
+ public:
+  LibraryFile(int fd, uint64_t fileSize) : fileSize_(fileSize), window_(fd, fileSize, FileWindow::kCapacity) {}
+  LibraryFile(LibraryFile const&) = delete;
+  LibraryFile& operator=(LibraryFile const&) = delete;
+
+  // The library's handle on the archive, read through this file, which must outlive it; null
+  // when it finds no Zip archive there.
+  unzFile OpenHandle(Path const& archivePath) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = &OpenFile;
+    functions.zread_file = &ReadFile;
+    functions.zwrite_file = &WriteFile;
+    functions.ztell64_file = &TellFile;
+    functions.zseek64_file = &SeekFile;
+    functions.zclose_file = &CloseFile;
+    functions.zerror_file = &TestError;
+    functions.opaque = this;
+    position_ = 0;
+    failed_ = false;
+    return unzOpen2_64(archivePath.GetCString(), &functions);
+  }
+
+  FileWindow& GetWindow() { return window_; }
+
+ private:
+  static LibraryFile& Of(voidpf opaque) { return *static_cast<LibraryFile*>(opaque); }
+
+  static voidpf ZCALLBACK OpenFile(voidpf opaque, void const* /*path*/, int mode) {
+    return (mode & ZLIB_FILEFUNC_MODE_WRITE) != 0 ? nullptr : opaque;
+  }
+
+  static uLong ZCALLBACK ReadFile(voidpf opaque, voidpf /*stream*/, void* buffer, uLong size) {
+    LibraryFile& file = Of(opaque);
+    const int64_t n = file.window_.Read(buffer, static_cast<size_t>(size), file.position_);
+    if (n < 0) {
+      file.failed_ = true;
+      return 0;
+    }
+    file.position_ += static_cast<uint64_t>(n);
+    return static_cast<uLong>(n);
+  }
+
+  static uLong ZCALLBACK WriteFile(voidpf /*opaque*/, voidpf /*stream*/, void const* /*buffer*/, uLong /*size*/) {
+    return 0;
+  }
+
+  static ZPOS64_T ZCALLBACK TellFile(voidpf opaque, voidpf /*stream*/) { return Of(opaque).position_; }
+
+  // The offset is signed, as for fseeko: the library moves back by adding a wrapped-around
+  // negative offset to the current position.
+  static long ZCALLBACK SeekFile(voidpf opaque, voidpf /*stream*/, ZPOS64_T offset, int origin) {
+    LibraryFile& file = Of(opaque);
+    int64_t base = 0;
+    switch (origin) {
+      case ZLIB_FILEFUNC_SEEK_SET:
+        break;
+      case ZLIB_FILEFUNC_SEEK_CUR:
+        base = static_cast<int64_t>(file.position_);
+        break;
+      case ZLIB_FILEFUNC_SEEK_END:
+        base = static_cast<int64_t>(file.fileSize_);
+        break;
+      default:
+        return -1;
+    }
+    const auto delta = static_cast<int64_t>(offset);
+    if ((delta > 0 && base > std::numeric_limits<int64_t>::max() - delta) || base + delta < 0) {
+      return -1;
+    }
+    file.position_ = static_cast<uint64_t>(base + delta);
+    return 0;
+  }
+
+  static int ZCALLBACK CloseFile(voidpf /*opaque*/, voidpf /*stream*/) { return 0; }
+
+  static int ZCALLBACK TestError(voidpf opaque, voidpf /*stream*/) { return Of(opaque).failed_ ? 1 : 0; }
+
+  uint64_t fileSize_;
+  FileWindow window_;
+  uint64_t position_ = 0;
+  bool failed_ = false;  // a read failed
+};
+
+// The archive file as the reads of one thread see it: its descriptor, opened here or shared
+// with the reader that opened it (every read is positioned, so readers on several threads may
+// share it), the library's file over the central directory, and a window over the local
+// headers and entry data.
+class ArchiveDescriptor {
+ public:
+  ArchiveDescriptor() = default;
+  ArchiveDescriptor(ArchiveDescriptor const&) = delete;
+  ArchiveDescriptor& operator=(ArchiveDescriptor const&) = delete;
+  ~ArchiveDescriptor() { Close(); }
+
+  // False when the file cannot be opened or measured.
+  bool Open(Path const& archivePath) {
+    Close();
+    const int fd = ::open(archivePath.GetCString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      ::close(fd);
+      return false;
+    }
+    Attach(fd, static_cast<uint64_t>(status.st_size), true);
+    return true;
+  }
+
+  // Reads the file that other opened, which stays open while this reads it.
+  void Share(ArchiveDescriptor const& other) {
+    CHECK(other.IsOpen());
+    Close();
+    Attach(other.fd_, other.size_, false);
+  }
+
+  void Close() {
+    library_.reset();
+    if (owned_ && fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = -1;
+    owned_ = false;
+    size_ = 0;
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  uint64_t GetSize() const { return size_; }
+
+  // A library handle that reads through the directory window; see LibraryFile::OpenHandle. One
+  // at a time, closed before this descriptor.
+  unzFile OpenHandle(Path const& archivePath) { return library_->OpenHandle(archivePath); }
+
+  FileWindow& GetDirectoryWindow() { return library_->GetWindow(); }
+  FileWindow& GetEntryWindow() { return entries_; }
+
+ private:
+  void Attach(int fd, uint64_t size, bool owned) {
+    fd_ = fd;
+    owned_ = owned;
+    size_ = size;
+    library_ = std::make_unique<LibraryFile>(fd, size);
+    entries_.Attach(fd, size, FileWindow::kCapacity);
+  }
+
+  int fd_ = -1;
+  bool owned_ = false;  // closed here
+  uint64_t size_ = 0;
+  std::unique_ptr<LibraryFile> library_;  // at a fixed address, which the library keeps
+  FileWindow entries_;
+};
 
 // An entry as one walk over the central directory read it.
 struct EntryRecord {
@@ -219,7 +484,8 @@ class DirectoryWalk {
   // Entries read since the start, the current one included.
   uint64_t GetOrdinal() const { return entriesRead_; }
 
-  BasicUnarchiver::NextEntryResult Next(int fd, Path const& archivePath, EntryRecord& record) {
+  // fd is the archive that the handle reads.
+  BasicUnarchiver::NextEntryResult Next(ArchiveDescriptor& fd, Path const& archivePath, EntryRecord& record) {
     record = EntryRecord{};
     if (!started_) {
       started_ = true;
@@ -229,7 +495,7 @@ class DirectoryWalk {
       }
     } else {
       const int rc = unzGoToNextFile(handle_);
-      if (rc == UNZ_END_OF_LIST_OF_FILE || (rc != UNZ_OK && IsAtEndOfWalkedDirectory(fd))) {
+      if (rc == UNZ_END_OF_LIST_OF_FILE || (rc != UNZ_OK && IsAtEndOfWalkedDirectory(fd.GetDirectoryWindow()))) {
         return {std::nullopt, false};
       }
       if (rc != UNZ_OK) {
@@ -251,12 +517,12 @@ class DirectoryWalk {
  private:
   // With the walked count the library's walk ends in a failed read even after the last entry.
   // That is the end when the entry after the last one read would start at an end record.
-  bool IsAtEndOfWalkedDirectory(int fd) const {
+  bool IsAtEndOfWalkedDirectory(FileWindow& directory) const {
     if (entryCount_ != kWalkedEntryCount || entriesRead_ < kWalkedEntryCount) {
       return false;
     }
     unsigned char signature[4];
-    if (!ReadAt(fd, signature, sizeof(signature), lastNextHeaderPosition_)) {
+    if (!directory.ReadExactly(signature, sizeof(signature), lastNextHeaderPosition_)) {
       return false;
     }
     const uint32_t value = Get32(signature);
@@ -315,12 +581,13 @@ class ClaimedSpans {
 
 // Checks an entry's central and local headers; empty when they are damaged or disagree, or the
 // data is encrypted or compressed with another method.
-std::optional<DataLocation> LocateEntryData(int fd, uint64_t archiveSize, EntryRecord const& record) {
+// The headers are read through fd's windows: the central one is where the walk just read it.
+std::optional<DataLocation> LocateEntryData(ArchiveDescriptor& fd, uint64_t archiveSize, EntryRecord const& record) {
   unz_file_info64 const& info = record.info;
   // The central header again, for what the library does not report: its name must match (so
   // that the position is the library's), and the Zip64 fields must agree.
   std::vector<unsigned char> central(kCentralHeaderSize + info.size_filename + info.size_file_extra);
-  if (!ReadAt(fd, central.data(), central.size(), record.headerPosition) ||
+  if (!fd.GetDirectoryWindow().ReadExactly(central.data(), central.size(), record.headerPosition) ||
       Get32(central.data()) != kCentralHeaderSignature || Get16(central.data() + 28) != info.size_filename ||
       Get16(central.data() + 30) != info.size_file_extra ||
       std::memcmp(central.data() + kCentralHeaderSize, record.rawName.data(), record.rawName.size()) != 0) {
@@ -346,7 +613,8 @@ std::optional<DataLocation> LocateEntryData(int fd, uint64_t archiveSize, EntryR
   }
 
   unsigned char local[kLocalHeaderSize];
-  if (!ReadAt(fd, local, sizeof(local), fields.localHeaderOffset) || Get32(local) != kLocalHeaderSignature ||
+  if (!fd.GetEntryWindow().ReadExactly(local, sizeof(local), fields.localHeaderOffset) ||
+      Get32(local) != kLocalHeaderSignature ||
       Get16(local + 8) != method || Get16(local + 26) != info.size_filename) {
     return std::nullopt;
   }
@@ -383,8 +651,15 @@ class EntryDataReader {
     }
   }
 
-  bool Open(int fd, DataLocation const& location, uint64_t uncompressedSize, uLong crc) {
-    fd_ = fd;
+  // Reads the data through fd's entry window, which holds it after LocateEntryData when the
+  // entry is small.
+  bool Open(ArchiveDescriptor& fd, DataLocation const& location, uint64_t uncompressedSize, uLong crc) {
+    return Open(fd.GetEntryWindow(), location, uncompressedSize, crc);
+  }
+
+  // Reads the data through source, which stays while this reads.
+  bool Open(FileWindow& source, DataLocation const& location, uint64_t uncompressedSize, uLong crc) {
+    source_ = &source;
     data_ = State{};
     data_.deflated = location.deflated;
     data_.inputPosition = location.start;
@@ -419,7 +694,7 @@ class EntryDataReader {
     int64_t produced = 0;
     if (!data_.deflated) {
       produced = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(capacity), data_.inputLeft));
-      if (produced > 0 && !ReadAt(fd_, buffer, static_cast<size_t>(produced), data_.inputPosition)) {
+      if (produced > 0 && !source_->ReadExactly(buffer, static_cast<size_t>(produced), data_.inputPosition)) {
         return -1;
       }
       data_.inputPosition += static_cast<uint64_t>(produced);
@@ -428,7 +703,7 @@ class EntryDataReader {
       while (produced < capacity && !data_.ended) {
         if (stream_.avail_in == 0 && data_.inputLeft > 0) {
           const size_t chunk = static_cast<size_t>(std::min<uint64_t>(input_.size(), data_.inputLeft));
-          if (!ReadAt(fd_, input_.data(), chunk, data_.inputPosition)) {
+          if (!source_->ReadExactly(input_.data(), chunk, data_.inputPosition)) {
             return -1;
           }
           data_.inputPosition += chunk;
@@ -474,7 +749,7 @@ class EntryDataReader {
     uLong crc = 0;
   };
 
-  int fd_ = -1;
+  FileWindow* source_ = nullptr;
   State data_;
   uint64_t expectedSize_ = 0;
   uLong expectedCrc_ = 0;
@@ -484,22 +759,28 @@ class EntryDataReader {
 };
 
 // Entries the extraction will write, inflated ahead on the workers by a walk of its own over
-// the central directory. Their data is read with positioned reads of the shared archive file;
-// every output is still written by the extraction's own thread.
+// the central directory, through a library handle and windows of its own over the shared
+// archive file. A small entry's data goes to its worker with the job, as the planning read it
+// with the local header; the workers read larger data with positioned reads of the file.
+// Every output is still written by the extraction's own thread.
 class ReadAhead {
  public:
-  ReadAhead(unzFile handle, uint64_t entryCount, int fd, Path archivePath, uint64_t archiveSize,
-            BasicUnarchiver::ReadAheadFilter wanted)
-      : handle_(handle), fd_(fd), archivePath_(std::move(archivePath)), archiveSize_(archiveSize),
-        wanted_(std::move(wanted)) {
-    walk_.Start(handle_, entryCount);
-    const int workers = Zflate::GetWorkerCount();
-    window_ = static_cast<size_t>(4 * workers);
-    pool_ = std::make_unique<InflationPool>(workers, workers + std::min(workers, 16), kQueuedBlocks,
-                                            std::min(workers * kSharedBytesPerWorker, kMaximumSharedBytes));
+  // Null when the library cannot open the archive again.
+  static std::unique_ptr<ReadAhead> Make(ArchiveDescriptor const& shared, uint64_t entryCount, Path archivePath,
+                                         uint64_t archiveSize, BasicUnarchiver::ReadAheadFilter wanted) {
+    std::unique_ptr<ReadAhead> readAhead(new ReadAhead(shared, std::move(archivePath), archiveSize, std::move(wanted)));
+    readAhead->handle_ = readAhead->fd_.OpenHandle(readAhead->archivePath_);
+    if (readAhead->handle_ == nullptr) {
+      return nullptr;
+    }
+    readAhead->Start(entryCount);
+    return readAhead;
   }
 
   ~ReadAhead() {
+    if (handle_ == nullptr) {
+      return;
+    }
     for (Planned& planned : planned_) {
       pool_->Release(planned.job);
     }
@@ -535,11 +816,27 @@ class ReadAhead {
   InflationPool& GetPool() { return *pool_; }
 
  private:
+  ReadAhead(ArchiveDescriptor const& shared, Path archivePath, uint64_t archiveSize,
+            BasicUnarchiver::ReadAheadFilter wanted)
+      : archivePath_(std::move(archivePath)), archiveSize_(archiveSize), wanted_(std::move(wanted)) {
+    fd_.Share(shared);
+  }
+
+  void Start(uint64_t entryCount) {
+    walk_.Start(handle_, entryCount);
+    const int workers = Zflate::GetWorkerCount();
+    window_ = static_cast<size_t>(4 * workers);
+    pool_ = std::make_unique<InflationPool>(workers, workers + std::min(workers, 16), kQueuedBlocks,
+                                            std::min(workers * kSharedBytesPerWorker, kMaximumSharedBytes));
+  }
+
   // Blocks of output a job may always hold, and bytes that the jobs may hold beyond that
   // together, before their workers wait for the writer.
   static constexpr int kQueuedBlocks = 4;
   static constexpr int64_t kSharedBytesPerWorker = int64_t{8} << 20;
   static constexpr int64_t kMaximumSharedBytes = int64_t{64} << 20;
+  // Data up to this size is read on the planning thread, with its header.
+  static constexpr uint64_t kCarriedDataSize = FileWindow::kCapacity;
 
   struct Planned {
     uint64_t ordinal = 0;
@@ -568,13 +865,27 @@ class ReadAhead {
       if (!location) {
         continue;
       }
-      const int fd = fd_;
+      const int fd = fd_.Get();
       const DataLocation where = *location;
       const uint64_t size = record.fields.uncompressedSize;
       const uLong crc = record.info.crc;
-      InflationPool::JobPtr job = pool_->Submit([fd, where, size, crc](InflationPool::Context& context) {
-        Inflate(context, fd, where, size, crc);
-      });
+      // Without the carried data (a large entry, or a read that failed here) the worker reads
+      // the file itself, and meets the same failure.
+      std::shared_ptr<std::vector<unsigned char>> data;
+      if (where.compressedSize <= kCarriedDataSize) {
+        data = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(where.compressedSize));
+        if (!fd_.GetEntryWindow().ReadExactly(data->data(), data->size(), where.start)) {
+          data.reset();
+        }
+      }
+      InflationPool::JobPtr job = pool_->Submit(
+          [fd, archiveSize = archiveSize_, where, size, crc, data](InflationPool::Context& context) {
+            FileWindow source(fd, archiveSize, 0);
+            if (data) {
+              source.Hold(std::move(*data), where.start);
+            }
+            Inflate(context, source, where, size, crc);
+          });
       planned_.push_back(Planned{walk_.GetOrdinal(), record.headerPosition, size, crc, where, std::move(job)});
     }
   }
@@ -582,10 +893,10 @@ class ReadAhead {
   // On a worker: the entry's data in the blocks a reader on the writing thread would read (so
   // that damaged data leaves the very same partial output), each as one event whose code is
   // the read's result.
-  static void Inflate(InflationPool::Context& context, int fd, DataLocation const& location, uint64_t size,
-                      uLong crc) {
+  static void Inflate(InflationPool::Context& context, FileWindow& source, DataLocation const& location,
+                      uint64_t size, uLong crc) {
     EntryDataReader reader;
-    if (!reader.Open(fd, location, size, crc)) {
+    if (!reader.Open(source, location, size, crc)) {
       context.Emit(InflationPool::Event::MakeCode(-1));
       return;
     }
@@ -609,8 +920,8 @@ class ReadAhead {
     }
   }
 
-  unzFile handle_;
-  int fd_;
+  ArchiveDescriptor fd_;      // shares the extraction's descriptor
+  unzFile handle_ = nullptr;  // reads through fd_
   Path archivePath_;
   uint64_t archiveSize_;
   BasicUnarchiver::ReadAheadFilter wanted_;
@@ -637,23 +948,23 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   std::optional<Error> Open(Path const& archivePath) override {
     CHECK(handle_ == nullptr);
     archivePath_ = archivePath;
-    handle_ = unzOpen64(archivePath.GetCString());
-    if (handle_ == nullptr) {
+    // The library walks the central directory, reading through our file; entry data is read
+    // here, with 64-bit sizes and offsets.
+    if (!fd_.Open(archivePath)) {
       return Error{ErrorKind::ArchiveError, archivePath};
     }
-    // The library walks the central directory; entry data is read here, through a file of
-    // our own, with 64-bit sizes and offsets.
+    handle_ = fd_.OpenHandle(archivePath);
     unz_global_info64 global{};
-    struct stat status {};
-    fd_ = ::open(archivePath.GetCString(), O_RDONLY | O_CLOEXEC);
-    if (unzGetGlobalInfo64(handle_, &global) != UNZ_OK || fd_ < 0 || ::fstat(fd_, &status) != 0) {
-      unzClose(handle_);
-      handle_ = nullptr;
+    if (handle_ == nullptr || unzGetGlobalInfo64(handle_, &global) != UNZ_OK) {
+      if (handle_ != nullptr) {
+        unzClose(handle_);
+        handle_ = nullptr;
+      }
       CloseArchiveFile();
       return Error{ErrorKind::ArchiveError, archivePath};
     }
     entryCount_ = global.number_entry;
-    archiveSize_ = static_cast<uint64_t>(status.st_size);
+    archiveSize_ = fd_.GetSize();
     claimed_.Clear();
     walk_.Start(handle_, entryCount_);
     ResetEntry();
@@ -701,12 +1012,9 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     CHECK(wanted);
     FinishWrites();
     readAhead_.reset();
-    // A handle of its own: the library keeps the walk's position in the handle.
-    unzFile handle = unzOpen64(archivePath_->GetCString());
-    if (handle == nullptr) {
-      return;  // read on this thread, as without read-ahead
-    }
-    readAhead_ = std::make_unique<ReadAhead>(handle, entryCount_, fd_, *archivePath_, archiveSize_, std::move(wanted));
+    // A handle of its own: the library keeps the walk's position in the handle. Without one,
+    // the entries are read on this thread, as without read-ahead.
+    readAhead_ = ReadAhead::Make(fd_, entryCount_, *archivePath_, archiveSize_, std::move(wanted));
   }
 
   void StopReadAhead() override {
@@ -1153,10 +1461,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   Error ArchiveError() const { return Error{ErrorKind::ArchiveError, *archivePath_}; }
 
   void CloseArchiveFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+    fd_.Close();
   }
 
   Error UnsafeEntry() const { return Error{ErrorKind::UnsafeEntryName, *entry_.namedPath}; }
@@ -1248,7 +1553,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
 
   unzFile handle_ = nullptr;
   ClaimedSpans claimed_;
-  int fd_ = -1;  // the archive, for entry data
+  ArchiveDescriptor fd_;  // the archive, read by the library's handle and for entry data
   uint64_t archiveSize_ = 0;
   uint64_t entryCount_ = 0;  // as the library read it from the end records
   std::optional<Path> archivePath_;
