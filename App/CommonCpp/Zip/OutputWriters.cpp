@@ -31,11 +31,17 @@ void OutputWriters::Submit(Task task) {
   auto slot = std::make_shared<Slot>();
   slot->task = std::move(task);
   order_.push_back(slot);
+  size_t waiting = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.push_back(std::move(slot));
+    waiting = waiting_.size();
   }
-  work_.notify_one();
+  // Waking a thread costs more than writing a small file: a few tasks gather first, and a
+  // thread that is awake takes the next without sleeping. TakeOldest wakes them all.
+  if (waiting >= kGathered) {
+    work_.notify_one();
+  }
 }
 
 bool OutputWriters::TakeOldest() {
@@ -43,6 +49,9 @@ bool OutputWriters::TakeOldest() {
   std::shared_ptr<Slot> const slot = std::move(order_.front());
   order_.pop_front();
   std::unique_lock<std::mutex> lock(mutex_);
+  if (!slot->done && !waiting_.empty()) {
+    work_.notify_all();
+  }
   done_.wait(lock, [&slot] { return slot->done; });
   return slot->written;
 }

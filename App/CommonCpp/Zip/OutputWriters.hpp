@@ -40,6 +40,8 @@ class OutputWriters {
     bool written = false;
   };
 
+  static constexpr size_t kGathered = 4;
+
   void Run();
 
   std::mutex mutex_;
