@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <map>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -464,6 +466,41 @@ TEST(TreeUnarchiver, ExtractsAlikeOnOneWorkerAndOnMany) {
       EXPECT_EQ(runs[1].progress.size(), static_cast<size_t>(c.cancelAt));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be written while later ones are being made (the file size limit stands
+// in for a full disk): on one worker and on many, the extraction fails with that file, the
+// archive's first failure, even when the files after it were finished first.
+TEST(TreeUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
+  ZipTest::ScratchFolder dir;
+  for (int i = 0; i < 40; ++i) {
+    const size_t size = i == 5 ? 6000 : 100;
+    ZipTest::WriteFile(dir / ("stage/Top/f" + std::to_string(100 + i)), std::string(size, 'a' + i % 26));
+  }
+  const auto zipped = ZipTest::Run("cd '" + dir.Get() + "/stage' && zip -q -r ../a.zip Top");
+  ASSERT_EQ(zipped.status, 0) << zipped.output;
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  for (const int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Main::Zflate::SetWorkerCount(workers);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Outcome run = Unarchive(dir / "a.zip", dir / ("out" + std::to_string(workers)));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(run.result.error);
+    EXPECT_EQ(run.result.error->kind, ErrorKind::CouldNotWriteFile);
+    EXPECT_EQ(run.result.error->path.GetStdString(), dir / ("out" + std::to_string(workers) + "/Top/f105"));
+    EXPECT_FALSE(run.result.cancelled);
+  }
+  Main::Zflate::SetWorkerCount(0);
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 }  // namespace
