@@ -8,8 +8,9 @@
 // maximumStarted started jobs are not yet released. (The shared bytes let a large item be
 // inflated well ahead while the writer is busy with the one before it.)
 //
-// Workers never touch the file system: every output is created and written by the writing
-// thread, in the archive's order, exactly as a single-threaded extraction would.
+// Workers never touch the file system: every output is created by the writing thread, in the
+// archive's order, exactly as a single-threaded extraction would (see OutputWriters for the
+// threads that may finish writing them).
 #pragma once
 
 #include <condition_variable>

@@ -120,8 +120,9 @@ class Extraction {
     return cancel;
   }
 
-  // The files are inflated ahead on worker threads; every output is still made and written
-  // here, in the archive's order, so the workers are gone before any folder gets its date.
+  // The files are inflated ahead on worker threads; every output is still made here, in the
+  // archive's order (small files are finished on writer threads), and the workers and writers
+  // are done before any folder gets its date.
   StepResult UnarchiveNormalExtractionInputs() {
     const BasicUnarchiver::ReadAheadFilter wanted = [](Path const& entryPath) {
       return !IsAppleDoubleAreaPath(entryPath);
