@@ -1137,21 +1137,35 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         return {ArchiveError(), false};
       }
     }
-    if (job && applyAttributes && UsesWriters()) {
-      return ExtractFileOnWriter(outputPath, progress, std::move(job));
-    }
+    // With read-ahead on several workers, a file of one block is finished on a writer thread:
+    // its block is kept instead of written, so that the events, the progress, a cancel and
+    // damaged data are met here, in the archive's order, exactly as when writing here, and a
+    // writer writes the block, sets the attributes and closes the file while this thread goes
+    // on. A larger file, a cancel or damaged data has what was kept written here first.
+    bool deferred = job && applyAttributes && UsesWriters();
+    std::optional<Error> error = deferred ? TakeWrites(maximumPendingWrites_ - 1) : std::nullopt;
     FileSystem::OutputPlace place;
-    std::optional<Error> error = PrepareOutput(outputPath, place);
-    bool cancel = false;
     if (!error) {
-      FileSystem::OutputFile file;
-      const FileSystem::OutputResult created = place.folder >= 0 ? file.Create(place, outputPath)
-                                                                 : file.Create(outputPath);
+      error = PrepareOutput(outputPath, place);
+    }
+    bool cancel = false;
+    auto file = std::make_shared<FileSystem::OutputFile>();
+    if (!error) {
+      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place, outputPath)
+                                                                 : file->Create(outputPath);
       if (created != FileSystem::OutputResult::Created) {
         error = created == FileSystem::OutputResult::AlreadyExists
                     ? Error{ErrorKind::ItemExists, outputPath}
                     : Error{ErrorKind::CouldNotWriteFile, outputPath};
       } else {
+        std::optional<InflationPool::Event> kept;
+        const auto writeKept = [&]() {
+          if (kept && !file->Write(kept->bytes.get(), kept->code)) {
+            error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+          }
+          kept.reset();
+          return !error;
+        };
         int64_t count = 0;
         for (;;) {
           unsigned char const* data = buffer_;
@@ -1165,33 +1179,46 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
             n = dataReader_.Read(buffer_, kZipCopyBufferSize);
           }
           if (n < 0) {
-            error = ArchiveError();
+            if (writeKept()) {
+              error = ArchiveError();
+            }
             break;
           }
           if (n == 0) {
             break;
           }
-          if (!file.Write(data, n)) {
-            error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-            break;
+          if (deferred && !kept) {
+            kept = std::move(event);
+          } else {
+            deferred = false;
+            if (!writeKept() || !file->Write(data, n)) {
+              error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+              break;
+            }
           }
           count += n;
           if (progress != nullptr && *progress) {
             (*progress)(count, cancel);
             if (cancel) {
+              writeKept();
               break;
             }
           }
         }
-        if (!error && !cancel && applyAttributes) {
-          const std::optional<DateTime> date = GetEntryModificationDateQ();
-          if (!date) {
-            error = ArchiveError();
-          } else if (!file.SetAttributes(GetEntryPermissions(), date)) {
-            error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-          }
+        const std::optional<DateTime> date = GetEntryModificationDateQ();
+        if (!error && !cancel && applyAttributes && !date) {
+          error = ArchiveError();
+          writeKept();
         }
-        if (!file.Close() && !error) {
+        if (!error && !cancel && deferred) {
+          FinishOnWriter(outputPath, file, std::move(kept), GetEntryPermissions(), date);
+          readAhead_->GetPool().Release(job);
+          return {std::nullopt, false};
+        }
+        if (!error && !cancel && applyAttributes && !file->SetAttributes(GetEntryPermissions(), date)) {
+          error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+        }
+        if (!file->Close() && !error) {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
       }
@@ -1310,105 +1337,20 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     return true;
   }
 
-  // As ExtractFile with read-ahead and attributes, but the data of a file of one block is kept
-  // instead of written: the job's events, the progress, a cancel and damaged data are met here,
-  // in the archive's order, exactly as when writing here; then a writer thread writes the block,
-  // sets the attributes and closes the file while this thread goes on. A larger file, a cancel
-  // or damaged data has what was kept written here, and goes on here as in ExtractFile.
-  ExtractFileResult ExtractFileOnWriter(Path const& outputPath, ProgressCallback const* progress,
-                                        InflationPool::JobPtr job) {
-    InflationPool& pool = readAhead_->GetPool();
-    std::optional<Error> error = TakeWrites(maximumPendingWrites_ - 1);
-    FileSystem::OutputPlace place;
-    if (!error) {
-      error = PrepareOutput(outputPath, place);
-    }
-    auto file = std::make_shared<FileSystem::OutputFile>();
-    if (!error) {
-      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place, outputPath)
-                                                                 : file->Create(outputPath);
-      if (created != FileSystem::OutputResult::Created) {
-        error = created == FileSystem::OutputResult::AlreadyExists ? Error{ErrorKind::ItemExists, outputPath}
-                                                                   : Error{ErrorKind::CouldNotWriteFile, outputPath};
-      }
-    }
-    if (error) {
-      pool.Release(job);
-      return {EarlierWriteErrorOr(std::move(error)), false};
-    }
-    std::optional<InflationPool::Event> kept;
-    const auto writeKept = [&]() {
-      if (kept && !file->Write(kept->bytes.get(), kept->code)) {
-        error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-      }
-      kept.reset();
-      return !error;
-    };
-    bool deferred = true;  // while the data is kept rather than written
-    bool cancel = false;
-    int64_t count = 0;
-    for (;;) {
-      std::optional<InflationPool::Event> event = pool.Next(job);
-      const int64_t n = event ? event->code : -1;
-      if (n < 0) {
-        if (writeKept()) {
-          error = ArchiveError();
-        }
-        break;
-      }
-      if (n == 0) {
-        break;
-      }
-      if (deferred && !kept) {
-        kept = std::move(event);
-      } else {
-        deferred = false;
-        if (!writeKept() || !file->Write(event->bytes.get(), n)) {
-          error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-          break;
-        }
-      }
-      count += n;
-      if (progress != nullptr && *progress) {
-        (*progress)(count, cancel);
-        if (cancel) {
-          writeKept();
-          break;
-        }
-      }
-    }
-    const std::optional<DateTime> date = GetEntryModificationDateQ();
-    if (!error && !cancel && deferred) {
-      if (!date) {
-        pool.Release(job);
-        file->Close();
-        return {EarlierWriteErrorOr(ArchiveError()), false};
-      }
-      const FileSystem::UnixPermissions permissions = GetEntryPermissions();
-      auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(kept));
-      pool.Release(job);
-      writers_->Submit([file, data, permissions, date]() {
-        bool written = !*data || file->Write((*data)->bytes.get(), (*data)->code);
-        written = written && file->SetAttributes(permissions, date);
-        written = file->Close() && written;
-        data->reset();  // the block goes on this thread
-        return written;
-      });
-      pendingWrites_.push_back(outputPath);
-      return {std::nullopt, false};
-    }
-    if (!error && !cancel) {
-      if (!date) {
-        error = ArchiveError();
-      } else if (!file->SetAttributes(GetEntryPermissions(), date)) {
-        error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-      }
-    }
-    if (!file->Close() && !error) {
-      error = Error{ErrorKind::CouldNotWriteFile, outputPath};
-    }
-    pool.Release(job);
-    return {EarlierWriteErrorOr(std::move(error)), cancel};
+  // Gives a writer thread the rest of a created file: writing its one block (if any), setting
+  // its attributes and closing it.
+  void FinishOnWriter(Path const& outputPath, std::shared_ptr<FileSystem::OutputFile> file,
+                      std::optional<InflationPool::Event> block, FileSystem::UnixPermissions const& permissions,
+                      std::optional<DateTime> const& date) {
+    auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(block));
+    writers_->Submit([file = std::move(file), data, permissions, date]() {
+      bool written = !*data || file->Write((*data)->bytes.get(), (*data)->code);
+      written = written && file->SetAttributes(permissions, date);
+      written = file->Close() && written;
+      data->reset();  // the block goes on this thread
+      return written;
+    });
+    pendingWrites_.push_back(outputPath);
   }
 
   // Takes the outcomes of the oldest files given to the writers until at most keep are left;
