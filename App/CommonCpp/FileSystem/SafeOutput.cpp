@@ -226,6 +226,8 @@ OutputResult OutputFile::Create(Path const& path) {
   CHECK(fd_ < 0);
   path_.reset();
   created_.reset();
+  keeping_ = false;
+  kept_.clear();
   do {
     fd_ = ::open(path.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
@@ -276,6 +278,7 @@ OutputResult OutputFile::Opened(Path const& path) {
 bool OutputFile::SetAttributes(std::optional<UnixPermissions> const& permissions,
                                std::optional<Main::DateTime> const& modificationDate) {
   CHECK(fd_ >= 0);
+  WriteKept();  // before the date
   if (good_ && modificationDate) {
     const std::optional<int64_t> seconds = SecondsFromUtcDateTimeQ(*modificationDate);
     const struct timespec times[2] = {{0, UTIME_OMIT}, MakeModificationTimes(seconds.value_or(0))};
@@ -287,10 +290,44 @@ bool OutputFile::SetAttributes(std::optional<UnixPermissions> const& permissions
   return good_;
 }
 
+void OutputFile::KeepFirstWrites(int64_t limit) {
+  CHECK(fd_ >= 0);
+  keeping_ = true;
+  keepLimit_ = limit;
+  kept_.clear();
+}
+
+std::optional<std::vector<uint8_t>> OutputFile::TakeKept() {
+  if (!keeping_) {
+    return std::nullopt;
+  }
+  keeping_ = false;
+  return std::move(kept_);
+}
+
+bool OutputFile::WriteKept() {
+  if (!keeping_) {
+    return good_;
+  }
+  keeping_ = false;
+  std::vector<uint8_t> const kept = std::move(kept_);
+  return Write(kept.data(), static_cast<int64_t>(kept.size()));
+}
+
 bool OutputFile::Write(void const* data, int64_t length) {
   CHECK(fd_ >= 0);
   CHECK(length >= 0);
   CHECK(data != nullptr || length == 0);
+  if (keeping_) {
+    if (static_cast<int64_t>(kept_.size()) + length <= keepLimit_) {
+      uint8_t const* begin = static_cast<uint8_t const*>(data);
+      kept_.insert(kept_.end(), begin, begin + length);
+      return good_;
+    }
+    if (!WriteKept()) {
+      return false;
+    }
+  }
   char const* bytes = static_cast<char const*>(data);
   while (good_ && length > 0) {
     const ssize_t written = ::write(fd_, bytes, static_cast<size_t>(length));
@@ -311,6 +348,7 @@ bool OutputFile::Close() {
   if (fd_ < 0) {
     return good_;
   }
+  WriteKept();
   // Not retried: on this system the descriptor is gone even when close
   // reports an interruption.
   if (::close(fd_) != 0) {
@@ -321,6 +359,8 @@ bool OutputFile::Close() {
 }
 
 bool OutputFile::RemoveCreated() {
+  keeping_ = false;
+  kept_.clear();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -119,6 +119,12 @@ class OutputFile {
   bool IsGood() const { return good_; }
   // Writes every byte; false (and not good from then on) when a write fails.
   bool Write(void const* data, int64_t length);
+  // From now on, the writes are kept instead of written while they come to at most limit bytes
+  // together; a write beyond writes what was kept first, and so does Close.
+  void KeepFirstWrites(int64_t limit);
+  // The bytes kept (perhaps none) when nothing has been written yet, handed over: the file
+  // keeps nothing from then on. None once anything was written.
+  std::optional<std::vector<uint8_t>> TakeKept();
   // Sets the file's permissions and modification date (either may be
   // missing) on the open file itself; false (and not good from then on) when
   // either fails.
@@ -145,8 +151,13 @@ class OutputFile {
 
   OutputResult Opened(Path const& path);
 
+  bool WriteKept();
+
   int fd_ = -1;
   uint32_t mode_ = 0;  // as created
+  bool keeping_ = false;
+  int64_t keepLimit_ = 0;
+  std::vector<uint8_t> kept_;
   bool good_ = true;
   std::optional<Path> path_;
   std::optional<Identity> created_;

@@ -379,6 +379,11 @@ bool ReadAttributeDates(const UnixAttributes& attributes, std::optional<DateTime
 
 }  // namespace
 
+bool HasValidDates(const UnixAttributes& attributes) {
+  std::optional<DateTime> modified;
+  return ReadAttributeDates(attributes, modified);
+}
+
 uint16_t ApplyUnixAttributes(FileSystem::OutputFile& file, const UnixAttributes& attributes) {
   std::optional<DateTime> modified;
   if (!ReadAttributeDates(attributes, modified)) {

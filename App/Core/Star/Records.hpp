@@ -94,6 +94,8 @@ inline constexpr uint16_t kApplyUnixAttributesRefused = 256;
 uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::Path& path,
                              const UnixAttributes& attributes);
 
+// Whether the attributes' dates name moments (ApplyUnixAttributes refuses them otherwise).
+bool HasValidDates(const UnixAttributes& attributes);
 // The same onto a file still open for writing, or onto the item in an open
 // folder (which must be a link exactly when kind says so).
 uint16_t ApplyUnixAttributes(FileSystem::OutputFile& file, const UnixAttributes& attributes);

@@ -6,6 +6,7 @@
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/SafeOutput.hpp"
+#include "CommonCpp/Zip/OutputWriters.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zflate/Workers.hpp"
@@ -191,7 +192,8 @@ struct CurrentItem {
   // The folder the item goes in (borrowed from the reader's open folders while the item is
   // current); none when a folder on the way could not be made.
   std::optional<FileSystem::OutputPlace> place;
-  FileSystem::OutputFile output;
+  // Shared with a writer thread that finishes it.
+  std::shared_ptr<FileSystem::OutputFile> output = std::make_shared<FileSystem::OutputFile>();
   std::vector<uint8_t> linkData;
   std::optional<UnixAttributes> unixAttributes;
   std::optional<uint8_t> locked;
@@ -263,6 +265,11 @@ class InstanceImp final : public Instance {
       CHECK(finalized || state_ == State::Failed);
       item_.reset();
     }
+    // Every file is finished before the extraction ends.
+    if (TakeWrites(0)) {
+      RaiseIfOk(ErrorKind::CouldNotWriteFile, std::nullopt);  // gives the failed file's path
+    }
+    failedWrite_.reset();
     folders_.reset();
     StopLookAhead();
     if (scratchPath_ && !FileSystem::RemoveItemForcibly(*scratchPath_)) {
@@ -406,10 +413,61 @@ class InstanceImp final : public Instance {
 
   // -- Errors ----------------------------------------------------------------
 
+  // The first error in the archive's order is the one kept: a file of an earlier item that a
+  // writer thread could not finish goes before this one.
   void Raise(ErrorKind kind, std::optional<Path> path) {
     CHECK(state_ == State::Ok);
     state_ = State::Failed;
+    if (std::optional<Path> failed = TakeWrites(0)) {
+      error_ = Error{ErrorKind::CouldNotWriteFile, std::move(failed)};
+      return;
+    }
     error_ = Error{kind, std::move(path)};
+  }
+
+  // -- Writer threads -------------------------------------------------------------
+
+  // Bytes of a file kept to be written on a writer thread, at most.
+  static constexpr int64_t kKeptBytes = int64_t{256} << 10;
+
+  // Whether files are finished on writer threads: with more than one worker.
+  bool UsesWriters() {
+    if (!writers_) {
+      const int workers = Zflate::GetWorkerCount();
+      if (workers <= 1) {
+        return false;
+      }
+      writers_ = std::make_unique<Zip::OutputWriters>(workers);
+      maximumPendingWrites_ = static_cast<size_t>(2 * workers);
+    }
+    return true;
+  }
+
+  // Gives a writer thread the rest of the current file: writing what was kept, the Unix
+  // attributes and the close.
+  void FinishOnWriter(CurrentItem& item, std::vector<uint8_t> kept) {
+    auto data = std::make_shared<std::vector<uint8_t>>(std::move(kept));
+    writers_->Submit([file = item.output, data, attributes = item.unixAttributes]() {
+      bool written = file->Write(data->data(), static_cast<int64_t>(data->size()));
+      written = written && (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
+      written = file->Close() && written;
+      return written;
+    });
+    pendingWrites_.push_back(item.outputPath);
+  }
+
+  // Takes the outcomes of the oldest files given to the writers until at most keep are left;
+  // the path of the first that failed (the archive's first), if any.
+  std::optional<Path> TakeWrites(size_t keep) {
+    while (writers_ && writers_->GetPendingCount() > keep) {
+      const bool written = writers_->TakeOldest();
+      Path path = std::move(pendingWrites_.front());
+      pendingWrites_.pop_front();
+      if (!written && !failedWrite_) {
+        failedWrite_ = std::move(path);
+      }
+    }
+    return failedWrite_;
   }
 
   void RaiseIfOk(ErrorKind kind, std::optional<Path> path) {
@@ -628,21 +686,28 @@ class InstanceImp final : public Instance {
       item_->place = folder.place;
     }
     if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
+      if (TakeWrites(maximumPendingWrites_ - 1)) {
+        RaiseIfOk(ErrorKind::CouldNotWriteFile, outputPath);  // gives the earlier file's failure
+        return false;
+      }
       const FileSystem::OutputResult created =
-          item_->place ? item_->output.Create(*item_->place, outputPath) : FileSystem::OutputResult::Failed;
+          item_->place ? item_->output->Create(*item_->place, outputPath) : FileSystem::OutputResult::Failed;
       if (created != FileSystem::OutputResult::Created) {
         Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
                                                                  : ErrorKind::CouldNotWriteFile,
               outputPath);
         return false;
       }
+      if (UsesWriters()) {
+        item_->output->KeepFirstWrites(kKeptBytes);
+      }
       // The look-ahead planned a job for each compressed file, in this order.
       if (compressed != 0 && !scoutJobs_.empty()) {
         Zip::InflationPool::JobPtr job = std::move(scoutJobs_.front());
         scoutJobs_.pop_front();
-        contentSink_.BeginFromJob(&item_->output, pool_.get(), std::move(job));
+        contentSink_.BeginFromJob(item_->output.get(), pool_.get(), std::move(job));
       } else {
-        contentSink_.Begin(ContentSink::DestinationKind::Stream, &item_->output, nullptr, 0, false,
+        contentSink_.Begin(ContentSink::DestinationKind::Stream, item_->output.get(), nullptr, 0, false,
                            compressed != 0);
       }
       item_->sinkBegun = true;
@@ -726,14 +791,24 @@ class InstanceImp final : public Instance {
       }
     }
     // A file without extended attributes gets its own while it is still open.
-    if (isFile && item.output.IsOpen() && state_ == State::Ok && !item.hasExtendedAttributes) {
+    if (isFile && item.output->IsOpen() && state_ == State::Ok && !item.hasExtendedAttributes) {
       item.attributesApplied = true;
-      if (item.unixAttributes && !ApplyItemUnixAttributes(ApplyUnixAttributes(item.output, *item.unixAttributes))) {
-        item.output.Close();
+      // A file whose data was all kept is finished on a writer thread, once its dates are known
+      // to be good; a locked one is finished here.
+      const bool unlocked = !item.locked || *item.locked == 0;
+      if (unlocked && (!item.unixAttributes || HasValidDates(*item.unixAttributes))) {
+        if (std::optional<std::vector<uint8_t>> kept = item.output->TakeKept()) {
+          FinishOnWriter(item, std::move(*kept));
+          return true;
+        }
+      }
+      if (item.unixAttributes &&
+          !ApplyItemUnixAttributes(ApplyUnixAttributes(*item.output, *item.unixAttributes))) {
+        item.output->Close();
         return false;
       }
     }
-    if (isFile && item.output.IsOpen() && !item.output.Close()) {
+    if (isFile && item.output->IsOpen() && !item.output->Close()) {
       RaiseIfOk(ErrorKind::CouldNotWriteFile, item.outputPath);
     }
     if (state_ != State::Ok) {
@@ -811,6 +886,12 @@ class InstanceImp final : public Instance {
   bool begun_ = false;
   Path destination_ = FileSystem::GetRootPath();
   std::unique_ptr<FileSystem::OutputFolders> folders_;  // below destination_, while begun
+  // Files being finished on writer threads (made once, with the first), their paths in the
+  // same order, and the first of them that failed.
+  std::unique_ptr<Zip::OutputWriters> writers_;
+  size_t maximumPendingWrites_ = 0;
+  std::deque<Path> pendingWrites_;
+  std::optional<Path> failedWrite_;
   Main::String destinationPrefixText_;
   GenericArchiving::ExistingFileNamePolicy policy_{};
   State state_ = State::Ok;

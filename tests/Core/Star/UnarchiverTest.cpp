@@ -1,13 +1,16 @@
 #include "Core/Star/Unarchiver.hpp"
 #include "StarStreamTestSupport.hpp"
 
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "Support/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <zlib.h>
@@ -127,6 +130,44 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
       EXPECT_EQ(CompareTrees(source, destination / "Top 2"), std::vector<std::string>{});
     }
   }
+}
+
+// A file that cannot be written while later ones are being made (the file size limit stands
+// in for a full disk): on one worker and on many, the extraction fails with that file, the
+// archive's first failure, even when the files after it were finished first.
+TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
+  fs::create_directories(root_ / "Top");
+  for (int i = 0; i < 40; ++i) {
+    WriteText(root_ / "Top" / ("f" + std::to_string(100 + i)), std::string(i == 5 ? 6000 : 100, 'a'));
+  }
+  CollectingDelegate delegate(8192, false, root_ / "scratch");
+  auto writer = BasicArchiver::MakeInstance();
+  ASSERT_TRUE(writer->Begin(&delegate, int64_t{10000}));
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Top/f" + std::to_string(100 + i);
+    ASSERT_TRUE(writer->AddFile(P((root_ / name).string()), P(name), i % 2 == 0, kAttributesPolicyAll));
+  }
+  ASSERT_TRUE(writer->End());
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  for (const int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Main::Zflate::SetWorkerCount(workers);
+    const fs::path destination = root_ / ("out" + std::to_string(workers));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Extraction done = Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(done.error);
+    EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
+    ASSERT_TRUE(done.error->path);
+    EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
+  }
+  Main::Zflate::SetWorkerCount(0);
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(StarUnarchiver, AcceptedStreams) {
