@@ -10,7 +10,10 @@
 #
 # clang-tidy checks the changed .cpp files (not the headers they include)
 # with the compile commands of build/ (configure first: CMake writes
-# build/compile_commands.json). Exits 1 when anything is reported.
+# build/compile_commands.json). Exits 1 when anything is reported, except
+# clang's own errors: clang 14 rejects the consteval resource names of
+# App/Toolkit/FileResource/ResourceNames.hpp, which GCC takes, so those are
+# shown without failing the lint.
 # clang-format and clang-tidy come with tools/install-deps.sh --dev.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +25,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --base) base="$2"; shift 2 ;;
     --fix) fix=1; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) files+=("$1"); shift ;;
   esac
 done

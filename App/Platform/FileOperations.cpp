@@ -152,6 +152,8 @@ bool CopyRecursively(std::string const& source, std::string const& destination) 
     }
     return false;
   }
+  std::string const sourceFolder = source + "/";
+  std::string const destinationFolder = destination + "/";
   bool ok = true;
   while (ok) {
     errno = 0;
@@ -164,7 +166,7 @@ bool CopyRecursively(std::string const& source, std::string const& destination) 
     if (name == "." || name == "..") {
       continue;
     }
-    ok = CopyRecursively(source + "/" + name, destination + "/" + name);
+    ok = CopyRecursively(sourceFolder + name, destinationFolder + name);
   }
   ::closedir(dir);
   return ::chmod(destination.c_str(), st.st_mode & 07777) == 0 && ok;

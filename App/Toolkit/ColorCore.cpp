@@ -105,7 +105,7 @@ QPalette MakeDarkPalette() {
 }  // namespace
 
 BasicCore::BasicCore(QColor native, std::optional<RgbaColor> components)
-    : native_(std::move(native)), components_(components) {
+    : native_(native), components_(components) {
   CHECK(native_.isValid());
 }
 

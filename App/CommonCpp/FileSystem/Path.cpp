@@ -16,7 +16,7 @@ struct PathMaker {
 namespace {
 
 bool IsValidPathText(std::string const& text) {
-  return !text.empty() && std::memchr(text.data(), '\0', text.size()) == nullptr;
+  return !text.empty() && text.find('\0') == std::string::npos;
 }
 
 struct SeparatorList {

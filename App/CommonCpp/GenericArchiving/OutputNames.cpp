@@ -38,8 +38,12 @@ NonExistingPath MakeNonExistingPathQ(ExistingFileNamePolicy policy, Main::String
   } else {
     stem = FileSystem::MakePathWithoutTrailingSeparator(candidate).GetStdString();
   }
+  stem += separator;
   for (int number = 2; number <= 999; ++number) {
-    Path const numbered = FileSystem::MakePath(stem + separator + std::to_string(number) + extension);
+    std::string text = stem;
+    text += std::to_string(number);
+    text += extension;
+    Path const numbered = FileSystem::MakePath(std::move(text));
     if (!FileSystem::Exists(numbered)) {
       auto numberedName = FileSystem::GetPathNameQ(numbered);
       CHECK(numberedName);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Main::GenericArchiving {
@@ -242,7 +243,8 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
         }
         return Finish(state, true);
       }
-      current->dictionary = std::move(tail);
+      // Leaves the tail empty, whether or not this block gives the next one a tail.
+      current->dictionary = std::exchange(tail, {});
       if (!current->final && current->deflate) {
         tail.assign(current->input.end() - static_cast<std::ptrdiff_t>(std::min(current->input.size(), kDictionarySize)),
                     current->input.end());
@@ -473,7 +475,7 @@ class ParallelInputRun : public std::enable_shared_from_this<ParallelInputRun> {
 
 PreparedContents::PreparedContents(std::shared_ptr<ParallelInputRun> run, std::optional<Platform::FileStatus> status,
                                    ContentPlan plan, int64_t size)
-    : run_(std::move(run)), statusQ_(std::move(status)), plan_(plan), size_(size), state_(std::make_shared<State>()) {}
+    : run_(std::move(run)), statusQ_(status), plan_(plan), size_(size), state_(std::make_shared<State>()) {}
 
 PreparedContents::~PreparedContents() {
   run_->Abandon(*state_);

@@ -375,7 +375,7 @@ PreparedPlace PreparePlace(Place const& place) {
   return result;
 }
 
-bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> delegate, long long measuredBytes) {
+bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> const& delegate, long long measuredBytes) {
   bool stop = false;
   bool answered = false;
   Main::RunOnMainThreadAndWait([delegate, measuredBytes, &stop, &answered] {
@@ -385,7 +385,7 @@ bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> delegate,
   return stop || !answered;
 }
 
-bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> delegate, long long processedBytes,
+bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> const& delegate, long long processedBytes,
                              long long totalBytes) {
   bool stop = false;
   bool answered = false;
@@ -396,7 +396,7 @@ bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> delegate, long lo
   return stop || !answered;
 }
 
-SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<InternalDelegate> delegate) {
+SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<InternalDelegate> const& delegate) {
   CHECK(Main::IsNotMainThread());
   CHECK(delegate);
   CHECK(prepared.sourcePath);

@@ -30,7 +30,7 @@ namespace Main::Core::Backuper {
 PreparedPlace PreparePlace(Place const& place);
 
 // Background thread only.
-SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<InternalDelegate> delegate);
+SourceMeasurement MeasureSource(PreparedPlace const& prepared, std::shared_ptr<InternalDelegate> const& delegate);
 ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, long long const& totalBytes,
                                std::shared_ptr<InternalDelegate> const& delegate);
 
@@ -41,8 +41,8 @@ std::optional<Error> RemoveBackupFileIfPresent(PreparedPlace const& prepared, Ar
 
 // Worker side of the progress reports: blocks until the main thread has
 // answered. When the main thread's loop is gone the answer is stop.
-bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> delegate, long long measuredBytes);
-bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> delegate, long long processedBytes,
+bool ReportSourceMeasurementProgress(std::shared_ptr<InternalDelegate> const& delegate, long long measuredBytes);
+bool ReportArchivingProgress(std::shared_ptr<InternalDelegate> const& delegate, long long processedBytes,
                              long long totalBytes);
 
 // The hidden name a backup is written under: the folder, "." + name +

@@ -34,8 +34,6 @@ ChunkLengthRead ReadChunkLength(std::istream& input, uint32_t& value) {
 
 namespace {
 
-using FileSystem::Path;
-
 class EncryptorImp final : public Encryptor, public Star::TreeArchiver::Delegate {
  public:
   EncryptorImp() : treeArchiver_(Star::MakeTreeArchiver()) {}

@@ -163,7 +163,7 @@ void CnodeImp::Extract(std::optional<PlaceId> placeIdQ, BackupKind kind, FileSys
   extracting_ = true;
   placeIdQ_ = placeIdQ;
   std::optional<FileSystem::Path> name = FileSystem::GetPathNameQ(backup);
-  backupNameQ_ = name ? std::move(*name) : backup;
+  backupNameQ_ = std::move(name).value_or(backup);
   if (BackupKindNeedsSecretKey(kind)) {
     runKeyManager_ = LockWeakDelegateChecked(delegate_)->GetKeyManagerCnode();
     CHECK(runKeyManager_);

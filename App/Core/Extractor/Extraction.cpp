@@ -215,7 +215,7 @@ ExtractionResult Decrypt(FileSystem::Path const& backup, FileSystem::Path const&
 }  // namespace
 
 ExtractionResult RunExtraction(BackupKind kind, FileSystem::Path const& backup, FileSystem::Path const& destination,
-                               std::shared_ptr<InternalDelegate> delegate) {
+                               std::shared_ptr<InternalDelegate> const& delegate) {
   CHECK(IsNotMainThread());
   CHECK(delegate);
   switch (kind) {

@@ -46,6 +46,6 @@ inline constexpr double kProgressReportInterval = 0.2;
 // Writes only inside the destination; whatever was written stays there, also
 // after a failure or a cancellation.
 ExtractionResult RunExtraction(BackupKind kind, FileSystem::Path const& backup, FileSystem::Path const& destination,
-                               std::shared_ptr<InternalDelegate> delegate);
+                               std::shared_ptr<InternalDelegate> const& delegate);
 
 }  // namespace Main::Core::Extractor

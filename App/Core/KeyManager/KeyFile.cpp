@@ -22,7 +22,7 @@ static_assert(crypto_pwhash_SALTBYTES == 16 && crypto_secretbox_NONCEBYTES == 24
 static_assert(kSealedOffset + kSealedSize == kKeyFileSize);
 
 constexpr unsigned long long kOpsLimit = 3;
-constexpr size_t kMemLimit = 64u * 1024u * 1024u;
+constexpr size_t kMemLimit = size_t{64} * 1024 * 1024;
 
 // The key derived from the passphrase; wiped when it goes out of scope.
 class DerivedKey {

@@ -171,7 +171,7 @@ class ProviderDelegateBridge : public OutputBufferProvider::Delegate {
 
 struct CurrentItem {
   CurrentItem(FileSystem::Path source, FileSystem::Path name, FileSystem::StatusRecord status)
-      : source(std::move(source)), name(std::move(name)), status(std::move(status)) {}
+      : source(std::move(source)), name(std::move(name)), status(status) {}
 
   uint8_t entryKind = 0;
   FileSystem::Path source;

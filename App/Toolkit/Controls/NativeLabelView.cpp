@@ -604,7 +604,8 @@ void NativeLabelView::SetUnderline(bool underline) {
   }
 }
 
-void NativeLabelView::InvalidateLayouts() {
+// The text layouts of the label, not the view's layout pass (NativeView::InvalidateLayout).
+void NativeLabelView::InvalidateLayouts() {  // NOLINT(bugprone-virtual-near-miss)
   layouts_->text = MakeLayoutText(text_);
   layouts_->font = font_.GetNativeFont();
   layouts_->font.setUnderline(underline_);

@@ -213,7 +213,7 @@ void CoreImp::SetText(String const& text) {
     return;
   }
   std::optional<String> cleaned = FilterTextInputQ(kSingleLineTextInput, text);
-  cachedText_ = cleaned ? std::move(*cleaned) : text;
+  cachedText_ = std::move(cleaned).value_or(text);
   GetNativeTextField()->SetFieldText(MakeQString(*cachedText_));
 }
 

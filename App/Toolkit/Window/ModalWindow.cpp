@@ -15,7 +15,8 @@ std::shared_ptr<ModalWindow> ModalWindow::Make(Controller* presentingController,
                                     subcontroller->GetSharedPtr(), presentation);
 }
 
-ModalWindowImp::ModalWindowImp(std::shared_ptr<Window> ownerWindow, std::shared_ptr<Controller> presentingController,
+ModalWindowImp::ModalWindowImp(std::shared_ptr<Window> const& ownerWindow,
+                               std::shared_ptr<Controller> const& presentingController,
                                std::shared_ptr<Controller> subcontroller, uint32_t presentation)
     : ownerWindow_(ownerWindow), subcontroller_(std::move(subcontroller)), presentation_(presentation) {
   CHECK(ownerWindow != nullptr);

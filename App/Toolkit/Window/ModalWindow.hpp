@@ -39,7 +39,7 @@ class ModalWindowCoreDelegate : public virtual WindowCoreDelegate {
 
 class ModalWindowImp : public WindowImp, public virtual ModalWindow, public virtual ModalWindowCoreDelegate {
  public:
-  ModalWindowImp(std::shared_ptr<Window> ownerWindow, std::shared_ptr<Controller> presentingController,
+  ModalWindowImp(std::shared_ptr<Window> const& ownerWindow, std::shared_ptr<Controller> const& presentingController,
                  std::shared_ptr<Controller> subcontroller, uint32_t presentation);
 
   // Drops the subcontroller first.

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kCheckAutomaticallyKey[] = "Updates/CheckAutomatically";
 constexpr char kLastScheduledCheckKey[] = "Updates/LastScheduledCheck";
-constexpr int64_t kScheduledCheckIntervalSecs = 24 * 60 * 60;
+constexpr int64_t kScheduledCheckIntervalSecs = int64_t{24} * 60 * 60;
 constexpr int kMaxRedirects = 5;
 
 bool IsHttps(QUrl const& url) { return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }

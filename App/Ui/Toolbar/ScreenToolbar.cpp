@@ -1,7 +1,5 @@
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
-#include <utility>
-
 namespace Main::Ui {
 
 std::shared_ptr<ToolbarView::Instance> MakeScreenToolbar(ToolbarView::Kind kind,
@@ -19,7 +17,7 @@ std::shared_ptr<ToolbarButtonView::Holder> MakeTitledToolbarButton(
     Main::String const& labelName, FileResource::ImageName imageName, Main::String const& title) {
   std::shared_ptr<ToolbarButtonView::Holder> const holder =
       ToolbarButtonView::HolderImp::Make(holderDelegate, buttonName, labelName);
-  holder->Configure(std::move(imageName), title, buttonDelegate, {});
+  holder->Configure(imageName, title, buttonDelegate, {});
   holder->GetLabelView()->SetHalignment(Halignment::Center);
   return holder;
 }

@@ -133,7 +133,7 @@ class UpdaterTest : public ::testing::Test, public UpdaterDelegate {
     options.extraCaCertificates = {TestCertificate()};
     options.timeoutMs = 5000;
     // The timers stay out of the way; the tests call the scheduled look.
-    options.launchDelayMs = 3600 * 1000;
+    options.launchDelayMs = int64_t{3600} * 1000;
     options.present = [this](UpdateOutcome const& outcome, bool silent) {
       outcomes.push_back(outcome);
       silents.push_back(silent);
@@ -198,7 +198,7 @@ TEST_F(UpdaterTest, AnUnsafeOrBrokenFeedFailsWithoutAnOffer) {
   plain.answers["/feed.json"] = Json(newer);
   server.answers["/to-http"] = Redirect(plain.Url("/feed.json"));
   QByteArray big = R"({"version": "9.0", "page": "https://example.org/download", "pad": ")";
-  big += QByteArray(64 * 1024, 'x') + "\"}";
+  big += QByteArray(qsizetype{64} * 1024, 'x') + "\"}";
   server.answers["/big"] = Json(big);
   // No length given: the cap holds while reading.
   server.answers["/big-unsized"] = Answer{"HTTP/1.1 200 OK\r\nContent-Type: application/json", big};
@@ -241,7 +241,7 @@ TEST_F(UpdaterTest, AServerThatDoesNotAnswerFailsAfterTheTimeout) {
   options.currentVersion = QStringLiteral("1.0");
   options.extraCaCertificates = {TestCertificate()};
   options.timeoutMs = 200;
-  options.launchDelayMs = 3600 * 1000;
+  options.launchDelayMs = int64_t{3600} * 1000;
   options.present = [this](UpdateOutcome const& outcome, bool) { outcomes.push_back(outcome); };
   UpdaterImp updater(this, std::move(options));
   UpdateOutcome const outcome = CheckOnce(updater);
@@ -255,7 +255,7 @@ TEST_F(UpdaterTest, AServerTheProgramDoesNotTrustFails) {
   UpdaterOptions options;
   options.feedUrl = QUrl(server.Url("/feed.json"));
   options.currentVersion = QStringLiteral("1.0");
-  options.launchDelayMs = 3600 * 1000;
+  options.launchDelayMs = int64_t{3600} * 1000;
   options.present = [this](UpdateOutcome const& outcome, bool) { outcomes.push_back(outcome); };
   UpdaterImp updater(this, std::move(options));
   EXPECT_EQ(CheckOnce(updater).kind, Kind::Failed);
@@ -314,7 +314,7 @@ TEST_F(UpdaterTest, SilentChecksRunAtMostDailyWhileOnAndSpeakOnlyOfANewerVersion
 
   // Not a day yet, also for an updater of a later launch: the time of the
   // last check is kept in the settings file.
-  now = now.addSecs(23 * 3600);
+  now = now.addSecs(qint64{23} * 3600);
   server.answers["/feed.json"] = Json(R"({"version": "1.5", "page": "https://example.org/download"})");
   std::unique_ptr<UpdaterImp> relaunched = MakeUpdater(server.Url("/feed.json"));
   relaunched->LookForScheduledCheck();
@@ -348,7 +348,7 @@ TEST_F(UpdaterTest, TheAlertOfANewerVersionOpensItsPageOnlyWhenAsked) {
     options.feedUrl = QUrl(server.Url("/feed.json"));
     options.currentVersion = QStringLiteral("1.4.2");
     options.extraCaCertificates = {TestCertificate()};
-    options.launchDelayMs = 3600 * 1000;
+    options.launchDelayMs = int64_t{3600} * 1000;
     options.openPage = [this](QString const& page) { opened.push_back(page); };
     UpdaterImp updater(this, std::move(options));
     Testing::AlertAnswerer answerer({answer});
