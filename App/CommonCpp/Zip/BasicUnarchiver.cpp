@@ -825,7 +825,7 @@ class ReadAhead {
   void Start(uint64_t entryCount) {
     walk_.Start(handle_, entryCount);
     const int workers = Zflate::GetWorkerCount();
-    window_ = static_cast<size_t>(4 * workers);
+    window_ = 4 * static_cast<size_t>(workers);
     pool_ = std::make_unique<InflationPool>(workers, workers + std::min(workers, 16), kQueuedBlocks,
                                             std::min(workers * kSharedBytesPerWorker, kMaximumSharedBytes));
   }
@@ -1070,7 +1070,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     const std::optional<int64_t> slash = FindQ(entry, "/");
     const std::string top = slash ? entry.substr(0, static_cast<size_t>(*slash)) : entry;
     const Path topPath = FileSystem::MakePath(top);
-    const String topKey = topPath.GetString();
+    const String& topKey = topPath.GetString();
 
     auto found = topLevelNames_.find(topKey);
     if (found == topLevelNames_.end()) {
@@ -1332,7 +1332,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         return false;
       }
       writers_ = std::make_unique<OutputWriters>(workers);
-      maximumPendingWrites_ = static_cast<size_t>(2 * workers);
+      maximumPendingWrites_ = 2 * static_cast<size_t>(workers);
     }
     return true;
   }

@@ -438,7 +438,7 @@ class InstanceImp final : public Instance {
         return false;
       }
       writers_ = std::make_unique<Zip::OutputWriters>(workers);
-      maximumPendingWrites_ = static_cast<size_t>(2 * workers);
+      maximumPendingWrites_ = 2 * static_cast<size_t>(workers);
     }
     return true;
   }
