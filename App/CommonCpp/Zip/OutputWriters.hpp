@@ -45,8 +45,8 @@ class OutputWriters {
   void Run();
 
   std::mutex mutex_;
-  std::condition_variable work_;  // threads wait on it for a task
-  std::condition_variable done_;  // the extracting thread waits on it for the oldest task
+  std::condition_variable work_;               // threads wait on it for a task
+  std::condition_variable done_;               // the extracting thread waits on it for the oldest task
   std::deque<std::shared_ptr<Slot>> waiting_;  // not started yet
   std::deque<std::shared_ptr<Slot>> order_;    // not taken yet, oldest first (the extracting thread's)
   bool stopping_ = false;

@@ -406,7 +406,7 @@ uint16_t ApplyUnixAttributes(FileSystem::FileKind kind, const FileSystem::Output
   const std::optional<FileSystem::UnixPermissions> permissions =
       carriesPermissions ? std::optional(attributes.permissions) : std::nullopt;
   return FileSystem::SetOutputAttributes(place, isLink, permissions, modified) ? kApplyUnixAttributesDone
-                                                                                : kApplyUnixAttributesRefused;
+                                                                               : kApplyUnixAttributesRefused;
 }
 
 uint8_t GetMacAttributes(const FileSystem::StatusRecord& status) {

@@ -6,10 +6,10 @@
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/SafeOutput.hpp"
-#include "CommonCpp/Zip/OutputWriters.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zflate/Workers.hpp"
+#include "CommonCpp/Zip/OutputWriters.hpp"
 #include "Core/Star/RecordParser.hpp"
 #include "Core/Star/Records.hpp"
 

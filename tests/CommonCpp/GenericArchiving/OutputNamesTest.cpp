@@ -19,7 +19,7 @@ std::string Text(std::optional<FileSystem::Path> const& path) {
   return path ? path->GetStdString() : "<none>";
 }
 
-std::string FreeName(ScratchFolder const& scratch, ExistingFileNamePolicy policy, std::string name) {
+std::string FreeName(ScratchFolder const& scratch, ExistingFileNamePolicy policy, std::string const& name) {
   NonExistingPath const result = MakeNonExistingPathQ(policy, Main::String(scratch.Get() + "/"), MakePath(name));
   EXPECT_EQ(result.taken, !result.name.has_value());
   return result.taken ? "<taken>" : Text(result.name);

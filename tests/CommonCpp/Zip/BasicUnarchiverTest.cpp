@@ -677,7 +677,7 @@ TEST(BasicUnarchiver, ReadAheadGivesEachFileItsOwnData) {
       if (reader->GetEntryKind() != FileKind::RegularFile || name == "skipped") {
         continue;
       }
-      const std::string path = out + "/" + name;
+      const std::string path = std::string(out).append("/").append(name);
       const auto extracted = reader->ExtractFile(P(path), nullptr);
       ASSERT_FALSE(extracted.error) << name;
       const auto& entry = *std::find_if(zip.entries.begin(), zip.entries.end(),

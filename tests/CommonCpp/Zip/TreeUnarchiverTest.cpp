@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <random>
-#include <csignal>
-#include <sys/resource.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -296,7 +296,7 @@ TEST(TreeUnarchiver, RefusesHostileAndDamagedArchives) {
       EXPECT_EQ(run.result.error->kind, *c.kind);
       std::string path = c.path == "@" ? archive : c.path;
       if (!path.empty() && path[0] == '%') {
-        path = destination + "/" + path.substr(1);
+        path = std::string(destination).append("/").append(path.substr(1));
       }
       EXPECT_EQ(run.result.error->path.GetStdString(), path);
       EXPECT_TRUE(run.result.topLevelNames.empty());

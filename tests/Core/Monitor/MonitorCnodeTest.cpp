@@ -34,7 +34,7 @@ class MonitorCnodeTest : public ::testing::Test {
     folder_.MakeFolder(name);
     folder_.MakeFolder(name + "-out");
     for (char const* backup : backups) {
-      folder_.MakeFile(name + "-out/" + name + backup);
+      folder_.MakeFile(std::string(name).append("-out/").append(name).append(backup));
     }
     return world_->AddPlace(name, folder_ / name, folder_ / (name + "-out"));
   }

@@ -144,7 +144,7 @@ class BackupsSegmentTest : public ::testing::Test {
   static void Press(CustomButtonView::Instance* button) { button->GetDelegate()->HandleCustomButtonViewPress(button); }
 
   int64_t AddItem(std::string const& title, std::string const& source, Core::BackupKind kind,
-                  std::optional<std::string> destination = std::nullopt) {
+                  std::optional<std::string> const& destination = std::nullopt) {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     std::shared_ptr<Core::PlacesCnode> const places = core->GetPlacesCnode();
     return places->Create(*context,
