@@ -4,17 +4,16 @@
 #include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
+#include "Support/FileSizeLimit.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "ZipTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <random>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -483,24 +482,19 @@ TEST(TreeUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
   }
   const auto zipped = ZipTest::Run("cd '" + dir.Get() + "/stage' && zip -q -r ../a.zip Top");
   ASSERT_EQ(zipped.status, 0) << zipped.output;
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4096;
   for (const int workers : {1, 8}) {
     SCOPED_TRACE(workers);
     Main::Zflate::SetWorkerCount(workers);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome run = Unarchive(dir / "a.zip", dir / ("out" + std::to_string(workers)));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const Outcome run = [&] {
+      const Main::Testing::FileSizeLimit limit(4096);
+      return Unarchive(dir / "a.zip", dir / ("out" + std::to_string(workers)));
+    }();
     ASSERT_TRUE(run.result.error);
     EXPECT_EQ(run.result.error->kind, ErrorKind::CouldNotWriteFile);
     EXPECT_EQ(run.result.error->path.GetStdString(), dir / ("out" + std::to_string(workers) + "/Top/f105"));
     EXPECT_FALSE(run.result.cancelled);
   }
   Main::Zflate::SetWorkerCount(0);
-  std::signal(SIGXFSZ, oldHandler);
 }
 
 }  // namespace

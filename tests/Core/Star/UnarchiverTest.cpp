@@ -2,15 +2,14 @@
 #include "StarStreamTestSupport.hpp"
 
 #include "CommonCpp/Zflate/Workers.hpp"
+#include "Support/FileSizeLimit.hpp"
 #include "Support/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <zlib.h>
@@ -149,25 +148,20 @@ TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
   }
   ASSERT_TRUE(writer->End());
 
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4096;
   for (const int workers : {1, 8}) {
     SCOPED_TRACE(workers);
     Main::Zflate::SetWorkerCount(workers);
     const fs::path destination = root_ / ("out" + std::to_string(workers));
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Extraction done = Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const Extraction done = [&] {
+      const Main::Testing::FileSizeLimit limit(4096);
+      return Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
+    }();
     ASSERT_TRUE(done.error);
     EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
     ASSERT_TRUE(done.error->path);
     EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
   }
   Main::Zflate::SetWorkerCount(0);
-  std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(StarUnarchiver, AcceptedStreams) {
