@@ -456,28 +456,13 @@ bool SetOutputAttributes(OutputPlace const& place, bool isLink, std::optional<Un
     }
   }
   if (permissions && !isLink) {
-    // Opened without following a link and changed through the descriptor:
-    // the item was not a link a moment ago, and this makes sure it still is
-    // not. A descriptor opened for lookups only cannot change a mode, so the
-    // change goes through its name under /proc.
-    const int fd = ::openat(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      return false;
+    // As SetUnixPermissions: without following a link, and by name where the
+    // C library cannot (no /proc), as the item was not a link a moment ago.
+    const mode_t mode = ApplyUnixPermissions(*permissions, status.st_mode) & 07777;
+    if (::fchmodat(place.folder, place.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) {
+      return true;
     }
-    struct stat opened {};
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::fstat(fd, &opened) != 0 || S_ISLNK(opened.st_mode)) {
-      ::close(fd);
-      return false;
-    }
-    const mode_t mode = ApplyUnixPermissions(*permissions, opened.st_mode) & 07777;
-    bool changed = ::chmod(proc.c_str(), mode) == 0;
-    if (!changed && errno == ENOENT) {
-      // No /proc: by name, as the item was not a link a moment ago.
-      changed = ::fchmodat(place.folder, place.name.c_str(), mode, 0) == 0;
-    }
-    ::close(fd);
-    return changed;
+    return (errno == EOPNOTSUPP || errno == ENOSYS) && ::fchmodat(place.folder, place.name.c_str(), mode, 0) == 0;
   }
   return true;
 }

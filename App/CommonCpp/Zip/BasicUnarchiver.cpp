@@ -1143,7 +1143,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     // writer writes the block, sets the attributes and closes the file while this thread goes
     // on. A larger file, a cancel or damaged data has what was kept written here first.
     bool deferred = job && applyAttributes && UsesWriters();
-    std::optional<Error> error = deferred ? TakeWrites(maximumPendingWrites_ - 1) : std::nullopt;
+    std::optional<Error> error = deferred ? WriteError(writers_->MakeRoom()) : std::nullopt;
     FileSystem::OutputPlace place;
     if (!error) {
       error = PrepareOutput(outputPath, place);
@@ -1332,7 +1332,6 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         return false;
       }
       writers_ = std::make_unique<OutputWriters>(workers);
-      maximumPendingWrites_ = 2 * static_cast<size_t>(workers);
     }
     return true;
   }
@@ -1343,38 +1342,29 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
                       std::optional<InflationPool::Event> block, FileSystem::UnixPermissions const& permissions,
                       std::optional<DateTime> const& date) {
     auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(block));
-    writers_->Submit([file = std::move(file), data, permissions, date]() {
+    writers_->Submit(outputPath, [file = std::move(file), data, permissions, date]() {
       bool written = !*data || file->Write((*data)->bytes.get(), (*data)->code);
       written = written && file->SetAttributes(permissions, date);
       written = file->Close() && written;
       data->reset();  // the block goes on this thread
       return written;
     });
-    pendingWrites_.push_back(outputPath);
   }
 
-  // Takes the outcomes of the oldest files given to the writers until at most keep are left;
-  // the first failure (the archive's first), if any.
-  std::optional<Error> TakeWrites(size_t keep) {
-    std::optional<Error> failure;
-    while (writers_ && writers_->GetPendingCount() > keep) {
-      const bool written = writers_->TakeOldest();
-      Path const path = std::move(pendingWrites_.front());
-      pendingWrites_.pop_front();
-      if (!written && !failure && !failedWrite_) {
-        failure = Error{ErrorKind::CouldNotWriteFile, path};
-      }
+  static std::optional<Error> WriteError(std::optional<Path> const& failed) {
+    if (!failed) {
+      return std::nullopt;
     }
-    if (failure) {
-      failedWrite_ = failure;
-    }
-    return failedWrite_;
+    return Error{ErrorKind::CouldNotWriteFile, *failed};
   }
 
   // Waits for every file given to the writers; the first failure among them, once.
   std::optional<Error> FinishWrites() {
-    std::optional<Error> failure = TakeWrites(0);
-    failedWrite_.reset();
+    if (!writers_) {
+      return std::nullopt;
+    }
+    std::optional<Error> failure = WriteError(writers_->TakeUntil(0));
+    writers_->ClearFailure();
     return failure;
   }
 
@@ -1384,8 +1374,10 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (!error) {
       return error;
     }
-    if (std::optional<Error> earlier = TakeWrites(0)) {
-      return earlier;
+    if (writers_) {
+      if (std::optional<Error> earlier = WriteError(writers_->TakeUntil(0))) {
+        return earlier;
+      }
     }
     return error;
   }
@@ -1507,12 +1499,8 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   TopLevelNames topLevelNames_;
   std::optional<Path> destinationPrefix_;  // the last one given to MakeOutputPath
   std::unique_ptr<FileSystem::OutputFolders> folders_;  // of the last output's destination
-  // Files being finished on writer threads (made once, with the first), their paths in the
-  // same order, and the first of them that failed until it is reported.
+  // Files being finished on writer threads (made once, with the first).
   std::unique_ptr<OutputWriters> writers_;
-  size_t maximumPendingWrites_ = 0;
-  std::deque<Path> pendingWrites_;
-  std::optional<Error> failedWrite_;
   unsigned char buffer_[kZipCopyBufferSize];
 };
 

@@ -1,7 +1,5 @@
 #include "CommonCpp/Zip/OutputWriters.hpp"
 
-#include "CommonCpp/Check.hpp"
-
 #include <algorithm>
 #include <pthread.h>
 #include <utility>
@@ -27,9 +25,8 @@ OutputWriters::~OutputWriters() {
   }
 }
 
-void OutputWriters::Submit(Task task) {
-  auto slot = std::make_shared<Slot>();
-  slot->task = std::move(task);
+void OutputWriters::Submit(FileSystem::Path path, Task task) {
+  auto slot = std::make_shared<Slot>(std::move(path), std::move(task));
   order_.push_back(slot);
   size_t waiting = 0;
   {
@@ -44,16 +41,20 @@ void OutputWriters::Submit(Task task) {
   }
 }
 
-bool OutputWriters::TakeOldest() {
-  CHECK(!order_.empty());
-  std::shared_ptr<Slot> const slot = std::move(order_.front());
-  order_.pop_front();
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!slot->done && !waiting_.empty()) {
-    work_.notify_all();
+std::optional<FileSystem::Path> const& OutputWriters::TakeUntil(size_t keep) {
+  while (order_.size() > keep) {
+    std::shared_ptr<Slot> const slot = std::move(order_.front());
+    order_.pop_front();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!slot->done && !waiting_.empty()) {
+      work_.notify_all();
+    }
+    done_.wait(lock, [&slot] { return slot->done; });
+    if (!slot->written && !failed_) {
+      failed_ = slot->path;
+    }
   }
-  done_.wait(lock, [&slot] { return slot->done; });
-  return slot->written;
+  return failed_;
 }
 
 void OutputWriters::Run() {

@@ -3,14 +3,19 @@
 // would on one thread), then hands the rest of the file's work (writing its data, setting its
 // attributes, closing it) to these threads and goes on with the next entry. Results come back
 // in the order the tasks were given, so the first failure taken is the archive's first.
+// The extracting thread alone calls these.
 #pragma once
+
+#include "CommonCpp/FileSystem/Path.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Main::Zip {
@@ -26,15 +31,19 @@ class OutputWriters {
   // Waits for every task given.
   ~OutputWriters();
 
-  // The task runs on one of the threads.
-  void Submit(Task task);
-  // Tasks given and not taken yet.
-  size_t GetPendingCount() const { return order_.size(); }
-  // Waits for the oldest task not taken yet and gives what it returned. Requires one.
-  bool TakeOldest();
+  // The task, for the file at path, runs on one of the threads.
+  void Submit(FileSystem::Path path, Task task);
+  // Waits until at most keep tasks are not done, taking the oldest; the path of the first task
+  // taken that failed, until ClearFailure.
+  std::optional<FileSystem::Path> const& TakeUntil(size_t keep);
+  // The same, leaving room for one more task within the number kept going at once.
+  std::optional<FileSystem::Path> const& MakeRoom() { return TakeUntil(2 * threads_.size() - 1); }
+  void ClearFailure() { failed_.reset(); }
 
  private:
   struct Slot {
+    Slot(FileSystem::Path path, Task task) : path(std::move(path)), task(std::move(task)) {}
+    FileSystem::Path path;
     Task task;
     bool done = false;
     bool written = false;
@@ -50,6 +59,7 @@ class OutputWriters {
   std::deque<std::shared_ptr<Slot>> waiting_;  // not started yet
   std::deque<std::shared_ptr<Slot>> order_;    // not taken yet, oldest first (the extracting thread's)
   bool stopping_ = false;
+  std::optional<FileSystem::Path> failed_;  // the extracting thread's
   std::vector<std::thread> threads_;
 };
 

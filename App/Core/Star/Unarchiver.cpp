@@ -266,10 +266,12 @@ class InstanceImp final : public Instance {
       item_.reset();
     }
     // Every file is finished before the extraction ends.
-    if (TakeWrites(0)) {
-      RaiseIfOk(ErrorKind::CouldNotWriteFile, std::nullopt);  // gives the failed file's path
+    if (writers_) {
+      if (writers_->TakeUntil(0)) {
+        RaiseIfOk(ErrorKind::CouldNotWriteFile, std::nullopt);  // gives the failed file's path
+      }
+      writers_->ClearFailure();
     }
-    failedWrite_.reset();
     folders_.reset();
     StopLookAhead();
     if (scratchPath_ && !FileSystem::RemoveItemForcibly(*scratchPath_)) {
@@ -418,9 +420,11 @@ class InstanceImp final : public Instance {
   void Raise(ErrorKind kind, std::optional<Path> path) {
     CHECK(state_ == State::Ok);
     state_ = State::Failed;
-    if (std::optional<Path> failed = TakeWrites(0)) {
-      error_ = Error{ErrorKind::CouldNotWriteFile, std::move(failed)};
-      return;
+    if (writers_) {
+      if (std::optional<Path> const& failed = writers_->TakeUntil(0)) {
+        error_ = Error{ErrorKind::CouldNotWriteFile, failed};
+        return;
+      }
     }
     error_ = Error{kind, std::move(path)};
   }
@@ -438,7 +442,6 @@ class InstanceImp final : public Instance {
         return false;
       }
       writers_ = std::make_unique<Zip::OutputWriters>(workers);
-      maximumPendingWrites_ = 2 * static_cast<size_t>(workers);
     }
     return true;
   }
@@ -447,28 +450,14 @@ class InstanceImp final : public Instance {
   // attributes and the close.
   void FinishOnWriter(CurrentItem& item, std::vector<uint8_t> kept) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(kept));
-    writers_->Submit([file = item.output, data, attributes = item.unixAttributes]() {
+    writers_->Submit(item.outputPath, [file = item.output, data, attributes = item.unixAttributes]() {
       bool written = file->Write(data->data(), static_cast<int64_t>(data->size()));
       written = written && (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
       written = file->Close() && written;
       return written;
     });
-    pendingWrites_.push_back(item.outputPath);
   }
 
-  // Takes the outcomes of the oldest files given to the writers until at most keep are left;
-  // the path of the first that failed (the archive's first), if any.
-  std::optional<Path> TakeWrites(size_t keep) {
-    while (writers_ && writers_->GetPendingCount() > keep) {
-      const bool written = writers_->TakeOldest();
-      Path path = std::move(pendingWrites_.front());
-      pendingWrites_.pop_front();
-      if (!written && !failedWrite_) {
-        failedWrite_ = std::move(path);
-      }
-    }
-    return failedWrite_;
-  }
 
   void RaiseIfOk(ErrorKind kind, std::optional<Path> path) {
     if (state_ == State::Ok) {
@@ -686,7 +675,7 @@ class InstanceImp final : public Instance {
       item_->place = folder.place;
     }
     if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
-      if (TakeWrites(maximumPendingWrites_ - 1)) {
+      if (UsesWriters() && writers_->MakeRoom()) {
         RaiseIfOk(ErrorKind::CouldNotWriteFile, outputPath);  // gives the earlier file's failure
         return false;
       }
@@ -886,12 +875,8 @@ class InstanceImp final : public Instance {
   bool begun_ = false;
   Path destination_ = FileSystem::GetRootPath();
   std::unique_ptr<FileSystem::OutputFolders> folders_;  // below destination_, while begun
-  // Files being finished on writer threads (made once, with the first), their paths in the
-  // same order, and the first of them that failed.
+  // Files being finished on writer threads (made once, with the first).
   std::unique_ptr<Zip::OutputWriters> writers_;
-  size_t maximumPendingWrites_ = 0;
-  std::deque<Path> pendingWrites_;
-  std::optional<Path> failedWrite_;
   Main::String destinationPrefixText_;
   GenericArchiving::ExistingFileNamePolicy policy_{};
   State state_ = State::Ok;
