@@ -458,7 +458,6 @@ class InstanceImp final : public Instance {
     });
   }
 
-
   void RaiseIfOk(ErrorKind kind, std::optional<Path> path) {
     if (state_ == State::Ok) {
       Raise(kind, std::move(path));
