@@ -221,6 +221,10 @@ void WindowCoreImp::SetContentSize(std::optional<Size> size) {
   if (chosen) {
     SetContentSizePt(*chosen);
   }
+  Center();
+}
+
+void WindowCoreImp::Center() {
   // Centred on the window's screen (on its owner for a sheet, which Qt places itself).
   QScreen* screen = nativeWindow_->screen() != nullptr ? nativeWindow_->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) {
@@ -250,7 +254,8 @@ void WindowCoreImp::PlaceOnScreen(Window* referenceWindow, std::function<Size(do
   double const pixelsPerPoint = GetBackingScaleFactor();
   Size const frameSize = FrameSizeForContentSize(contentSizeForScale(pixelsPerPoint), pixelsPerPoint);
   SetFramePt(Rect{frame.origin, frameSize});
-  SetContentSize(std::nullopt);
+  // The size just set stays: the initial content size is that of 1 pixel per point.
+  Center();
 }
 
 bool WindowCoreImp::IsKey() { return nativeWindow_ != nullptr && QApplication::activeWindow() == nativeWindow_.data(); }

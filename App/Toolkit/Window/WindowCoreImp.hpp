@@ -153,6 +153,8 @@ class WindowCoreImp : public Initable,
 
  private:
   std::unique_ptr<QWidget> MakeNativeWindow(WindowPresentation presentation);
+  // Moves the window to the middle of its screen, keeping its size.
+  void Center();
   void SetNativePerformingShow(bool flag);
   void StopModalLoop();
   void ResizeNative(int width, int height);
