@@ -438,9 +438,30 @@ TEST_F(WindowTest, PlaceOnScreenKeepsTheSizeForTheScreensScaleAndCentresTheWindo
   }
 }
 
+// A window must have a root controller from the start.
+class RootlessWindow final : public WindowImp {
+ protected:
+  std::shared_ptr<Controller> MakeRootController() override { return nullptr; }
+};
+
+// A root controller that runs a probe as it is disengaged.
+class ProbedController final : public PlainControllerImp {
+ public:
+  void Engage() {
+    EngageBase([] {});
+  }
+  void Disengage() override {
+    PlainControllerImp::Disengage();
+    if (probe) {
+      probe();
+    }
+  }
+  std::function<void()> probe;
+};
+
 TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
   std::shared_ptr<TestWindow> window = MakeWindow();
-  std::shared_ptr<WindowImp> bare = WindowImp::Make();
+  WindowCoreImp* const core = WindowCoreImp::FromWindow(window.get());
   struct DeathCase {
     char const* name;
     std::function<void()> run;
@@ -450,12 +471,36 @@ TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
       {"show a visible window", [&] { window->Show(); window->Show(); }},
       {"end a sheet never begun", [&] { window->EndAttachedSheet(nullptr); }},
       {"begin a sheet twice", [&] { window->BeginAttachedSheet(nullptr); window->BeginAttachedSheet(nullptr); }},
-      {"a bare window has no root controller", [&] { bare->GetRootController(); }},
+      {"a window without a first root controller", [] { MakeShared<RootlessWindow>(); }},
       {"replace the root controller by itself", [&] { window->ReplaceRootController(window->GetRootController()); }},
       {"look up a null native window", [] { WindowFromNativeWindowQ(nullptr); }},
       {"look up the core of a null window", [] { WindowCoreImp::FromWindow(nullptr); }},
       {"a window core without a facade", [] { WindowCoreImp::Make(nullptr); }},
       {"a native window without a core", [] { MakeNativeWindow(nullptr, false, nullptr); }},
+      {"ask a native window for its cleared delegate",
+       [&] {
+         std::unique_ptr<QWidget> const native = MakeNativeWindow(core, false, nullptr);
+         NativeWindowControl* control = NativeWindowControlOfWidgetQ(native.get());
+         control->ClearDelegate();
+         control->GetDelegate();
+       }},
+      {"clear a native window's delegate twice",
+       [&] {
+         std::unique_ptr<QWidget> const native = MakeNativeWindow(core, false, nullptr);
+         NativeWindowControl* control = NativeWindowControlOfWidgetQ(native.get());
+         control->ClearDelegate();
+         control->ClearDelegate();
+       }},
+      // The core lets go of its facade before it takes the root controller down.
+      {"ask a core being taken down for its facade",
+       [&] {
+         auto controller = MakeShared<ProbedController>();
+         controller->Engage();
+         auto probed = MakeShared<TestWindow>(controller, std::nullopt);
+         WindowCoreImp* const probedCore = WindowCoreImp::FromWindow(probed.get());
+         controller->probe = [probedCore] { probedCore->GetDelegate(); };
+         probed.reset();
+       }},
       {"a modal window without a subcontroller",
        [&] { ModalWindow::Make(window->GetRootController(), nullptr, 0); }},
   };
