@@ -63,8 +63,15 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
   ~NativeWindowOf() override { QApplication::instance()->removeEventFilter(this); }
 
   QWidget* GetWidget() override { return this; }
-  NativeWindowDelegate* GetDelegateQ() const override { return delegate_; }
-  void ClearDelegate() override { delegate_ = nullptr; }
+  bool HasDelegate() const override { return delegate_ != nullptr; }
+  NativeWindowDelegate* GetDelegate() const override {
+    CHECK(delegate_ != nullptr);
+    return delegate_;
+  }
+  void ClearDelegate() override {
+    CHECK(delegate_ != nullptr);
+    delegate_ = nullptr;
+  }
   bool IsInHandler() const override { return handlerDepth_ > 0; }
   void SetOwnerBeingDestroyed() override {
     CHECK(!ownerBeingDestroyed_);
@@ -249,8 +256,7 @@ NativeWindowControl* NativeWindowControlOfWidgetQ(QWidget* widget) {
 
 Window* LiveWindowFromNativeWindowQ(QWidget* nativeWindow) {
   NativeWindowControl* control = NativeWindowControlOfWidgetQ(nativeWindow);
-  NativeWindowDelegate* delegate = control != nullptr ? control->GetDelegateQ() : nullptr;
-  return delegate != nullptr ? delegate->NativeWindow_GetWindow() : nullptr;
+  return control != nullptr && control->HasDelegate() ? control->GetDelegate()->NativeWindow_GetWindow() : nullptr;
 }
 
 Window* WindowFromNativeWindowQ(QWidget* nativeWindow) {
@@ -258,10 +264,8 @@ Window* WindowFromNativeWindowQ(QWidget* nativeWindow) {
   if (control == nullptr) {
     return nullptr;
   }
-  NativeWindowDelegate* delegate = control->GetDelegateQ();
   // A native window whose owner is gone is not to be asked about.
-  CHECK(delegate != nullptr);
-  return delegate->NativeWindow_GetWindow();
+  return control->GetDelegate()->NativeWindow_GetWindow();
 }
 
 bool RouteKeyToProgramWindow(QObject* receiver, QKeyEvent const* event) {

@@ -49,8 +49,13 @@ class NativeWindowDelegate : public virtual Interface {
 class NativeWindowControl : public NativeWindowFirstResponderSupport {
  public:
   virtual QWidget* GetWidget() = 0;
-  virtual NativeWindowDelegate* GetDelegateQ() const = 0;
-  // From here the native window reports nothing more.
+  // Whether the delegate is still there (ClearDelegate has not run).
+  virtual bool HasDelegate() const = 0;
+  // None stored (once cleared) stops the program.
+  virtual NativeWindowDelegate* GetDelegate() const = 0;
+  // From here the native window reports nothing more: the events Qt still
+  // delivers to it (its hiding, a pending deletion, keys passing through)
+  // reach nobody. None stored (cleared already) stops the program.
   virtual void ClearDelegate() = 0;
   // Whether one of the native window's handlers is running (a close or a key).
   virtual bool IsInHandler() const = 0;

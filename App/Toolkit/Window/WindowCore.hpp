@@ -37,7 +37,7 @@ class WindowCoreDelegate : public virtual Interface {
   // The window's own answer and handling in the main-menu chain.
   virtual std::optional<bool> ResolveMainMenuItemEnabledFlagQ(long long itemId, Menu* menu) = 0;
   virtual bool HandleMainMenuItemSelected(long long itemId) = 0;
-  // The first root controller; a bare window answers null (and then has none).
+  // The first root controller; null stops the program.
   virtual std::shared_ptr<Controller> MakeRootController() = 0;
   // Whether a user's close may proceed.
   virtual bool ShouldClose() = 0;

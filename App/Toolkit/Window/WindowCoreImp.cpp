@@ -132,15 +132,12 @@ void WindowCoreImp::PostInit() {
 void WindowCoreImp::InstallFirstRootController() {
   CHECK(stage_ == 1);
   std::optional<Size> const initialContentSize = delegate_->GetInitialContentSizeQ();
-  // The first root controller; a bare window has none.
-  std::shared_ptr<Controller> controller = delegate_->MakeRootController();
+  rootController_ = delegate_->MakeRootController();
+  CHECK(rootController_ != nullptr);
   frameAutosaveName_ = GetFrameAutosaveNameQ();
   frameFromAutosave_ = RestoreFrameIfNamed();
-  if (controller) {
-    rootController_ = std::move(controller);
-    InstallRootView(rootController_->GetRootView());
-    ControllerCoreImpOf(rootController_.get())->GetNativeController()->SetNativeWindowRootControllerDelegateQ(this);
-  }
+  InstallRootView(rootController_->GetRootView());
+  ControllerCoreImpOf(rootController_.get())->GetNativeController()->SetNativeWindowRootControllerDelegateQ(this);
   if (initialContentSize && delegate_->ShouldForceInitialContentSize()) {
     frameFromAutosave_ = false;
     SetContentSizePt(*initialContentSize);
@@ -151,8 +148,10 @@ void WindowCoreImp::InstallFirstRootController() {
 void WindowCoreImp::Deinit() {
   // From here the tree no longer counts the window as its parent, so it is
   // taken down without window-change notifications (and without asking for
-  // the window's shared pointer, which is gone by now).
+  // the window's shared pointer, which is gone by now). Nor is the facade
+  // asked anything more.
   stage_ = 2;
+  delegate_ = nullptr;
   keyboardInputListeners_.DetachAll();
   frontnessListeners_.DetachAll();
   if (nativeWindow_ != nullptr) {
@@ -162,12 +161,16 @@ void WindowCoreImp::Deinit() {
     std::shared_ptr<Controller> const controller = std::move(rootController_);
     rootController_.reset();
     ControllerCoreImpOf(controller.get())->GetNativeController()->SetNativeWindowRootControllerDelegateQ(nullptr);
-    UninstallRootView(controller->GetRootView());
+    if (rootView_) {
+      std::shared_ptr<View> const view = std::move(rootView_);
+      rootView_.reset();
+      UninstallRootView(view.get());
+    } else {
+      UninstallRootView(controller->GetRootView());
+    }
     if (controller->IsEngaged()) {
       controller->Disengage();
     }
-  } else {
-    SetRootViewQ(nullptr);
   }
   if (QWidget* native = nativeWindow_.data()) {
     nativeControl_->ClearDelegate();
@@ -183,7 +186,6 @@ void WindowCoreImp::Deinit() {
       delete native;
     }
   }
-  delegate_ = nullptr;
   Initable::Deinit();
 }
 
@@ -221,6 +223,10 @@ void WindowCoreImp::SetContentSize(std::optional<Size> size) {
   if (chosen) {
     SetContentSizePt(*chosen);
   }
+  Center();
+}
+
+void WindowCoreImp::Center() {
   // Centred on the window's screen (on its owner for a sheet, which Qt places itself).
   QScreen* screen = nativeWindow_->screen() != nullptr ? nativeWindow_->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) {
@@ -250,7 +256,8 @@ void WindowCoreImp::PlaceOnScreen(Window* referenceWindow, std::function<Size(do
   double const pixelsPerPoint = GetBackingScaleFactor();
   Size const frameSize = FrameSizeForContentSize(contentSizeForScale(pixelsPerPoint), pixelsPerPoint);
   SetFramePt(Rect{frame.origin, frameSize});
-  SetContentSize(std::nullopt);
+  // The size just set stays: the initial content size is that of 1 pixel per point.
+  Center();
 }
 
 bool WindowCoreImp::IsKey() { return nativeWindow_ != nullptr && QApplication::activeWindow() == nativeWindow_.data(); }
@@ -300,6 +307,8 @@ Controller* WindowCoreImp::GetRootController() {
 
 void WindowCoreImp::ReplaceRootController(Controller* controller) {
   CHECK(rootController_ != nullptr);
+  // A bare window showing a view of its own keeps its placeholder.
+  CHECK(rootView_ == nullptr);
   std::shared_ptr<Controller> const old = rootController_;
   CHECK(old->IsEngaged());
   CHECK(controller != nullptr);
@@ -317,11 +326,16 @@ void WindowCoreImp::ReplaceRootController(Controller* controller) {
 }
 
 View* WindowCoreImp::GetRootView() {
-  if (rootController_) {
-    return rootController_->GetRootView();
+  View* const root = GetShownRootViewQ();
+  CHECK(root != nullptr);
+  return root;
+}
+
+View* WindowCoreImp::GetShownRootViewQ() const {
+  if (rootView_) {
+    return rootView_.get();
   }
-  CHECK(rootView_ != nullptr);
-  return rootView_.get();
+  return rootController_ ? rootController_->GetRootView() : nullptr;
 }
 
 std::optional<Main::String> WindowCoreImp::GetTitleQ() { return title_; }
@@ -497,7 +511,7 @@ void WindowCoreImp::UpdateHoveringBlocked() {
     return;
   }
   hoveringBlockedCache_ = blocked;
-  View* root = rootController_ ? rootController_->GetRootView() : rootView_.get();
+  View* root = GetShownRootViewQ();
   if (root == nullptr) {
     return;
   }
@@ -599,24 +613,14 @@ void WindowCoreImp::NativeWindowRootController_HandleViewWillAppear() { SetNativ
 void WindowCoreImp::NativeWindowRootController_HandleViewDidAppear() { SetNativePerformingShow(false); }
 
 void WindowCoreImp::NativeWindow_HandleWillAppear() {
-  if (rootController_) {
-    ControllerCoreImpOf(rootController_.get())->GetNativeController()->ViewWillAppear();
-  } else {
-    SetNativePerformingShow(true);
-  }
+  ControllerCoreImpOf(GetRootController())->GetNativeController()->ViewWillAppear();
 }
 
 void WindowCoreImp::NativeWindow_HandleDidAppear() {
   // A window comes up with its first control focused (a sheet, a dialog, the
   // primary window), unless Qt focused one already.
-  if (View* const root = rootController_ ? rootController_->GetRootView() : rootView_.get()) {
-    FocusFirstControlSoon(root);
-  }
-  if (rootController_) {
-    ControllerCoreImpOf(rootController_.get())->GetNativeController()->ViewDidAppear();
-  } else {
-    SetNativePerformingShow(false);
-  }
+  FocusFirstControlSoon(GetRootView());
+  ControllerCoreImpOf(GetRootController())->GetNativeController()->ViewDidAppear();
 }
 
 void WindowCoreImp::SetNativePerformingShow(bool flag) {
@@ -699,13 +703,17 @@ void WindowCoreImp::UninstallRootView(View* view) {
 }
 
 void WindowCoreImp::SetRootViewQ(std::shared_ptr<View> view) {
-  CHECK(rootController_ == nullptr);
+  CHECK(rootController_ != nullptr);
+  View* const placeholder = rootController_->GetRootView();
   if (rootView_) {
     std::shared_ptr<View> const old = std::move(rootView_);
     rootView_.reset();
     UninstallRootView(old.get());
+  } else {
+    UninstallRootView(placeholder);
   }
   if (!view) {
+    InstallRootView(placeholder);
     return;
   }
   CHECK(!ViewCoreImp::FromView(view.get())->HasParent());
@@ -791,7 +799,7 @@ void WindowCoreImp::HandleNativeResize() {
   if (menuBar_ != nullptr && barHeight > 0) {
     menuBar_->setGeometry(0, 0, size.width(), barHeight);
   }
-  View* root = rootController_ ? rootController_->GetRootView() : rootView_.get();
+  View* root = GetShownRootViewQ();
   if (root != nullptr) {
     root->SetFramePt(Rect{{0, static_cast<double>(barHeight)},
                           {static_cast<double>(size.width()), static_cast<double>(size.height() - barHeight)}});

@@ -50,11 +50,12 @@ class WindowCoreImp : public Initable,
 
   // Builds the native window.
   void PostInit() override;
-  // Detaches listeners, the root view and the root controller (disengaging
-  // it); does not close the native window.
+  // Lets go of the facade first, then detaches listeners, the root view and
+  // the root controller (disengaging it); does not close the native window.
   void Deinit() override;
 
   // WindowCore
+  // A null first root controller stops the program.
   void InstallFirstRootController() override;
   void MakeKeyAndOrderFront() override;
   Rect GetFramePt() override;
@@ -153,6 +154,11 @@ class WindowCoreImp : public Initable,
 
  private:
   std::unique_ptr<QWidget> MakeNativeWindow(WindowPresentation presentation);
+  // The view that fills the window: a bare window's own view, else the root
+  // controller's root view; none before the root controller is installed.
+  View* GetShownRootViewQ() const;
+  // Moves the window to the middle of its screen, keeping its size.
+  void Center();
   void SetNativePerformingShow(bool flag);
   void StopModalLoop();
   void ResizeNative(int width, int height);
@@ -168,6 +174,7 @@ class WindowCoreImp : public Initable,
   QPointer<QWidget> nativeWindow_;
   NativeWindowControl* nativeControl_ = nullptr;
   std::shared_ptr<Controller> rootController_;
+  // A bare window's view, shown in place of its root controller's root view.
   std::shared_ptr<View> rootView_;
   std::optional<Main::String> title_;
   std::optional<Main::String> frameAutosaveName_;

@@ -1,11 +1,21 @@
 #include "Toolkit/Window/WindowImp.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controller/PlainController.hpp"
 #include "Toolkit/Window/WindowCoreImp.hpp"
 
 namespace Main::Ui {
 
-std::shared_ptr<WindowImp> WindowImp::Make() { return MakeShared<WindowImp>(); }
+namespace {
+
+class BareWindowImp final : public WindowImp {
+ protected:
+  std::shared_ptr<Controller> MakeRootController() override { return PlainController::Make(); }
+};
+
+}  // namespace
+
+std::shared_ptr<WindowImp> WindowImp::Make() { return MakeShared<BareWindowImp>(); }
 
 WindowInternal* WindowImp::InternalFromWindow(Window* window) { return WindowInternalFromWindow(window); }
 
@@ -51,7 +61,6 @@ std::optional<Rect> WindowImp::GetInitialFrameQ() { return std::nullopt; }
 std::optional<Size> WindowImp::GetInitialContentSizeQ() { return std::nullopt; }
 std::optional<Size> WindowImp::GetMinContentSizeQ() { return std::nullopt; }
 bool WindowImp::ShouldForceInitialContentSize() { return false; }
-std::shared_ptr<Controller> WindowImp::MakeRootController() { return nullptr; }
 bool WindowImp::ShouldClose() { return true; }
 WindowCloseBehaviour WindowImp::GetCloseBehaviour() { return WindowCloseBehaviour::ReportCloseRequest; }
 void WindowImp::HandleUserClosed() {}
@@ -122,7 +131,10 @@ bool WindowImp::DeliverKeyboardInput(KeyboardInput const& input, KeyboardInputEx
 }
 void WindowImp::NotifyFrontnessChanged() { GetCore()->NotifyFrontnessChanged(); }
 void WindowImp::SetHoveringBlockedFlags(bool first, bool second) { GetCore()->SetHoveringBlockedFlags(first, second); }
-void WindowImp::SetRootViewQ(std::shared_ptr<View> view) { GetCore()->SetRootViewQ(std::move(view)); }
+void WindowImp::SetRootViewQ(std::shared_ptr<View> view) {
+  CHECK(dynamic_cast<BareWindowImp*>(this) != nullptr);
+  GetCore()->SetRootViewQ(std::move(view));
+}
 View* WindowImp::GetRootViewQ() const { return GetCore()->GetRootViewQ(); }
 QWidget* WindowImp::GetNativeWindow() const { return GetCore()->GetNativeWindow(); }
 void WindowImp::SetMenuBar(QMenuBar* bar) { GetCore()->SetMenuBar(bar); }

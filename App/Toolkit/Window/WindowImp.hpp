@@ -2,8 +2,9 @@
 // pointers. It answers the window's questions about itself (initial size, root
 // controller, how it closes) through hooks a concrete window overrides, and
 // forwards every other operation to its core (WindowCoreImp), which it makes
-// in PostInit and owns. A bare window (WindowImp::Make) has no root
-// controller: a root view is set on it directly; the view toolkit's own tests
+// in PostInit and owns. Every window has a root controller. A bare window
+// (WindowImp::Make) has an empty placeholder one, and a root view may be set
+// on it directly in place of the placeholder's; the view toolkit's own tests
 // and scenes use it.
 #pragma once
 
@@ -29,7 +30,7 @@ class WindowImp : public Initable,
                   public virtual WindowCoreDelegate,
                   public std::enable_shared_from_this<WindowImp> {
  public:
-  // A bare ordinary window without a root controller.
+  // A bare ordinary window, whose root controller is an empty placeholder.
   static std::shared_ptr<WindowImp> Make();
   // The window's own side; a null window or one that is not ours stops the program.
   static WindowInternal* InternalFromWindow(Window* window);
@@ -101,8 +102,9 @@ class WindowImp : public Initable,
   // Extra reasons to block hovering (a menu is up, say).
   void SetHoveringBlockedFlags(bool first, bool second);
 
-  // A bare window's root view: installs, replaces or (null) drops it. A view
-  // that already has a parent, or a window with a root controller, stops the
+  // A bare window's root view: installs, replaces or (null) drops it, the
+  // placeholder's root view filling the window while there is none. A view
+  // that already has a parent, or a window that is not bare, stops the
   // program.
   void SetRootViewQ(std::shared_ptr<View> view);
   View* GetRootViewQ() const;
@@ -135,8 +137,8 @@ class WindowImp : public Initable,
   std::optional<Size> GetInitialContentSizeQ() override;
   std::optional<Size> GetMinContentSizeQ() override;
   bool ShouldForceInitialContentSize() override;
-  // A bare window answers null (and then has none).
-  std::shared_ptr<Controller> MakeRootController() override;
+  // Never null (null stops the program).
+  std::shared_ptr<Controller> MakeRootController() override = 0;
   bool ShouldClose() override;
   WindowCloseBehaviour GetCloseBehaviour() override;
   void HandleUserClosed() override;

@@ -200,6 +200,7 @@ class KeyCounter final : public WindowKeyboardInputListenerOwner {
 };
 
 TEST(MenuTest, AShortcutTypedInAWindowIsEitherCarriedOutOrRoutedNeverBoth) {
+  Testing::AnimatorScope animator;
   MainMenuWorld world;
   world.root->SetAsMainMenu();
   // Made after the menu is installed, as a program's windows are: the
@@ -493,6 +494,7 @@ TEST(MenuTest, AProgramWindowGetsTheMenuBarInOneCallAndKeepsItsContentBelowIt) {
 }
 
 TEST(MenuTest, ContextMenusReportToTheirDelegate) {
+  Testing::AnimatorScope animator;
   auto root = Menu::Make(MenuKind::Context);
   auto submenu = Menu::Make(MenuKind::Context);
   submenu->AddItem(7, MakeStringFromLiteral("Inner"));

@@ -20,6 +20,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/Panels/PanelTestHelpers.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowAppServices.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
@@ -311,6 +312,7 @@ TEST(FilePanelsTest, NamesThatAreNotUtf8AreRefused) {
 }
 
 TEST(FilePanelsTest, ASheetPanelMarksItsWindowUntilItEnds) {
+  Testing::AnimatorScope animator;
   Main::Testing::ScratchFolder folder;
   folder.MakeFile("a.txt");
   std::shared_ptr<WindowImp> window = WindowImp::Make();
@@ -337,6 +339,7 @@ TEST(FilePanelsTest, ASheetPanelMarksItsWindowUntilItEnds) {
 // the window goes while the ended panel is being deleted, and must not take
 // the panel with it a second time.
 TEST(FilePanelsTest, ASheetPanelHoldingTheLastReferenceToItsWindowEndsCleanly) {
+  Testing::AnimatorScope animator;
   std::shared_ptr<WindowImp> window = WindowImp::Make();
   window->MakeKeyAndOrderFront();
   std::weak_ptr<WindowImp> const watched = window;

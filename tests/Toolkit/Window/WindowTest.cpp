@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -371,9 +373,95 @@ TEST_F(WindowTest, TheFrameIsSavedAndRestoredUnderItsName) {
   EXPECT_DOUBLE_EQ(other->GetFramePt().size.width, 300);
 }
 
+// A core whose native window reports the backing scale the test chose.
+class ScaledCore final : public WindowCoreImp {
+ public:
+  ScaledCore(WindowCoreDelegate* delegate, double scale) : WindowCoreImp(delegate), scale_(scale) {}
+  double GetBackingScaleFactor() override { return scale_; }
+
+ private:
+  double scale_;
+};
+
+class ScaledWindow final : public WindowImp {
+ public:
+  ScaledWindow(double scale, std::optional<Size> initialContentSize, std::shared_ptr<Controller> controller)
+      : scale_(scale), initialContentSize_(initialContentSize), controller_(std::move(controller)) {}
+
+ protected:
+  UniquePtr<WindowCore> MakeCore() override {
+    return UniquePtr<WindowCore>(MakeUnique<ScaledCore>(this, scale_).release());
+  }
+  std::optional<Size> GetInitialContentSizeQ() override { return initialContentSize_; }
+  std::shared_ptr<Controller> MakeRootController() override { return controller_; }
+
+ private:
+  double scale_;
+  std::optional<Size> initialContentSize_;
+  std::shared_ptr<Controller> controller_;
+};
+
+// The content size the window asks for is that of the screen's scale; an
+// initial content size (the size at 1 pixel per point) does not take over.
+TEST_F(WindowTest, PlaceOnScreenKeepsTheSizeForTheScreensScaleAndCentresTheWindow) {
+  std::shared_ptr<TestWindow> reference = MakeWindow();
+  auto sizeForScale = [](double pixelsPerPoint) { return Size{240 + 40 * pixelsPerPoint, 150 + 25 * pixelsPerPoint}; };
+  struct Case {
+    double scale;
+    std::optional<Size> initialContentSize;
+  };
+  std::vector<Case> const cases = {
+      {1, std::nullopt}, {1, Size{300, 200}}, {2, std::nullopt}, {2, Size{300, 200}}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.scale << " pixels per point, initial content size "
+                                      << (c.initialContentSize ? "given" : "none"));
+    auto window = MakeShared<ScaledWindow>(c.scale, c.initialContentSize, MakeController());
+    std::vector<double> asked;
+    window->PlaceOnScreen(reference.get(), [&](double pixelsPerPoint) {
+      asked.push_back(pixelsPerPoint);
+      return sizeForScale(pixelsPerPoint);
+    });
+    EXPECT_EQ(asked, std::vector<double>{c.scale});
+    Size const expected = sizeForScale(c.scale);
+    QWidget* native = window->GetNativeWindow();
+    EXPECT_EQ(native->size(), QSize(static_cast<int>(expected.width), static_cast<int>(expected.height)));
+    QRect const area = reference->GetNativeWindow()->screen()->availableGeometry();
+    QRect const frame = native->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1);
+    // Shown, the root view fills that size.
+    window->Show();
+    Rect const root = window->GetRootView()->GetFramePt();
+    EXPECT_DOUBLE_EQ(root.size.width, expected.width);
+    EXPECT_DOUBLE_EQ(root.size.height, expected.height);
+    window->Close();
+  }
+}
+
+// A window must have a root controller from the start.
+class RootlessWindow final : public WindowImp {
+ protected:
+  std::shared_ptr<Controller> MakeRootController() override { return nullptr; }
+};
+
+// A root controller that runs a probe as it is disengaged.
+class ProbedController final : public PlainControllerImp {
+ public:
+  void Engage() {
+    EngageBase([] {});
+  }
+  void Disengage() override {
+    PlainControllerImp::Disengage();
+    if (probe) {
+      probe();
+    }
+  }
+  std::function<void()> probe;
+};
+
 TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
   std::shared_ptr<TestWindow> window = MakeWindow();
-  std::shared_ptr<WindowImp> bare = WindowImp::Make();
+  WindowCoreImp* const core = WindowCoreImp::FromWindow(window.get());
   struct DeathCase {
     char const* name;
     std::function<void()> run;
@@ -383,12 +471,36 @@ TEST_F(WindowTest, BrokenPreconditionsStopTheProgram) {
       {"show a visible window", [&] { window->Show(); window->Show(); }},
       {"end a sheet never begun", [&] { window->EndAttachedSheet(nullptr); }},
       {"begin a sheet twice", [&] { window->BeginAttachedSheet(nullptr); window->BeginAttachedSheet(nullptr); }},
-      {"a bare window has no root controller", [&] { bare->GetRootController(); }},
+      {"a window without a first root controller", [] { MakeShared<RootlessWindow>(); }},
       {"replace the root controller by itself", [&] { window->ReplaceRootController(window->GetRootController()); }},
       {"look up a null native window", [] { WindowFromNativeWindowQ(nullptr); }},
       {"look up the core of a null window", [] { WindowCoreImp::FromWindow(nullptr); }},
       {"a window core without a facade", [] { WindowCoreImp::Make(nullptr); }},
       {"a native window without a core", [] { MakeNativeWindow(nullptr, false, nullptr); }},
+      {"ask a native window for its cleared delegate",
+       [&] {
+         std::unique_ptr<QWidget> const native = MakeNativeWindow(core, false, nullptr);
+         NativeWindowControl* control = NativeWindowControlOfWidgetQ(native.get());
+         control->ClearDelegate();
+         control->GetDelegate();
+       }},
+      {"clear a native window's delegate twice",
+       [&] {
+         std::unique_ptr<QWidget> const native = MakeNativeWindow(core, false, nullptr);
+         NativeWindowControl* control = NativeWindowControlOfWidgetQ(native.get());
+         control->ClearDelegate();
+         control->ClearDelegate();
+       }},
+      // The core lets go of its facade before it takes the root controller down.
+      {"ask a core being taken down for its facade",
+       [&] {
+         auto controller = MakeShared<ProbedController>();
+         controller->Engage();
+         auto probed = MakeShared<TestWindow>(controller, std::nullopt);
+         WindowCoreImp* const probedCore = WindowCoreImp::FromWindow(probed.get());
+         controller->probe = [probedCore] { probedCore->GetDelegate(); };
+         probed.reset();
+       }},
       {"a modal window without a subcontroller",
        [&] { ModalWindow::Make(window->GetRootController(), nullptr, 0); }},
   };
