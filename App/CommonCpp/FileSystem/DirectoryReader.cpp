@@ -80,6 +80,11 @@ bool DirectoryReaderImp::OpenEntry(DirectoryReaderImp const& parent, Path const&
   return OpenDescriptor(::openat(::dirfd(parent.stream_), name.GetCString(), kDirectoryOpenFlags | O_NOFOLLOW));
 }
 
+std::optional<Platform::FileStatus> DirectoryReaderImp::GetOpenStatusQ() const {
+  CHECK(IsOpen());
+  return Platform::GetOpenFileStatusQ(::dirfd(stream_));
+}
+
 int32_t DirectoryReaderImp::Close() {
   CHECK(IsOpen());
   int const result = ::closedir(stream_);

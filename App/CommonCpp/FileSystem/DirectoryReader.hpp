@@ -5,6 +5,7 @@
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "Platform/FileStatus.hpp"
 
 #include <cstdint>
 #include <dirent.h>
@@ -65,6 +66,9 @@ class DirectoryReaderImp final : public DirectoryReader {
   bool OpenEntry(DirectoryReaderImp const& parent, Path const& name, Path const& path);
   // As Open, but a symbolic link at the path is refused, not followed.
   bool OpenWithoutFollowing(Path const& path);
+  // Open before. The status of the directory being listed, from its descriptor (whatever
+  // its path names by now); none when it cannot be taken.
+  std::optional<Platform::FileStatus> GetOpenStatusQ() const;
 
  private:
   bool OpenDescriptor(int fd);

@@ -13,13 +13,15 @@ DirectoryWalker::Result MakeFailure(Path const& path) {
   return result;
 }
 
-DirectoryWalker::Result MakeEvent(DirectoryWalker::Event event, Path const& name, FileKind kind, Path const& path) {
+DirectoryWalker::Result MakeEvent(DirectoryWalker::Event event, Path const& name, FileKind kind, Path const& path,
+                                  std::optional<Platform::FileStatus> const& folderStatus = std::nullopt) {
   DirectoryWalker::Result result;
   result.status = 1;
   result.event = event;
   result.name = name;
   result.kind = kind;
   result.path = path;
+  result.folderStatus = folderStatus;
   return result;
 }
 
@@ -47,11 +49,16 @@ bool DirectoryWalkerImp::Begin(Path const& path) {
   CHECK(frames_.empty());
   CHECK(!lastResult_.has_value());
   DirectoryReaderPtr reader(new DirectoryReaderImp());
-  if (!static_cast<DirectoryReaderImp&>(*reader).OpenWithoutFollowing(path)) {
+  auto& opened = static_cast<DirectoryReaderImp&>(*reader);
+  if (!opened.OpenWithoutFollowing(path)) {
+    return false;
+  }
+  std::optional<Platform::FileStatus> const status = opened.GetOpenStatusQ();
+  if (!status) {
     return false;
   }
   startPath_ = path;
-  frames_.push_back(Frame{std::move(reader), std::nullopt, path});
+  frames_.push_back(Frame{std::move(reader), std::nullopt, path, *status});
   return true;
 }
 
@@ -65,6 +72,12 @@ void DirectoryWalkerImp::End() {
 Path DirectoryWalkerImp::GetStartPath() const {
   CHECK(IsBegun());
   return *startPath_;
+}
+
+Platform::FileStatus const& DirectoryWalkerImp::GetStartFolderStatus() const {
+  CHECK(IsBegun());
+  CHECK(!frames_.empty());
+  return frames_.front().status;
 }
 
 DirectoryWalker::Result DirectoryWalkerImp::Next() {
@@ -88,7 +101,7 @@ DirectoryWalker::Result DirectoryWalkerImp::Next() {
     if (!entry.hasEntry) {
       top.reader->Close();
       if (frames_.size() > 1) {
-        Result result = MakeEvent(Event::DirectoryEnd, *top.name, FileKind::Directory, *top.path);
+        Result result = MakeEvent(Event::DirectoryEnd, *top.name, FileKind::Directory, *top.path, top.status);
         lastResult_ = result;
         return result;
       }
@@ -105,11 +118,16 @@ DirectoryWalker::Result DirectoryWalkerImp::Next() {
       return result;
     }
     DirectoryReaderPtr reader(new DirectoryReaderImp());
-    if (!static_cast<DirectoryReaderImp&>(*reader).OpenEntry(ReaderOf(top), *entry.name, entryPath)) {
+    auto& opened = static_cast<DirectoryReaderImp&>(*reader);
+    if (!opened.OpenEntry(ReaderOf(top), *entry.name, entryPath)) {
       return MakeFailure(entryPath);
     }
-    frames_.push_back(Frame{std::move(reader), entry.name, entryPath});
-    Result result = MakeEvent(Event::DirectoryBegin, *entry.name, FileKind::Directory, entryPath);
+    std::optional<Platform::FileStatus> const status = opened.GetOpenStatusQ();
+    if (!status) {
+      return MakeFailure(entryPath);
+    }
+    frames_.push_back(Frame{std::move(reader), entry.name, entryPath, *status});
+    Result result = MakeEvent(Event::DirectoryBegin, *entry.name, FileKind::Directory, entryPath, *status);
     lastResult_ = result;
     return result;
   }

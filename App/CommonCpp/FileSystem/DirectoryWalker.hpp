@@ -3,12 +3,15 @@
 // entered and a DirectoryEnd after its contents. The start folder itself is
 // never reported. Symbolic links are never entered or followed, the start
 // folder included; entries come unsorted, in the order the system yields them.
+// Every folder's status is taken from the descriptor it is listed through, so
+// that a user can tell whether its path still names that very folder.
 #pragma once
 
 #include "CommonCpp/FileSystem/DirectoryReader.hpp"
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "Platform/FileStatus.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -25,14 +28,17 @@ class DirectoryWalker : public virtual Main::Interface {
   };
 
   // status 1 succeeded, 0 failed. No event at the end of the walk and on
-  // failure. On failure, path is the directory that could not be opened or
-  // read.
+  // failure. On failure, path is the directory that could not be opened,
+  // examined or read.
   struct Result {
     uint32_t status = 0;
     std::optional<Event> event;
     std::optional<Path> name;
     FileKind kind = FileKind::RegularFile;
     std::optional<Path> path;
+    // DirectoryBegin and DirectoryEnd: the subdirectory as it was opened for
+    // listing.
+    std::optional<Platform::FileStatus> folderStatus;
   };
 
   virtual bool IsBegun() const = 0;
@@ -43,6 +49,8 @@ class DirectoryWalker : public virtual Main::Interface {
   virtual void End() = 0;
   // Begun.
   virtual Path GetStartPath() const = 0;
+  // Begun: the start folder as it was opened for listing.
+  virtual Platform::FileStatus const& GetStartFolderStatus() const = 0;
   // Begun, and the end result not yet returned.
   virtual Result Next() = 0;
   // The path of the last successful result relative to the start folder,
@@ -62,6 +70,7 @@ class DirectoryWalkerImp final : public DirectoryWalker {
     DirectoryReaderPtr reader;
     std::optional<Path> name;  // none for the start folder
     std::optional<Path> path;
+    Platform::FileStatus status;  // of the folder the reader lists
   };
 
   DirectoryWalkerImp() = default;
@@ -73,6 +82,7 @@ class DirectoryWalkerImp final : public DirectoryWalker {
   bool Begin(Path const& path) override;
   void End() override;
   Path GetStartPath() const override;
+  Platform::FileStatus const& GetStartFolderStatus() const override;
   Result Next() override;
   Path GetRelativePath() const override;
   Path GetRelativePath(Path const& separator) const override;

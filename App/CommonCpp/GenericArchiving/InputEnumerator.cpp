@@ -21,6 +21,13 @@ InputEnumerator::Issue MakeItem(Path const& sourcePath, FileKind fileKind, Path 
   return issue;
 }
 
+InputEnumerator::Issue MakeListedFolderItem(Path const& sourcePath, Path const& archivePath,
+                                            Platform::FileStatus const& folderStatus) {
+  InputEnumerator::Issue issue = MakeItem(sourcePath, FileKind::Directory, archivePath);
+  issue.folderStatus = folderStatus;
+  return issue;
+}
+
 InputEnumerator::Issue MakeEnd() {
   InputEnumerator::Issue issue;
   issue.kind = InputEnumerator::Issue::End;
@@ -58,6 +65,11 @@ Path const& GetArchivePath(InputEnumerator::Issue const& issue) {
   CHECK(IsItem(issue));
   CHECK(issue.archivePath.has_value());
   return *issue.archivePath;
+}
+
+std::optional<Platform::FileStatus> const& GetListedFolderStatusQ(InputEnumerator::Issue const& issue) {
+  CHECK(IsItem(issue));
+  return issue.folderStatus;
 }
 
 InputEnumerator::ErrorCode GetErrorCode(InputEnumerator::Issue const& issue) {
@@ -123,7 +135,7 @@ InputEnumerator::Issue InputEnumeratorImp::NextSingle() {
 }
 
 InputEnumerator::Issue InputEnumeratorImp::MakeSourceDirectoryItem() const {
-  return MakeItem(*source_, FileKind::Directory, *baseName_);
+  return MakeListedFolderItem(*source_, *baseName_, sourceStatus_);
 }
 
 InputEnumerator::Issue InputEnumeratorImp::NextWalk() {
@@ -133,6 +145,7 @@ InputEnumerator::Issue InputEnumeratorImp::NextWalk() {
         if (!walker_->Begin(*source_)) {
           return MakeError(ErrorCode::DirectoryReadFailed, *source_);
         }
+        sourceStatus_ = walker_->GetStartFolderStatus();
         walkState_ = WalkState::Walking;
         if (order_ == DirectoryOrder::DirectoryBeforeContents) {
           return MakeSourceDirectoryItem();
@@ -160,7 +173,12 @@ InputEnumerator::Issue InputEnumeratorImp::NextWalk() {
         std::string archivePath = baseName_->GetStdString();
         archivePath += separator_->GetStdString();
         archivePath += walker_->GetRelativePath(*separator_).GetStdString();
-        return MakeItem(*result.path, result.kind, FileSystem::MakePath(std::move(archivePath)));
+        Path archiveName = FileSystem::MakePath(std::move(archivePath));
+        if (result.kind == FileKind::Directory) {
+          CHECK(result.folderStatus.has_value());
+          return MakeListedFolderItem(*result.path, archiveName, *result.folderStatus);
+        }
+        return MakeItem(*result.path, result.kind, archiveName);
       }
       case WalkState::WalkFinished:
         walker_->End();

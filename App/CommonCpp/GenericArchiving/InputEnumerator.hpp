@@ -16,6 +16,7 @@
 #include "CommonCpp/FileSystem/FileKind.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "Platform/FileStatus.hpp"
 
 namespace Main::GenericArchiving {
 
@@ -52,6 +53,9 @@ class InputEnumerator : public virtual Main::Interface {
     std::optional<FileSystem::Path> archivePath;
     uint32_t errorCode = 0;                       // errors: an ErrorCode
     std::optional<FileSystem::Path> errorPath;    // errors
+    // Folder items of a walk: the folder as the walk opened it to list its
+    // contents (which item it is, whatever its path names by now).
+    std::optional<Platform::FileStatus> folderStatus;
   };
 
   virtual bool IsBegun() const = 0;
@@ -79,6 +83,9 @@ InputEnumeratorPtr MakeInputEnumerator();
 // Issue makers.
 InputEnumerator::Issue MakeItem(FileSystem::Path const& sourcePath, FileSystem::FileKind fileKind,
                                 FileSystem::Path const& archivePath);
+// A folder item of a walk, with the folder's status as the walk listed it.
+InputEnumerator::Issue MakeListedFolderItem(FileSystem::Path const& sourcePath, FileSystem::Path const& archivePath,
+                                            Platform::FileStatus const& folderStatus);
 InputEnumerator::Issue MakeEnd();
 InputEnumerator::Issue MakeError(InputEnumerator::ErrorCode code, FileSystem::Path const& path);
 
@@ -90,6 +97,8 @@ bool IsError(InputEnumerator::Issue const& issue);
 FileSystem::Path const& GetSourcePath(InputEnumerator::Issue const& issue);
 FileSystem::FileKind GetFileKind(InputEnumerator::Issue const& issue);
 FileSystem::Path const& GetArchivePath(InputEnumerator::Issue const& issue);
+// Present for the folder items of a walk.
+std::optional<Platform::FileStatus> const& GetListedFolderStatusQ(InputEnumerator::Issue const& issue);
 InputEnumerator::ErrorCode GetErrorCode(InputEnumerator::Issue const& issue);
 FileSystem::Path const& GetErrorPath(InputEnumerator::Issue const& issue);
 
@@ -133,6 +142,7 @@ class InputEnumeratorImp final : public InputEnumerator {
   bool singleDone_ = false;
   WalkState walkState_ = WalkState::NotStarted;
   FileSystem::DirectoryWalkerPtr walker_;
+  Platform::FileStatus sourceStatus_;  // the source folder as the walk opened it
 };
 
 // The result of ForEachInput: the first error issue met, if any, and whether

@@ -373,12 +373,24 @@ class BasicArchiverImp final : public BasicArchiver {
     return {error, canceled, contents.GetInputBytes()};
   }
 
-  std::optional<Error> AddDirectory(Path const& item, Path const& name) override {
+  std::optional<Error> AddDirectory(Path const& item, Path const& name,
+                                    std::optional<Platform::FileStatus> const& listedQ) override {
     CHECK(handle_ != nullptr);
     CHECK(!StartsWith(name.GetStdString(), "/"));
+    // The entry's kind, mode and time are those of the folder itself: when the path names
+    // another item by now (the folder was replaced by a link, a file, a pipe or another
+    // folder, or removed), the folder fails rather than be written as what stands there.
+    const FileDescriptor folder(::open(item.GetCString(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::optional<FileSystem::StatusRecord> status;
+    if (folder.Get() >= 0) {
+      status = Platform::GetOpenFileStatusQ(folder.Get());
+    }
+    if (!status || !S_ISDIR(status->mode) || (listedQ && !Platform::IsSameItem(*status, *listedQ))) {
+      return Error::InputFailed;
+    }
     zip_fileinfo info;
     int64_t size = 0;
-    if (!FillEntryInfo(item, info, size)) {
+    if (!FillEntryInfo(*status, info, size)) {
       return Error::InputFailed;
     }
     std::string entryName = name.GetStdString();

@@ -6,6 +6,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/Interface.hpp"
+#include "Platform/FileStatus.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -41,8 +42,11 @@ class BasicArchiver : public virtual Interface {
   virtual AddFileResult AddPreparedFile(FileSystem::Path const& item, FileSystem::Path const& name,
                                         GenericArchiving::PreparedContents& contents,
                                         ProgressCallback const& progress) = 0;
-  virtual std::optional<Error> AddDirectory(FileSystem::Path const& item,
-                                            FileSystem::Path const& name) = 0;
+  // The entry's kind, mode and time are those of the folder opened at item, a final link not
+  // followed. It fails (InputFailed) when the item is no folder by now, or, given the folder's
+  // status as the walk listed it, when it is another folder than that one.
+  virtual std::optional<Error> AddDirectory(FileSystem::Path const& item, FileSystem::Path const& name,
+                                            std::optional<Platform::FileStatus> const& listedQ = std::nullopt) = 0;
   virtual std::optional<Error> AddSymbolicLink(FileSystem::Path const& item,
                                                FileSystem::Path const& target,
                                                FileSystem::Path const& name) = 0;

@@ -312,15 +312,17 @@ class ArchiveDescriptor {
   ArchiveDescriptor& operator=(ArchiveDescriptor const&) = delete;
   ~ArchiveDescriptor() { Close(); }
 
-  // False when the file cannot be opened or measured.
+  // False when the file cannot be opened or measured, or is no regular file. A named pipe
+  // is never waited on for a writer: the file is opened without waiting, and everything is
+  // read through that very descriptor (a regular file reads as without the flag).
   bool Open(Path const& archivePath) {
     Close();
-    const int fd = ::open(archivePath.GetCString(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(archivePath.GetCString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       return false;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
       ::close(fd);
       return false;
     }

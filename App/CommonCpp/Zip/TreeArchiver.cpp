@@ -211,7 +211,7 @@ class Run {
         break;
       }
       case FileKind::Directory:
-        addError = writer_->AddDirectory(item, name);
+        addError = writer_->AddDirectory(item, name, GenericArchiving::GetListedFolderStatusQ(issue));
         break;
       case FileKind::SymbolicLink: {
         std::optional<Path> const target = FileSystem::ReadSymbolicLinkQ(item);

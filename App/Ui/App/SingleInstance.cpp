@@ -91,6 +91,40 @@ QDBusMessage AnswerPeerCall(QDBusMessage const& message) {
   return message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
 }
 
+// Whether the launcher object has the interface: its own, or one of the standard
+// ones (an empty name stands for any of them). None of them has a property.
+bool IsLauncherObjectInterface(QString const& name) {
+  return name.isEmpty() || name == QLatin1String(kLauncherInterface) || name == QLatin1String(kPeerInterface) ||
+         name == QLatin1String(kIntrospectableInterface) || name == QLatin1String(kPropertiesInterface);
+}
+
+// The answer to a call of org.freedesktop.DBus.Properties: every interface the
+// object has holds no property.
+QDBusMessage AnswerPropertiesCall(QDBusMessage const& message) {
+  QString const member = message.member();
+  QString signature;
+  if (member == QLatin1String("GetAll")) {
+    signature = QStringLiteral("s");
+  } else if (member == QLatin1String("Get")) {
+    signature = QStringLiteral("ss");
+  } else if (member == QLatin1String("Set")) {
+    signature = QStringLiteral("ssv");
+  } else {
+    return message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
+  }
+  if (message.signature() != signature) {
+    return message.createErrorReply(QDBusError::InvalidArgs,
+                                    QStringLiteral("Expected arguments of type %1").arg(signature));
+  }
+  if (!IsLauncherObjectInterface(message.arguments().at(0).toString())) {
+    return message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("No such interface"));
+  }
+  if (member == QLatin1String("GetAll")) {
+    return message.createReply(QVariant::fromValue(QVariantMap()));
+  }
+  return message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("No such property"));
+}
+
 }  // namespace
 
 std::optional<QString> MakeLaunchFileNameQ(std::string const& argument, std::string const& currentFolder) {
@@ -189,10 +223,13 @@ class SingleInstance::LauncherObject final : public QDBusVirtualObject {
       connection.send(AnswerPeerCall(message));
       return true;
     }
+    if (interfaceName == QLatin1String(kPropertiesInterface)) {
+      connection.send(AnswerPropertiesCall(message));
+      return true;
+    }
     // Qt answers introspection (introspect()'s interface with the standard
-    // ones) and properties (the object has none) when it is left the call.
+    // ones) when it is left the call.
     if (interfaceName == QLatin1String(kIntrospectableInterface) ||
-        interfaceName == QLatin1String(kPropertiesInterface) ||
         (interfaceName.isEmpty() && member == QLatin1String("Introspect") && message.signature().isEmpty())) {
       return false;
     }

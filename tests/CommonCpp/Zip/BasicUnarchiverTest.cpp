@@ -508,6 +508,28 @@ TEST(BasicUnarchiver, NeverWritesThroughAFolderSwappedForALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/top/sub"));
 }
 
+// A named pipe or a folder where the archive should be is no archive: refused at once with
+// the archive error, never waited on.
+TEST(BasicUnarchiver, OpensRegularFilesOnlyAndNeverWaitsOnAPipe) {
+  ZipTest::ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.zip");
+  for (const char* const name : {"pipe.zip", "folder.zip"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    std::optional<BasicUnarchiver::Error> error;
+    bool openable = true;
+    ASSERT_TRUE(ZipTest::EndsWithoutWaitingOnPipe(path, [&] {
+      error = Main::Zip::MakeBasicUnarchiver()->Open(P(path));
+      openable = Main::Zip::IsOpenableZipArchive(P(path));
+    }));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, ErrorKind::ArchiveError);
+    EXPECT_EQ(error->path, P(path));
+    EXPECT_FALSE(openable);
+  }
+}
+
 TEST(BasicUnarchiver, DamagedArchivesGiveArchiveErrors) {
   const std::string content(5000, 'c');
   auto good = [&] {

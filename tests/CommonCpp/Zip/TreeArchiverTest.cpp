@@ -2,6 +2,7 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/String.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "CommonCpp/Zip/TreeUnarchiver.hpp"
 #include "Support/NormalUser.hpp"
 #include "Support/SampleTree.hpp"
@@ -473,6 +474,88 @@ TEST(TreeArchiver, CancelAndFailuresLeaveNoArchive) {
   }
 
   EXPECT_EQ(CountTemporaryItems(), temporaryItems);
+}
+
+// A folder changed after the walk listed it, before its entry is written (its entry comes
+// after its contents), fails the backup with a read error naming it, on one worker and on
+// many: a backup that reports success restores every folder as a folder.
+TEST(TreeArchiver, AFolderChangedSinceTheWalkListedItFails) {
+  struct Case {
+    const char* change;
+    // Changes src/z/sub, which holds the file f.
+    std::function<void(ScratchFolder const& dir)> apply;
+  };
+  const auto emptied = [](ScratchFolder const& dir) {
+    std::filesystem::remove(dir / "src/z/sub/f");
+    std::filesystem::remove(dir / "src/z/sub");
+  };
+  const std::vector<Case> cases = {
+      {"left alone", [](ScratchFolder const&) {}},
+      {"moved aside for a link to its moved self",
+       [](ScratchFolder const& dir) {
+         std::filesystem::rename(dir / "src/z/sub", dir / "aside");
+         std::filesystem::create_directory_symlink(dir / "aside", dir / "src/z/sub");
+       }},
+      {"emptied and replaced by a link",
+       [&](ScratchFolder const& dir) {
+         emptied(dir);
+         std::filesystem::create_directory_symlink(dir / "other", dir / "src/z/sub");
+       }},
+      {"emptied and replaced by a file",
+       [&](ScratchFolder const& dir) {
+         emptied(dir);
+         ZipTest::WriteFile(dir / "src/z/sub", "a file now");
+       }},
+      {"emptied and replaced by a named pipe",
+       [&](ScratchFolder const& dir) {
+         emptied(dir);
+         ASSERT_EQ(::mkfifo((dir / "src/z/sub").c_str(), 0644), 0);
+       }},
+      {"moved aside for another folder",
+       [](ScratchFolder const& dir) {
+         std::filesystem::rename(dir / "src/z/sub", dir / "aside");
+         std::filesystem::create_directory(dir / "src/z/sub");
+       }},
+  };
+  for (const int workers : {1, 4}) {
+    Main::Zflate::SetWorkerCount(workers);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.change << ", workers " << workers);
+      ScratchFolder dir;
+      dir.MakeFolder("other");
+      ZipTest::WriteFile(dir / "src/z/sub/f", "the only file");
+      const std::string archive = dir / "out.zip";
+      bool changed = false;
+      // The first call comes while f is written: the walk has opened sub by then, to list f.
+      const Outcome o = Archive(dir / "src", FileKind::Directory, "src", archive, ExtendedAttributesPolicy::Omit,
+                                [&](int64_t, bool&) {
+                                  if (!changed) {
+                                    changed = true;
+                                    c.apply(dir);
+                                  }
+                                });
+      EXPECT_TRUE(changed);
+      EXPECT_FALSE(o.result.canceled);
+      if (!o.result.error) {
+        // A backup that reports success restores, every folder as a folder.
+        const Main::Zip::TreeUnarchiver::Result restored = Restore(archive, dir / "out");
+        EXPECT_FALSE(restored.error) << static_cast<int>(restored.error->kind);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "out/src/z/sub"));
+      }
+      if (std::string(c.change) == "left alone") {
+        EXPECT_FALSE(o.result.error);
+        EXPECT_EQ(Files(dir / "out"), (std::map<std::string, std::string>{{"src/z/sub/f", "the only file"}}));
+        continue;
+      }
+      EXPECT_TRUE(o.result.error);
+      if (o.result.error) {
+        EXPECT_EQ(o.result.error->kind, ErrorKind::ReadFailed);
+        EXPECT_EQ(o.result.error->path.GetStdString(), dir / "src/z/sub");
+        EXPECT_FALSE(std::filesystem::exists(archive));
+      }
+    }
+  }
+  Main::Zflate::SetWorkerCount(0);
 }
 
 // A folder or file the user may not read ends the walk with a read error

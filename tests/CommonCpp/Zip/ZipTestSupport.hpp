@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ZipTest {
@@ -97,6 +102,32 @@ inline std::string RunConcurrently(std::vector<std::string> const& commands) {
               " failed: %.2000s\\n' \"$out\") & ";
   }
   return Run(script + "wait").output;
+}
+
+// Lets a reader that waits in open() on the named pipe at path go on (it then reads the
+// pipe's end at once); nothing happens when none waits. A test bounded by a deadline calls
+// it once the deadline passed, so that it fails rather than hang.
+inline void ReleasePipeReaders(std::string const& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+  }
+}
+
+// Runs work on a thread of its own and waits for it to end, up to a generous deadline. Work
+// still running then is taken to wait on the pipe at path for a writer: it is released until
+// it ends, and the answer is false.
+inline bool EndsWithoutWaitingOnPipe(std::string const& path, std::function<void()> const& work) {
+  std::future<void> done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+    done.get();
+    return true;
+  }
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    ReleasePipeReaders(path);
+  }
+  done.get();
+  return false;
 }
 
 // Builds a Zip file of stored entries. Every field the reader relies on can be set to a lie.

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -390,6 +392,37 @@ TEST_F(ExtractorTest, CancelStopsTheEncryptedRun) {
   EXPECT_TRUE(recorder->canceled);
   EXPECT_FALSE(recorder->errorQ.has_value());
   EXPECT_TRUE(recorder->destinationPaths.empty());
+  EXPECT_FALSE(core->keyManager->IsKeyInUse());
+}
+
+// A named pipe in the backup's place is no backup, of either kind: the run fails at once,
+// cancelled or not, and never waits for a writer.
+TEST_F(ExtractorTest, ABackupThatIsANamedPipeFailsAtOnce) {
+  CreateKey();
+  for (BackupKind const kind : {BackupKind::Zip, BackupKind::Encrypted}) {
+    std::string const pipe = scratch / (kind == BackupKind::Zip ? "pipe.zip" : "pipe.encrypted");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (bool const cancel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << pipe << (cancel ? ", cancelled" : ""));
+      recorder->ended = false;
+      node->Extract(std::nullopt, kind, MakePath(pipe), P("out"));
+      if (cancel) {
+        node->Cancel();
+      }
+      bool const ended = TestSupport::PumpEventsUntil([&] { return recorder->ended; }, std::chrono::seconds(30));
+      // A run still waiting for a writer is let go, so that the test fails rather than hang.
+      while (!TestSupport::PumpEventsUntil([&] { return recorder->ended; }, std::chrono::milliseconds(10))) {
+        ZipTest::ReleasePipeReaders(pipe);
+      }
+      EXPECT_TRUE(ended);
+      ASSERT_TRUE(recorder->errorQ.has_value());
+      EXPECT_EQ(recorder->errorQ->kind, ErrorKind::FileNotRead);
+      EXPECT_EQ(recorder->errorQ->path.GetStdString(), pipe);
+      EXPECT_FALSE(recorder->canceled);
+      EXPECT_TRUE(recorder->destinationPaths.empty());
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(scratch / "out"));
   EXPECT_FALSE(core->keyManager->IsKeyInUse());
 }
 

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -462,6 +463,58 @@ TEST(SingleInstanceTest, TheLauncherAnswersTheBusStandardCalls) {
   QDBusMessage const unknownStandard = call(introspectable, "Describe");
   EXPECT_EQ(unknownStandard.type(), QDBusMessage::ErrorMessage);
   EXPECT_EQ(unknownStandard.errorName(), unknownMethod);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app->opened.empty());
+  EXPECT_EQ(raised, 0);
+  app->RunWillTerminate();
+}
+
+// The launcher lists the standard Properties interface: asked about its own
+// interface or a standard one, it answers that there are no properties; an
+// interface it does not have is refused as unknown.
+TEST(SingleInstanceTest, TheLauncherAnswersPropertiesCallsWithNoProperties) {
+  PrivateBus bus;
+  REQUIRE_PRIVATE_BUS(bus);
+  std::shared_ptr<RecordingApp> app = MakeApp();
+  app->RunWillFinishLaunching();
+  int raised = 0;
+  SingleInstance first([&] { ++raised; });
+  ASSERT_EQ(first.Claim(bus.Connect(), {}), LaunchRole::Primary);
+  first.Serve(app.get());
+  QDBusConnection caller = bus.Connect();
+  QString const properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  auto const call = [&](char const* member, QVariantList const& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kDesktopApplicationId),
+                                                          QString::fromLatin1(kLauncherObjectPath), properties,
+                                                          QString::fromLatin1(member));
+    message.setArguments(arguments);
+    return caller.call(message, QDBus::BlockWithGui, 5000);
+  };
+  QString const unknownInterface = QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface");
+  QString const unknownProperty = QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
+  QVariant const value = QVariant::fromValue(QDBusVariant(QVariant(1)));
+
+  for (QString const& interfaceName :
+       {QString::fromLatin1(kLauncherInterface), properties, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QString()}) {
+    SCOPED_TRACE(interfaceName.toStdString());
+    QDBusMessage const all = call("GetAll", {interfaceName});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    EXPECT_EQ(all.signature(), QStringLiteral("a{sv}"));
+    ASSERT_EQ(all.arguments().size(), 1);
+    EXPECT_TRUE(qdbus_cast<QVariantMap>(all.arguments().at(0)).isEmpty());
+    QDBusMessage const one = call("Get", {interfaceName, QStringLiteral("Files")});
+    EXPECT_EQ(one.errorName(), unknownProperty);
+    QDBusMessage const set = call("Set", {interfaceName, QStringLiteral("Files"), value});
+    EXPECT_EQ(set.errorName(), unknownProperty);
+  }
+
+  QString const other = QStringLiteral("org.example.Other");
+  EXPECT_EQ(call("GetAll", {other}).errorName(), unknownInterface);
+  EXPECT_EQ(call("Get", {other, QStringLiteral("Files")}).errorName(), unknownInterface);
+  EXPECT_EQ(call("Set", {other, QStringLiteral("Files"), value}).errorName(), unknownInterface);
+  EXPECT_EQ(call("GetAll", {}).errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+  EXPECT_EQ(call("Describe", {}).errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(app->opened.empty());
   EXPECT_EQ(raised, 0);
