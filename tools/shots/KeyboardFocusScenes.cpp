@@ -1,15 +1,15 @@
 // Scenes of the keyboard focus ring on each kind of control that takes the
 // focus by Tab: on the Files screen of the primary window (three items, two of
-// them ticked), the focus on a toolbar button, the sidebar, an item row's check
-// box and "Back Up"; and a sheet's default push button ("Add"). The focus is
-// put there as by Tab once the window is in front, as a user's Tab would.
+// them ticked), the focus on a toolbar button, the sidebar and "Back Up"; and a
+// sheet's default push button ("Add"). The check boxes' ring shows in the
+// "checkbox-radio" scene. The focus is put there as by Tab once the window is
+// in front, as a user's Tab would.
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QMetaObject>
 #include <QObject>
-#include <QPoint>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -50,19 +50,32 @@ class TabToOnceInFront final : public QObject {
     if (event->type() == QEvent::ActivationChange) {
       auto* const window = static_cast<QWidget*>(watched);
       if (window->isActiveWindow()) {
-        for (QWidget* const stop : TabOrderInReadingOrder(window)) {
-          if (pick_(stop)) {
-            window->setAttribute(Qt::WA_KeyboardFocusChange);
-            stop->setFocus(Qt::TabFocusReason);
-            break;
-          }
-        }
+        // After the layout passes and the list rebuilds that the showing
+        // posted (they post passes of their own): a row's controls are made
+        // and remade there.
+        QMetaObject::invokeMethod(
+            window,
+            [this, window] {
+              QMetaObject::invokeMethod(
+                  window, [this, window] { TabTo(window); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
       }
     }
     return false;
   }
 
  private:
+  void TabTo(QWidget* window) {
+    for (QWidget* const stop : TabOrderInReadingOrder(window)) {
+      if (pick_(stop)) {
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        stop->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+  }
+
   std::function<bool(QWidget*)> pick_;
 };
 
@@ -129,12 +142,6 @@ QVSHOTS_SCENE("focus-files-toolbar-button", false,
               [] { return BuildFilesFocus([](QWidget* stop) { return IsNamed(stop, "Refresh"); }); });
 QVSHOTS_SCENE("focus-files-sidebar", false,
               [] { return BuildFilesFocus([](QWidget* stop) { return IsNamed(stop, "Sidebar"); }); });
-// The first item's check box: the first check box below the toolbar's.
-QVSHOTS_SCENE("focus-files-item-checkbox", false, [] {
-  return BuildFilesFocus([](QWidget* stop) {
-    return qobject_cast<QCheckBox*>(stop) != nullptr && stop->mapTo(stop->window(), QPoint(0, 0)).y() > 60;
-  });
-});
 QVSHOTS_SCENE("focus-files-back-up", false,
               [] { return BuildFilesFocus([](QWidget* stop) { return IsNamed(stop, "Back Up"); }); });
 
