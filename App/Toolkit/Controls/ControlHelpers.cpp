@@ -109,14 +109,29 @@ void PushButtonAccessible::doAction(QString const& actionName) {
   QAccessibleWidget::doAction(actionName);
 }
 
-void PaintKeyboardFocusRing(QWidget* widget, QRectF const& rect, double radius) {
-  QPainter painter(widget);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
-  ring.setAlphaF(0.75f);
-  painter.setPen(QPen(ring, 2.5));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(rect.adjusted(1.25, 1.25, -1.25, -1.25), radius, radius);
+Color const& KeyboardFocusRingColor() {
+  static Color const color = Color::MakeCustomDynamic({{Appearance::Default, Color::MakeRgbHexCached(0x1C71D8, 1.0)},
+                                                       {Appearance::Dark, Color::MakeRgbHexCached(0x78AEED, 1.0)}});
+  return color;
+}
+
+QRectF KeyboardFocusRingOuterRect(QRectF const& rect, double gapPt) {
+  double const out = gapPt + kKeyboardFocusRingWidthPt;
+  return rect.adjusted(-out, -out, out, out);
+}
+
+void PaintKeyboardFocusRing(QPainter* painter, QRectF const& rect, double radius, double gapPt) {
+  CHECK(painter != nullptr);
+  // The pen runs along the middle of the band.
+  double const middle = gapPt + kKeyboardFocusRingWidthPt / 2;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setOpacity(1);
+  painter->setPen(QPen(KeyboardFocusRingColor().GetNativeColor(), kKeyboardFocusRingWidthPt));
+  painter->setBrush(Qt::NoBrush);
+  double const cornerRadius = radius > 0 ? radius + middle : 0;
+  painter->drawRoundedRect(rect.adjusted(-middle, -middle, middle, middle), cornerRadius, cornerRadius);
+  painter->restore();
 }
 
 bool ShowsNothing(QWidget const* widget) {

@@ -23,6 +23,8 @@
 #include "Toolkit/LayoutAttributes.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 
+class QPainter;
+
 namespace Main::Ui {
 
 // Horizontal alignment of text lines. Stored as a 32-bit number; a value other
@@ -110,9 +112,18 @@ class PushButtonAccessible : public QAccessibleWidget {
   void doAction(QString const& actionName) override;
 };
 
-// Paints the keyboard focus ring just inside the rectangle: the accent colour,
-// 2.5 points wide, with rounded corners of the radius.
-void PaintKeyboardFocusRing(QWidget* widget, QRectF const& rect, double radius);
+// The keyboard focus ring goes round a control, outside it: a band this wide,
+// gapPt away from the control's rectangle, its corners the rectangle's radius
+// grown by that distance.
+inline constexpr double kKeyboardFocusRingWidthPt = 2;
+// An accent blue, darker in the light appearance and lighter in the dark one
+// than the accent itself: 3:1 or more against every face a focusable control
+// sits on (window, sidebar, toolbar, list rows), where the accent is not.
+Color const& KeyboardFocusRingColor();
+// The rectangle the ring of a control's rectangle covers.
+QRectF KeyboardFocusRingOuterRect(QRectF const& rect, double gapPt);
+// Paints the ring round the rectangle (painter's coordinates), opaque.
+void PaintKeyboardFocusRing(QPainter* painter, QRectF const& rect, double radius, double gapPt);
 
 // Whether a control shows its keyboard focus ring: only where keyboard
 // navigation put the focus (Tab, Backtab, a shortcut), not on the control Qt

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPalette>
@@ -38,6 +39,7 @@
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/NativeLabelView.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -79,7 +81,8 @@ class NativeChoiceButton {
   bool HitsAt(Point point) const;
 
  protected:
-  static constexpr double kImagePaddingPt = 2.0;
+  // Room for the keyboard focus ring round the indicator.
+  static constexpr double kImagePaddingPt = kKeyboardFocusRingWidthPt;
 
   // The style's bare indicator, in points.
   virtual Size ComputeIndicatorSizePt() = 0;
@@ -91,9 +94,9 @@ class NativeChoiceButton {
 };
 
 // The button proper on a Qt button class: draws the style's indicator where
-// ComputePaddedImageRectPt puts it (its outline highlighted while it has the
-// focus from the keyboard), takes the
-// focus by click and by Tab, and tracks its own presses while enabled.
+// ComputePaddedImageRectPt puts it (with the keyboard focus ring round it, in
+// its padding, while the keyboard put the focus there), takes the focus by
+// click and by Tab, and tracks its own presses while enabled.
 template <class B>
 class NativeChoiceButtonOf : public NativeViewOf<B>, public NativeChoiceButton {
  public:
@@ -165,8 +168,6 @@ class NativeChoiceButtonOf : public NativeViewOf<B>, public NativeChoiceButton {
       option.state &= ~QStyle::State_NoChange;
       option.state |= QStyle::State_Off;
     }
-    // With the focus from the keyboard the style draws the indicator's
-    // outline in the highlight colour: that is the focus ring.
     painter.drawPrimitive(kRadio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, option);
     if (mixed) {
       QColor const mark = option.palette.color(B::isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
@@ -174,6 +175,22 @@ class NativeChoiceButtonOf : public NativeViewOf<B>, public NativeChoiceButton {
       double const dashWidth = std::round(box.width() * 0.5);
       painter.fillRect(QRectF(box.center().x() - dashWidth / 2, box.center().y() - 1, dashWidth, 2), mark);
     }
+    // With the focus from the keyboard the style only tints the indicator's
+    // outline: the ring goes round the indicator, in its padding.
+    if (B::hasFocus() && keyboardFocusRing_.IsShown()) {
+      QRectF const box(option.rect);
+      PaintKeyboardFocusRing(&painter, box, kRadio ? box.width() / 2 : kIndicatorRadiusPt, 0);
+    }
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    keyboardFocusRing_.HandleFocusIn(event->reason());
+    Base::focusInEvent(event);
+  }
+
+  void focusOutEvent(QFocusEvent* event) override {
+    keyboardFocusRing_.HandleFocusOut(event->reason());
+    Base::focusOutEvent(event);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -197,7 +214,11 @@ class NativeChoiceButtonOf : public NativeViewOf<B>, public NativeChoiceButton {
   }
 
  private:
+  // The style's check box corners.
+  static constexpr double kIndicatorRadiusPt = 2;
+
   bool trackingPress_ = false;
+  KeyboardFocusRing keyboardFocusRing_;
 };
 
 // The container of a button and its optional caption (see the top of this

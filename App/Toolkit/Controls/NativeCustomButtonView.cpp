@@ -20,17 +20,9 @@ QPointF PointInWindow(QWidget* widget, QMouseEvent const* event) {
   return widget->window()->mapFromGlobal(event->globalPosition());
 }
 
-// The keyboard focus ring, drawn over the button's subviews; the mouse passes through it.
-class FocusRing final : public QWidget {
- public:
-  explicit FocusRing(QWidget* button) : QWidget(button) {
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    setFocusPolicy(Qt::NoFocus);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { PaintKeyboardFocusRing(this, QRectF(rect()), 5); }
-};
+// The bezel's corners, and the room between the bezel and the focus ring.
+constexpr double kBezelRadiusPt = 4;
+constexpr double kFocusRingGapPt = 1;
 
 }  // namespace
 
@@ -59,7 +51,7 @@ NativeCustomButtonView::NativeCustomButtonView(NativeCustomButtonViewDelegate* d
   UpdateAccessibleName();
 }
 
-NativeCustomButtonView::~NativeCustomButtonView() = default;
+NativeCustomButtonView::~NativeCustomButtonView() { delete focusFrameQ_.data(); }
 
 // Setters ---------------------------------------------------------------------
 
@@ -242,7 +234,7 @@ Color NativeCustomButtonView::CurrentTextColor() const {
 void NativeCustomButtonView::UpdateSubviewOrder() {
   // Back to front: background image, image, title.
   for (QWidget* subview : {static_cast<QWidget*>(bgImageViewQ_), static_cast<QWidget*>(imageViewQ_),
-                           static_cast<QWidget*>(textLabelViewQ_), focusRingQ_}) {
+                           static_cast<QWidget*>(textLabelViewQ_)}) {
     if (subview != nullptr) {
       subview->raise();
     }
@@ -365,9 +357,7 @@ void NativeCustomButtonView::LayOutSubviews() {
   if (hasText) {
     textLabelViewQ_->SetFramePt(textFrame);
   }
-  if (focusRingQ_ != nullptr) {
-    focusRingQ_->setGeometry(FocusRingRect());
-  }
+  UpdateFocusRing();
 }
 
 // Reports ---------------------------------------------------------------------
@@ -506,24 +496,26 @@ void NativeCustomButtonView::focusOutEvent(QFocusEvent* event) {
   Base::focusOutEvent(event);
 }
 
-QRect NativeCustomButtonView::FocusRingRect() const {
-  // Around the button's background (a toolbar button's bezel, without the
-  // room under it where its caption lies), else around the whole button.
+QRectF NativeCustomButtonView::FocusRingRect() const {
+  // Round the button's background (a toolbar button's bezel, without the
+  // room under it where its caption lies), else round the whole button.
   if (bgImageViewQ_ != nullptr && bgImageViewQ_->isVisibleTo(this) && !bgImageViewQ_->geometry().isEmpty()) {
-    return bgImageViewQ_->geometry();
+    return QRectF(bgImageViewQ_->geometry());
   }
-  return rect();
+  return QRectF(rect());
 }
 
 void NativeCustomButtonView::UpdateFocusRing() {
-  if (keyboardFocusRing_.IsShown() && focusRingQ_ == nullptr) {
-    focusRingQ_ = new FocusRing(this);
+  if (!keyboardFocusRing_.IsShown()) {
+    if (!focusFrameQ_.isNull()) {
+      focusFrameQ_->Ring(nullptr, {});
+    }
+    return;
   }
-  if (focusRingQ_ != nullptr) {
-    focusRingQ_->setGeometry(FocusRingRect());
-    focusRingQ_->raise();
-    focusRingQ_->setVisible(keyboardFocusRing_.IsShown());
+  if (focusFrameQ_.isNull()) {
+    focusFrameQ_ = new KeyboardFocusFrame(kBezelRadiusPt, kFocusRingGapPt);
   }
+  focusFrameQ_->Ring(this, FocusRingRect());
 }
 
 }  // namespace Main::Ui

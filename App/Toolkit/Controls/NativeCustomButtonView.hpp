@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QRectF>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/KeyboardFocusFrame.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/Image.hpp"
@@ -176,7 +179,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   void UpdateSubviewOrder();
   void UpdateAccessibleName();
   void UpdateFocusRing();
-  QRect FocusRingRect() const;
+  QRectF FocusRingRect() const;
   void EndMousePress();
   std::optional<Image> CurrentBgImageQ() const;
   std::optional<Image> CurrentImageQ() const;
@@ -216,7 +219,8 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   // Set while a delayed click ends that no longer acts (see timerEvent).
   bool droppingClick_ = false;
   KeyboardFocusRing keyboardFocusRing_;
-  QWidget* focusRingQ_ = nullptr;  // over the subviews while keyboard focus is shown
+  // Beside the button (a child of its parent) while keyboard focus is shown.
+  QPointer<KeyboardFocusFrame> focusFrameQ_;
 };
 
 }  // namespace Main::Ui

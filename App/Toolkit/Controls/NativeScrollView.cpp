@@ -188,7 +188,10 @@ NativeScrollView::NativeScrollView(Delegate* delegate, NativeViewProtocol* docum
   SyncScrollBars();
 }
 
-NativeScrollView::~NativeScrollView() { delegate_ = nullptr; }
+NativeScrollView::~NativeScrollView() {
+  delegate_ = nullptr;
+  delete keyboardFocusFrameQ_.data();
+}
 
 void NativeScrollView::ClearDelegate() {
   CHECK(delegate_ != nullptr);
@@ -218,7 +221,52 @@ void NativeScrollView::paintEvent(QPaintEvent*) {
 
 void NativeScrollView::SetHandlesKeyboardInput(bool handles) {
   handlesKeyboardInput_ = handles;
-  setFocusPolicy(handles ? Qt::StrongFocus : Qt::NoFocus);
+  ApplyFocusPolicy();
+}
+
+void NativeScrollView::SetTakesTabStop(bool takes) {
+  takesTabStop_ = takes;
+  ApplyFocusPolicy();
+}
+
+void NativeScrollView::ApplyFocusPolicy() {
+  if (!handlesKeyboardInput_) {
+    setFocusPolicy(Qt::NoFocus);
+    return;
+  }
+  setFocusPolicy(takesTabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void NativeScrollView::SetKeyboardFocusItemQ(QWidget* itemQ, QRectF const& rectInItem) {
+  keyboardFocusItemQ_ = itemQ;
+  keyboardFocusItemRect_ = rectInItem;
+  UpdateKeyboardFocusFrame();
+}
+
+void NativeScrollView::focusInEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusIn(event->reason());
+  UpdateKeyboardFocusFrame();
+  Base::focusInEvent(event);
+}
+
+void NativeScrollView::focusOutEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusOut(event->reason());
+  UpdateKeyboardFocusFrame();
+  Base::focusOutEvent(event);
+}
+
+void NativeScrollView::UpdateKeyboardFocusFrame() {
+  bool const shown = keyboardFocusRing_.IsShown() && !keyboardFocusItemQ_.isNull();
+  if (!shown) {
+    if (!keyboardFocusFrameQ_.isNull()) {
+      keyboardFocusFrameQ_->Ring(nullptr, {});
+    }
+    return;
+  }
+  if (keyboardFocusFrameQ_.isNull()) {
+    keyboardFocusFrameQ_ = new KeyboardFocusFrame(0, 0);
+  }
+  keyboardFocusFrameQ_->Ring(keyboardFocusItemQ_.data(), keyboardFocusItemRect_);
 }
 
 void NativeScrollView::SetHoveringEnabled(bool enabled) {

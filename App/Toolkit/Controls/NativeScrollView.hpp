@@ -26,10 +26,15 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
 
+#include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/KeyboardFocusFrame.hpp"
 #include "Toolkit/Controls/NativeBoxView.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/Hovering.hpp"
@@ -107,8 +112,16 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
   void SetBgColorQ(std::optional<Color> const& color) override;
 
   bool DoesHandleKeyboardInput() const { return handlesKeyboardInput_; }
-  // The focus policy follows: a scroll view that answers keys takes the focus.
+  // The focus policy follows: a scroll view that answers keys takes the focus,
+  // by Tab too while it takes a Tab stop.
   void SetHandlesKeyboardInput(bool handles);
+  bool TakesTabStop() const { return takesTabStop_; }
+  void SetTakesTabStop(bool takes);
+  // The item (a widget of the document: a list's focused row) and its
+  // rectangle (the item's coordinates) that the keyboard focus ring goes round
+  // while the keyboard put the focus here (KeyboardFocusRing); null for none.
+  void SetKeyboardFocusItemQ(QWidget* itemQ, QRectF const& rectInItem);
+  bool IsKeyboardFocusRingShown() const { return keyboardFocusRing_.IsShown(); }
   bool IsHoveringEnabled() const { return hoveringEnabled_; }
   void SetHoveringEnabled(bool enabled);
   bool IsHoveringEnabledWhileLiveScrolling() const { return hoveringEnabledWhileLiveScrolling_; }
@@ -164,6 +177,8 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // Qt sends the viewport's paint events here: the background is painted on the viewport.
   void paintEvent(QPaintEvent* event) override;
@@ -185,11 +200,19 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
   void BeginLiveScroll();
   void EndLiveScroll();
   void CheckScrollerStyle();
+  void ApplyFocusPolicy();
+  void UpdateKeyboardFocusFrame();
 
   Delegate* delegate_;
   NativeScrollClipView* clipView_ = nullptr;
   NativeViewProtocol* documentView_ = nullptr;
   bool handlesKeyboardInput_ = false;
+  bool takesTabStop_ = true;
+  KeyboardFocusRing keyboardFocusRing_;
+  QPointer<QWidget> keyboardFocusItemQ_;
+  QRectF keyboardFocusItemRect_;
+  // Beside the focused item (a child of the document) while the ring shows.
+  QPointer<KeyboardFocusFrame> keyboardFocusFrameQ_;
   bool hoveringEnabled_ = false;
   bool hoveringEnabledWhileLiveScrolling_ = false;
   bool scrollingDisabledIfContentFitsViewport_ = false;

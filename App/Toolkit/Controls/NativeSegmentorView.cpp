@@ -452,14 +452,11 @@ void NativeSegmentorView::paintEvent(QPaintEvent* event) {
   // The focus ring around the track, in the padding, where keyboard
   // navigation put the focus.
   if (hasFocus() && keyboardFocusRing_.IsShown()) {
-    QColor ring = Color::MakeSystemControlAccent(1).GetNativeColor();
-    ring.setAlphaF(0.6f);
-    painter.setOpacity(1);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ring, 2));
-    painter.drawRoundedRect(control.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    PaintKeyboardFocusRing(&painter, control, radius, 0);
     if (selected_ < 0 && cursor_ < count) {
-      painter.setPen(QPen(ring, 1.5));
+      painter.setOpacity(1);
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(KeyboardFocusRingColor().GetNativeColor(), 1.5));
       painter.drawRoundedRect(ComputeSegmentRect(cursor_).adjusted(2.5, 2.5, -2.5, -2.5), radius - 2, radius - 2);
     }
   }

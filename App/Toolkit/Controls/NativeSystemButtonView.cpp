@@ -34,6 +34,10 @@ bool IsReturnShortcut(QKeySequence const& sequence) {
          combination.keyboardModifiers() == Qt::NoModifier;
 }
 
+// The style's bevel corners, and the room between the bevel and the ring.
+constexpr double kBevelRadiusPt = 3;
+constexpr double kFocusRingGapPt = 1;
+
 }  // namespace
 
 NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* delegate) : delegate_(delegate) {
@@ -46,7 +50,7 @@ NativeSystemButtonView::NativeSystemButtonView(NativeSystemButtonViewDelegate* d
   QObject::connect(this, &QAbstractButton::clicked, this, [this] { HandleClicked(); });
 }
 
-NativeSystemButtonView::~NativeSystemButtonView() = default;
+NativeSystemButtonView::~NativeSystemButtonView() { delete focusFrameQ_.data(); }
 
 void NativeSystemButtonView::SetKeyboardInputQ(std::optional<KeyboardInput> const& inputQ) {
   if (inputQ == keyboardInputQ_) {
@@ -134,14 +138,36 @@ double NativeSystemButtonView::ComputeLastBaselineOffsetFromBottomPt(Size size, 
   return size.height - RoundPtToPixels(baselineY, pixelsPerPoint);
 }
 
-void NativeSystemButtonView::paintEvent(QPaintEvent* event) {
-  Base::paintEvent(event);
-  if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+void NativeSystemButtonView::focusInEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusIn(event->reason());
+  UpdateFocusFrame();
+  Base::focusInEvent(event);
+}
+
+void NativeSystemButtonView::focusOutEvent(QFocusEvent* event) {
+  keyboardFocusRing_.HandleFocusOut(event->reason());
+  UpdateFocusFrame();
+  Base::focusOutEvent(event);
+}
+
+void NativeSystemButtonView::resizeEvent(QResizeEvent* event) {
+  Base::resizeEvent(event);
+  UpdateFocusFrame();
+}
+
+void NativeSystemButtonView::UpdateFocusFrame() {
+  if (!keyboardFocusRing_.IsShown()) {
+    if (!focusFrameQ_.isNull()) {
+      focusFrameQ_->Ring(nullptr, {});
+    }
     return;
+  }
+  if (focusFrameQ_.isNull()) {
+    focusFrameQ_ = new KeyboardFocusFrame(kBevelRadiusPt, kFocusRingGapPt);
   }
   QStyleOptionButton option;
   initStyleOption(&option);
-  PaintKeyboardFocusRing(this, style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this), 4);
+  focusFrameQ_->Ring(this, QRectF(style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this)));
 }
 
 bool NativeSystemButtonView::event(QEvent* event) {

@@ -14,13 +14,17 @@
 // can stand in measurements of its own.
 #pragma once
 
-#include <QPaintEvent>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <optional>
 
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/KeyboardFocusFrame.hpp"
 #include "Toolkit/Geometry.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/NativeView.hpp"
@@ -75,10 +79,13 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   virtual double ComputeLastBaselineOffsetFromBottomPt(Size size, double pixelsPerPoint);
 
  protected:
-  // The style's own focus frame is faint (in the dark appearance hardly seen): a
-  // clear ring in the accent colour goes round the button while the keyboard
-  // put the focus there.
-  void paintEvent(QPaintEvent* event) override;
+  // The style's own focus frame is faint (in the dark appearance hardly seen),
+  // and a ring on the bevel is lost on a default button's accent fill: a clear
+  // ring goes round the bevel, outside it, while the keyboard put the focus
+  // there (KeyboardFocusRing).
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -88,6 +95,7 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
  private:
   void HandleClicked();
   void ApplyKeyboardInputQ();
+  void UpdateFocusFrame();
 
   NativeSystemButtonViewDelegate* delegate_;
   std::optional<KeyboardInput> keyboardInputQ_;
@@ -100,6 +108,9 @@ class NativeSystemButtonView : public NativeViewOf<QPushButton> {
   bool droppingClick_ = false;
   // The keypad's Enter of a default button (owned by the button).
   QShortcut* enterShortcut_ = nullptr;
+  KeyboardFocusRing keyboardFocusRing_;
+  // Beside the button while the ring shows (a child of the button's parent).
+  QPointer<KeyboardFocusFrame> focusFrameQ_;
 };
 
 }  // namespace Main::Ui

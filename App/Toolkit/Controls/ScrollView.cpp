@@ -69,6 +69,7 @@ void CoreImp::ApplyNativeViewState() {
   ApplyScrollerSettings();
   LayOutDocumentView();
   native->SetHandlesKeyboardInput(handlesKeyboardInput_);
+  native->SetTakesTabStop(takesTabStop_);
   native->SetHoveringEnabled(hoveringEnabled_);
   native->SetHoveringEnabledWhileLiveScrolling(hoveringEnabledWhileLiveScrolling_);
   native->SetScrollingDisabledIfContentFitsViewport(scrollingDisabledIfContentFitsViewport_);
@@ -294,6 +295,28 @@ void CoreImp::SetHandlesKeyboardInput(bool handles) {
   if (NativeScrollView* native = NativeQ()) {
     native->SetHandlesKeyboardInput(handles);
   }
+}
+
+bool CoreImp::TakesTabStop() { return takesTabStop_; }
+
+void CoreImp::SetTakesTabStop(bool takes) {
+  if (takes == takesTabStop_) {
+    return;
+  }
+  takesTabStop_ = takes;
+  if (NativeScrollView* native = NativeQ()) {
+    native->SetTakesTabStop(takes);
+  }
+}
+
+void CoreImp::SetKeyboardFocusItemQ(View* itemQ, Rect rectInItemPt) {
+  NativeScrollView* const native = NativeQ();
+  if (native == nullptr) {
+    return;
+  }
+  QWidget* const item = itemQ != nullptr ? ViewCoreImp::FromView(itemQ)->GetNativeView() : nullptr;
+  native->SetKeyboardFocusItemQ(
+      item, QRectF(rectInItemPt.origin.x, rectInItemPt.origin.y, rectInItemPt.size.width, rectInItemPt.size.height));
 }
 
 bool CoreImp::IsHoveringEnabled() { return hoveringEnabled_; }

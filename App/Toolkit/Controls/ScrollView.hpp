@@ -82,6 +82,14 @@ class Core : public virtual ViewCore {
   virtual void SetDocumentSizeQ(std::optional<double> widthQ, std::optional<double> heightQ) = 0;
   virtual bool DoesHandleKeyboardInput() = 0;
   virtual void SetHandlesKeyboardInput(bool handles) = 0;
+  // Whether a view that handles keyboard input is a stop of Tab; without, it
+  // takes the focus by click only. True at first.
+  virtual bool TakesTabStop() = 0;
+  virtual void SetTakesTabStop(bool takes) = 0;
+  // The subview of the document (a list's focused row) and the rectangle in
+  // its bounds that the keyboard focus ring goes round while the keyboard put
+  // the focus on the view; null for none. Nothing before the native view exists.
+  virtual void SetKeyboardFocusItemQ(View* itemQ, Rect rectInItemPt) = 0;
   virtual bool IsHoveringEnabled() = 0;
   virtual void SetHoveringEnabled(bool enabled) = 0;
   virtual bool IsHoveringEnabledWhileLiveScrolling() = 0;
@@ -150,6 +158,9 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeSc
   void SetDocumentSizeQ(std::optional<double> widthQ, std::optional<double> heightQ) override;
   bool DoesHandleKeyboardInput() override;
   void SetHandlesKeyboardInput(bool handles) override;
+  bool TakesTabStop() override;
+  void SetTakesTabStop(bool takes) override;
+  void SetKeyboardFocusItemQ(View* itemQ, Rect rectInItemPt) override;
   bool IsHoveringEnabled() override;
   void SetHoveringEnabled(bool enabled) override;
   bool IsHoveringEnabledWhileLiveScrolling() override;
@@ -215,6 +226,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeSc
   std::optional<double> documentWidthQ_;
   std::optional<double> documentHeightQ_;
   bool handlesKeyboardInput_ = false;
+  bool takesTabStop_ = true;
   bool hoveringEnabled_ = false;
   bool hoveringEnabledWhileLiveScrolling_ = false;
   bool locksHitTesting_ = false;

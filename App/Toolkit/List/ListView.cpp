@@ -45,6 +45,7 @@ void ViewImp::PostInit() {
   InstallListAccessibility();
   Ui::ViewImp::PostInit();
   CoreAs<ScrollView::Core>()->SetLocksHitTesting(true);
+  UpdateKeyboardFocusRow();
 }
 
 void ViewImp::Deinit() {
@@ -123,6 +124,7 @@ void ViewImp::SetSource(Source* sourceOrNull) {
     state_.anchor = std::make_unique<LogicalAnchor>(source_->MakeSectionLogicalId(), source_->MakeRowLogicalId());
     core->SetHoveringEnabled(source_->GetMetrics().hoveringEnabled);
   }
+  UpdateKeyboardFocusRow();
   ReloadData();
 }
 
@@ -174,6 +176,23 @@ void ViewImp::RefreshSelection() {
   for (auto const& [position, entry] : state_.rowViews) {
     entry.view->SetSelected(selectedRowQ_ == position);
   }
+  UpdateKeyboardFocusRow();
+}
+
+void ViewImp::UpdateKeyboardFocusRow() {
+  ScrollView::Core* const core = CoreAs<ScrollView::Core>();
+  core->SetTakesTabStop(source_ != nullptr && selectedRowQ_.has_value());
+  RowView* rowQ = nullptr;
+  if (source_ != nullptr && selectedRowQ_) {
+    if (auto const found = state_.rowViews.find(*selectedRowQ_); found != state_.rowViews.end()) {
+      rowQ = found->second.view.get();
+    }
+  }
+  if (rowQ == nullptr) {
+    core->SetKeyboardFocusItemQ(nullptr, Rect{});
+    return;
+  }
+  core->SetKeyboardFocusItemQ(rowQ, InsetRect(rowQ->GetBoundsPt(), rowQ->GetKeyboardFocusInsetPt()));
 }
 
 // Layout
@@ -264,6 +283,7 @@ void ViewImp::Rebuild(double pixelsPerPoint) {
     UpdateFillers(context);
   }
   ApplyHoveredRow(ComputeHoveredRowFromPointer());
+  UpdateKeyboardFocusRow();
 }
 
 void ViewImp::LayoutPass(double pixelsPerPoint) {
@@ -339,6 +359,7 @@ void ViewImp::LayoutPass(double pixelsPerPoint) {
     }
   }
   ApplyHoveredRow(frozenHoveredRowQ_ ? frozenHoveredRowQ_ : ComputeHoveredRowFromPointer());
+  UpdateKeyboardFocusRow();
 }
 
 // Pointer
@@ -407,6 +428,7 @@ void ViewImp::ApplyPressedRow(std::optional<RowPosition> const& previous, std::o
   }
   bool const same = selectedRowQ_.has_value() && candidate.has_value() && *selectedRowQ_ == *candidate;
   selectedRowQ_ = candidate;
+  UpdateKeyboardFocusRow();
   // The click may reload, detach the source or close the screen that owns the list.
   std::shared_ptr<Ui::ViewImp> const keepAlive = shared_from_this();
   source_->HandleRowClicked(same, candidate);
@@ -463,6 +485,7 @@ void ViewImp::HandleMousePressEnded(Point positionPt, double) {
 void ViewImp::HandleMousePressCancelled(double) {
   ResetPressState();
   ApplySelectedRowToViews(state_, selectedRowQ_);
+  UpdateKeyboardFocusRow();
   if (source_ != nullptr) {
     ApplyHoveredRow(frozenHoveredRowQ_);
   }

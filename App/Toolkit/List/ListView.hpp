@@ -140,6 +140,10 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
   void ApplyPressedRow(std::optional<RowPosition> const& previous, std::optional<RowPosition> const& candidate,
                        bool released);
   void ResetPressState();
+  // A list shows its focused row, the selected one, with the keyboard focus
+  // ring: the row's view goes to the core, and without a selected row the
+  // list, which would show nothing, is no stop of Tab.
+  void UpdateKeyboardFocusRow();
 
   Source* source_ = nullptr;
   ViewPool pool_;

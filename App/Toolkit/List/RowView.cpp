@@ -1,6 +1,7 @@
 #include "Toolkit/List/RowView.hpp"
 
 #include "CommonCpp/Interface.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 
 namespace Main::Ui::List {
 
@@ -18,6 +19,11 @@ bool RowViewImp::IsHovered() { return hovered_; }
 void RowViewImp::SetHovered(bool hovered) {
   hovered_ = hovered;
   HandleStateChanged();
+}
+
+Inset RowViewImp::GetKeyboardFocusInsetPt() {
+  return Inset{kKeyboardFocusRingWidthPt, kKeyboardFocusRingWidthPt, kKeyboardFocusRingWidthPt,
+               kKeyboardFocusRingWidthPt};
 }
 
 std::shared_ptr<SeparatorView> SeparatorViewImp::Make() { return MakeShared<SeparatorViewImp>(); }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Toolkit/Controls/BoxView.hpp"
+#include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/View.hpp"
 
 namespace Main::Ui::List {
@@ -18,6 +19,10 @@ class RowView : public virtual View {
   virtual void SetSelected(bool selected) = 0;
   virtual bool IsHovered() = 0;
   virtual void SetHovered(bool hovered) = 0;
+  // How far inside the row's bounds the rectangle lies that the keyboard
+  // focus ring goes round (outside it, in the row) while the row is the list's
+  // focused one.
+  virtual Inset GetKeyboardFocusInsetPt() = 0;
 };
 
 class RowViewImp : public BoxView::InstanceImp, public virtual RowView {
@@ -29,6 +34,8 @@ class RowViewImp : public BoxView::InstanceImp, public virtual RowView {
   void SetSelected(bool selected) override;
   bool IsHovered() override;
   void SetHovered(bool hovered) override;
+  // The ring's width on every side: the ring lines the row's edges.
+  Inset GetKeyboardFocusInsetPt() override;
 
  private:
   bool selected_ = false;

@@ -175,6 +175,8 @@ void DefaultRowViewImp::HandleStateChanged() {
   selectedBg_->SetVisible(IsSelected());
 }
 
+Inset DefaultRowViewImp::GetKeyboardFocusInsetPt() { return Inset{8, 8, 2, 2}; }
+
 void DefaultRowViewImp::SetDetailSelection(DetailSelection selection) {
   detailSelection_ = selection;
   UpdateTitle();

@@ -81,6 +81,10 @@ class DefaultRowViewImp final : public List::RowViewImp, public Framer::ViewMixi
   void HandleWindowFrontnessChanged(WindowFrontness frontness) override;
   // "SelectedBg" shows while the list marks the row selected.
   void HandleStateChanged() override;
+  // The keyboard focus ring goes round the selection background, which
+  // "Navigator-DefaultRow.layout" insets 8 points from the sides and 2 from
+  // the top and bottom.
+  Inset GetKeyboardFocusInsetPt() override;
 
   void SetDetailSelection(DetailSelection selection) override;
 

@@ -338,3 +338,37 @@ TEST(ListViewDeathTest, MisuseStopsTheProgram) {
 
 }  // namespace
 }  // namespace Main::Ui::List
+
+namespace Main::Ui::List {
+namespace {
+
+// A list that answers keys takes a stop of Tab only while it has a focused
+// row to show (its selected row); otherwise it would take the focus and show
+// nothing, and takes it by click only.
+TEST(ListViewTest, TakesATabStopOnlyWhileItHasASelectedRowToShowFocused) {
+  FakeSource source(Testing::MakeFlatMetrics(40, true), {5});
+  ShownList shown(&source, {200, 300});
+  shown.list->SetHandlesKeyboardInput(true);
+  QWidget* const native = ViewCoreImp::FromView(shown.list.get())->GetNativeView();
+  struct Step {
+    char const* what;
+    std::optional<RowPosition> selectedRowQ;
+    Qt::FocusPolicy policy;
+  };
+  Step const steps[] = {
+      {"no selected row", std::nullopt, Qt::ClickFocus},
+      {"row 2 selected", RowPosition{0, 2}, Qt::StrongFocus},
+      {"row 4 selected", RowPosition{0, 4}, Qt::StrongFocus},
+      {"the selection gone", std::nullopt, Qt::ClickFocus},
+  };
+  for (Step const& step : steps) {
+    source.selectedRow = step.selectedRowQ;
+    shown.list->RefreshSelection();
+    EXPECT_EQ(native->focusPolicy(), step.policy) << step.what;
+  }
+  shown.list->SetHandlesKeyboardInput(false);
+  EXPECT_EQ(native->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+}  // namespace Main::Ui::List

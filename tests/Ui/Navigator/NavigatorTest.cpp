@@ -9,7 +9,13 @@
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "NavigatorTestSupport.hpp"
+#include "Support/EventLoop.hpp"
+#include "Support/FocusRingFinder.hpp"
+#include "Toolkit/Appearance.hpp"
+#include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/List/ListView.hpp"
+#include "Toolkit/View/ViewImp.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
 #include "Ui/Navigator/NavigatorController.hpp"
@@ -226,6 +232,51 @@ TEST(NavigatorTest, APressSelectsWhereItIsReleasedAndStaysOnTheLastRowOffTheRows
   list->HandleMousePressEnded({20, RowMiddle(2)}, 1);
   EXPECT_EQ(shown.delegate->calls, (std::vector<std::string>{"changed", "reselected"}));
   EXPECT_EQ(shown.SelectedRows(), (std::vector<int64_t>{2}));
+}
+
+// Tabbed to, the sidebar rings its selected row, outside the selection
+// background, 2 points wide and 3:1 against the sidebar, in light and dark;
+// the ring follows the arrows from row to row.
+TEST(NavigatorTest, TheSidebarTabbedToRingsItsSelectedRowAndTheRingFollowsTheArrows) {
+  for (Appearance const appearance : {Appearance::Default, Appearance::Dark}) {
+    SCOPED_TRACE(appearance == Appearance::Dark ? "dark" : "light");
+    Testing::ScopedAppearancePalette const palette(appearance);
+    ShownNavigator shown;
+    QWidget* const window = shown.window->GetNativeWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return window->isActiveWindow(); }));
+    QWidget* const list = ViewCoreImp::FromView(shown.List())->GetNativeView();
+    ASSERT_EQ(list->focusPolicy(), Qt::StrongFocus);
+
+    for (int64_t const row : {0, 1, 2}) {
+      SCOPED_TRACE(row);
+      if (row > 0) {
+        ASSERT_TRUE(shown.imp->HandleKeyboardInput(KeyboardInput::MakeNoncharKey(kNoncharKeyDown, {}), {}));
+        shown.Settle();
+      }
+      EXPECT_EQ(shown.SelectedRows(), (std::vector<int64_t>{row}));
+      list->clearFocus();
+      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !list->hasFocus(); }));
+      QImage const unfocused = TestSupport::RenderAtScale(window, 1);
+      list->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return list->hasFocus(); }));
+      QImage const focused = TestSupport::RenderAtScale(window, 1);
+
+      DefaultRowViewImp* const selected = shown.Row(row);
+      ASSERT_NE(selected, nullptr);
+      Rect const bg = selected->GetSelectedBg()->GetFramePt();
+      QWidget* const rowWidget = ViewCoreImp::FromView(selected)->GetNativeView();
+      QRectF const bgInWindow = QRectF(bg.origin.x, bg.origin.y, bg.size.width, bg.size.height)
+                                    .translated(QPointF(rowWidget->mapTo(window, QPoint(0, 0))));
+      TestSupport::FocusRingFinding const ring =
+          TestSupport::FindFocusRing(focused, unfocused, TestSupport::PixelsOfRect(bgInWindow, 1), 4);
+      EXPECT_GE(ring.widthPx, 2) << "narrowest on the " << ring.narrowestSide;
+      if (ring.widthPx > 0) {
+        EXPECT_GE(ring.weakestContrast, 3.0);
+      }
+    }
+    list->clearFocus();
+  }
 }
 
 TEST(NavigatorTest, RowsShowTheirEntryWithItsIconTintedOncePerFrontness) {

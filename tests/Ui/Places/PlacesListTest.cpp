@@ -3,6 +3,7 @@
 // rows show and in which order, when the rows are computed again, the empty
 // state, and what a click or a checkbox does idle, during a run and while a
 // run waits for "Done".
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CommonCpp/Changeflow/Context.hpp"
+#include "Toolkit/View/ViewImp.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/Places/ListCnode.hpp"
 #include "Ui/Places/ListSource.hpp"
@@ -50,6 +52,20 @@ TEST(PlacesListTest, RowsAreSortedByTheTitlesBytes) {
     }
     EXPECT_EQ(Titles(list), c.expected);
   }
+}
+
+// The Items list has no focused row to show (its rows are ticked, not
+// selected): Tab passes it by for the rows' own controls, and it still answers
+// the scrolling keys once clicked.
+TEST(PlacesListTest, TheItemsListIsNoTabStopButStillAnswersKeysOnceClicked) {
+  EngagedList list;
+  list.core->AddPlace("Documents");
+  list.core->AddPlace("Photos");
+  ListView* const view = list.imp->GetListView();
+  EXPECT_TRUE(view->DoesHandleKeyboardInput());
+  QWidget* const native = ViewCoreImp::FromView(view)->GetNativeView();
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->focusPolicy(), Qt::ClickFocus);
 }
 
 TEST(PlacesListTest, SelectedOnlyListsTheSelectionIdleAndTheRunsItemsDuringARun) {
