@@ -59,6 +59,16 @@ bool IsNearlyEqual(Point const& a, Point const& b);
 bool IsNearlyEqual(Size const& a, Size const& b);
 bool IsNearlyEqual(Rect const& a, Rect const& b);
 
+// The grid views are framed on, in pixels per point. Qt places every widget
+// on whole device-independent pixels, which are points, whatever the ratio of
+// the screen's device pixels to points: a frame snapped to a finer grid would
+// lose its fractions when placed (a line half a point thick would vanish, a
+// border half a point wider than its widget would be cut). Frames, measured
+// sizes and lines one pixel thick snap to this grid, so such a line is one
+// point thick at every scale; only painting inside a widget reaches the
+// screen's own device pixels.
+inline constexpr double kViewPixelsPerPoint = 1.0;
+
 // round((valuePt + tolerance) × pixelsPerPoint) / pixelsPerPoint, halves away
 // from zero; infinities and not-a-number pass through.
 double RoundPtToPixels(double valuePt, double pixelsPerPoint);

@@ -1,9 +1,7 @@
 #include "Toolkit/Image.hpp"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QWidget>
 
 #include <string>
@@ -275,12 +273,7 @@ Inset Image::InsetsPtFor(Appearance appearance, double pixelsPerPoint) const {
 
 double GetNativeViewPixelsPerPoint(QWidget const* view) {
   CHECK(view != nullptr);
-  QScreen const* screen = view->screen();
-  if (screen == nullptr) {
-    screen = QGuiApplication::primaryScreen();
-  }
-  CHECK(screen != nullptr);
-  return screen->devicePixelRatio();
+  return kViewPixelsPerPoint;
 }
 
 }  // namespace Main::Ui

@@ -127,8 +127,8 @@ QImage TintBitmap(QImage const& bitmap, QColor const& tint);
 
 }  // namespace ImageNs
 
-// The pixels per point of the screen the widget is on (of the primary screen
-// when the widget is on none); a null widget stops the program.
+// The pixels per point of the grid the widget's subviews are framed on
+// (kViewPixelsPerPoint, whatever the screen); a null widget stops the program.
 double GetNativeViewPixelsPerPoint(QWidget const* view);
 
 }  // namespace Main::Ui

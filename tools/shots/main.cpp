@@ -1,6 +1,7 @@
-// qvshots OUTPUT_FOLDER [SCENE...]: renders every scene of the program's user
-// interface offscreen, in the light and the dark appearance, at 2 pixels per
-// point, into OUTPUT_FOLDER/<scene>-light.png and <scene>-dark.png (and
+// qvshots [--scale PIXELS_PER_POINT] OUTPUT_FOLDER [SCENE...]: renders every
+// scene of the program's user interface offscreen, in the light and the dark
+// appearance, on a screen of 2 pixels per point (or the scale given), into
+// OUTPUT_FOLDER/<scene>-light.png and <scene>-dark.png (and
 // <scene>-inactive-light.png / -dark.png where the window's frontness
 // matters), so that a person can look at what the program shows. A developer
 // tool, never installed.
@@ -45,8 +46,6 @@ void InstallProgramResources() {
 
 namespace {
 
-constexpr double kPixelsPerPoint = 2.0;
-
 // The appearance follows the application palette: a dark window colour makes
 // every dynamic colour and image resolve for the dark appearance.
 QPalette MakePalette(bool dark) {
@@ -75,8 +74,10 @@ bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
   for (int round = 0; round < 4; ++round) {
     QApplication::processEvents();
   }
-  QImage image(widget->size() * kPixelsPerPoint, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(kPixelsPerPoint);
+  // Pixel for pixel what the screen shows.
+  double const pixelsPerPoint = widget->devicePixelRatioF();
+  QImage image(widget->size() * pixelsPerPoint, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelsPerPoint);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
@@ -90,10 +91,20 @@ bool Render(Scene const& scene, bool dark, bool inactive, QString const& path) {
 }  // namespace Qvshots
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qvshots OUTPUT_FOLDER [SCENE...]\n");
+  // The screen's pixels per point: Qt scales the whole offscreen screen.
+  char const* scale = "2";
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--scale") {
+    scale = argv[2];
+    first = 3;
+  }
+  char* scaleEnd = nullptr;
+  double const pixelsPerPoint = std::strtod(scale, &scaleEnd);
+  if (argc <= first || *scaleEnd != '\0' || !(pixelsPerPoint > 0)) {
+    std::fprintf(stderr, "usage: qvshots [--scale PIXELS_PER_POINT] OUTPUT_FOLDER [SCENE...]\n");
     return 2;
   }
+  setenv("QT_SCALE_FACTOR", scale, 1);
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
@@ -109,12 +120,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::unique_ptr<Main::Ui::Animator::Instance> const animator = Main::Ui::Animator::MakeInstance();
   Main::Ui::Animator::SetProcessInstance(animator.get());
-  QDir const folder(QString::fromLocal8Bit(argv[1]));
+  QDir const folder(QString::fromLocal8Bit(argv[first]));
   if (!QDir().mkpath(folder.path())) {
-    std::fprintf(stderr, "qvshots: cannot make %s\n", argv[1]);
+    std::fprintf(stderr, "qvshots: cannot make %s\n", argv[first]);
     return 1;
   }
-  std::set<std::string> const wanted(argv + 2, argv + argc);
+  std::set<std::string> const wanted(argv + first + 1, argv + argc);
   int failures = 0;
   int rendered = 0;
   for (Qvshots::Scene const& scene : Qvshots::GetScenes()) {
@@ -138,6 +149,6 @@ int main(int argc, char** argv) {
     }
   }
   Main::Ui::Animator::SetProcessInstance(nullptr);
-  std::printf("%d pictures in %s\n", rendered, argv[1]);
+  std::printf("%d pictures in %s\n", rendered, argv[first]);
   return failures == 0 ? 0 : 1;
 }

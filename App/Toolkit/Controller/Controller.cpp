@@ -198,7 +198,7 @@ void ControllerCoreImp::FitWindowToRootView() {
   if (window->GetRootController() != GetDelegate()->GetController()) {
     return;
   }
-  double const pixelsPerPoint = window->GetBackingScaleFactor();
+  double const pixelsPerPoint = kViewPixelsPerPoint;
   Rect const frame = window->GetFramePt();
   Rect const rootFrame = rootView->GetFramePt();
   Size const size = window->FrameSizeForContentSize(rootFrame.size, pixelsPerPoint);

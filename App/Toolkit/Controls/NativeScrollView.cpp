@@ -365,7 +365,7 @@ void NativeScrollView::PageUp() { verticalScrollBar()->triggerAction(QAbstractSl
 
 void NativeScrollView::PageDown() { verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }
 
-double NativeScrollView::GetPixelsPerPointNow() const { return devicePixelRatioF(); }
+double NativeScrollView::GetPixelsPerPointNow() const { return kViewPixelsPerPoint; }
 
 void NativeScrollView::HandleClipBoundsChanged() {
   SyncScrollBars();

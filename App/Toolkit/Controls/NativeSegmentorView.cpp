@@ -330,7 +330,7 @@ Size NativeSegmentorView::ComputeIntrinsicContentSizePt(double pixelsPerPoint) c
 }
 
 QSize NativeSegmentorView::sizeHint() const {
-  Size const size = ComputeIntrinsicContentSizePt(devicePixelRatioF());
+  Size const size = ComputeIntrinsicContentSizePt(kViewPixelsPerPoint);
   return QSize(static_cast<int>(std::ceil(size.width + 2 * kHpaddingPt)),
                static_cast<int>(std::ceil(size.height + 2 * kVpaddingPt)));
 }

@@ -195,7 +195,9 @@ NativeViewProtocol* NativeSuperviewOfWidgetQ(QWidget* widget) {
 
 QRect NativeRectFromFramePt(Rect frame, Point superviewBoundsOrigin) {
   // Widgets sit on Qt's grid of device-independent pixels: one pixel per point.
-  auto edge = [](double valuePt) { return static_cast<int>(std::lround(RoundPtToPixels(valuePt, 1.0))); };
+  auto edge = [](double valuePt) {
+    return static_cast<int>(std::lround(RoundPtToPixels(valuePt, kViewPixelsPerPoint)));
+  };
   double const x = frame.origin.x - superviewBoundsOrigin.x;
   double const y = frame.origin.y - superviewBoundsOrigin.y;
   int const left = edge(x);

@@ -1,10 +1,8 @@
 #include "Toolkit/View/ViewCore.hpp"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QPointF>
 #include <QRectF>
-#include <QScreen>
 
 #include <algorithm>
 #include <stdexcept>
@@ -354,14 +352,7 @@ void ViewCoreImp::SetProperty(String const& key, String const& value) {
   (*properties_)[key] = value;
 }
 
-double ViewCoreImp::GetPixelsPerPoint() {
-  QScreen* screen = GetNativeView()->screen();
-  if (screen == nullptr) {
-    screen = QGuiApplication::primaryScreen();
-  }
-  CHECK(screen != nullptr);
-  return screen->devicePixelRatio();
-}
+double ViewCoreImp::GetPixelsPerPoint() { return kViewPixelsPerPoint; }
 
 bool ViewCoreImp::IsInMainWindow() {
   Window* window = GetWindowQ();

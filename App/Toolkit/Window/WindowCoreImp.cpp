@@ -253,7 +253,8 @@ void WindowCoreImp::PlaceOnScreen(Window* referenceWindow, std::function<Size(do
   Rect frame = GetFramePt();
   frame.origin = screen != nullptr ? FromQRect(screen->availableGeometry()).origin : Point{0, 0};
   SetFramePt(frame);
-  double const pixelsPerPoint = GetBackingScaleFactor();
+  // The content is laid out on the grid its views are framed on.
+  double const pixelsPerPoint = kViewPixelsPerPoint;
   Size const frameSize = FrameSizeForContentSize(contentSizeForScale(pixelsPerPoint), pixelsPerPoint);
   SetFramePt(Rect{frame.origin, frameSize});
   // The size just set stays: the initial content size is that of 1 pixel per point.
