@@ -257,7 +257,7 @@ void WindowCoreImp::PlaceOnScreen(Window* referenceWindow, std::function<Size(do
   double const pixelsPerPoint = kViewPixelsPerPoint;
   Size const frameSize = FrameSizeForContentSize(contentSizeForScale(pixelsPerPoint), pixelsPerPoint);
   SetFramePt(Rect{frame.origin, frameSize});
-  // The size just set stays: the initial content size is that of 1 pixel per point.
+  // Only centred: resizing for the initial content size would undo the size just set.
   Center();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Toolkit/Controller/PlainController.hpp"
+#include "Toolkit/Geometry.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/KeyEquivalent.hpp"
@@ -401,8 +402,9 @@ class ScaledWindow final : public WindowImp {
   std::shared_ptr<Controller> controller_;
 };
 
-// The content size the window asks for is that of the screen's scale; an
-// initial content size (the size at 1 pixel per point) does not take over.
+// The content size the window asks for is that of the grid its views are framed
+// on, whatever the screen's backing scale; an initial content size does not take
+// over, and the window is centred on the reference window's screen.
 TEST_F(WindowTest, PlaceOnScreenKeepsTheSizeForTheScreensScaleAndCentresTheWindow) {
   std::shared_ptr<TestWindow> reference = MakeWindow();
   auto sizeForScale = [](double pixelsPerPoint) { return Size{240 + 40 * pixelsPerPoint, 150 + 25 * pixelsPerPoint}; };
@@ -421,8 +423,8 @@ TEST_F(WindowTest, PlaceOnScreenKeepsTheSizeForTheScreensScaleAndCentresTheWindo
       asked.push_back(pixelsPerPoint);
       return sizeForScale(pixelsPerPoint);
     });
-    EXPECT_EQ(asked, std::vector<double>{c.scale});
-    Size const expected = sizeForScale(c.scale);
+    EXPECT_EQ(asked, std::vector<double>{kViewPixelsPerPoint});
+    Size const expected = sizeForScale(kViewPixelsPerPoint);
     QWidget* native = window->GetNativeWindow();
     EXPECT_EQ(native->size(), QSize(static_cast<int>(expected.width), static_cast<int>(expected.height)));
     QRect const area = reference->GetNativeWindow()->screen()->availableGeometry();
