@@ -59,12 +59,12 @@ bool IsFolder(QString const& text) {
 // mode) makes a new interface for a cell each time one is asked for, and Qt's
 // cache of interfaces keeps every one until the application ends. Each holds a
 // persistent index of the panel's model, and such an index can slip out of the
-// model's bookkeeping (a hidden view hands out rows laid out before the model
-// changed, and the model's next sort folds two indexes into one): the model's
-// end then leaves it pointing at the freed model, which the cache's end, in
-// ~QApplication, reaches into. So the model of a panel whose item views
-// assistive technology has read outlives the panel, and the cache: it is
-// deleted by a routine of the application's end that runs after the cache's.
+// model's bookkeeping (seen with the detail view hidden, after the model's
+// delayed sort): the model's end then leaves it pointing at the freed model,
+// which the cache's end, in ~QApplication, reaches into. So the model of a
+// panel whose item views assistive technology has read outlives the panel,
+// and the cache: it is deleted by a routine of the application's end that
+// runs after the cache's.
 std::vector<QFileSystemModel*>& ModelsKeptPastAccessibility() {
   static std::vector<QFileSystemModel*> models;
   return models;
