@@ -1,21 +1,82 @@
 #include "Toolkit/Controls/NativeDropdownView.hpp"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Font.hpp"
 
 namespace Main::Ui {
 
+namespace {
+
+// The drop-down as Qt presents a combo box that cannot be edited (its list of
+// entries as the one child, the press and show-menu actions that open and
+// close the pop-up, the title shown as the value), except for the name: Qt's
+// own names a combo box on this desktop by the title shown whatever name it was
+// given, so that a screen reader announces the choice and never the question.
+class DropdownAccessible : public QAccessibleWidget {
+ public:
+  explicit DropdownAccessible(NativeDropdownView* view) : QAccessibleWidget(view, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (!isValid()) {
+      return QString();
+    }
+    if (kind == QAccessible::Value || (kind == QAccessible::Name && Combo()->accessibleName().isEmpty())) {
+      return Combo()->currentText();
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+  int childCount() const override { return isValid() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return isValid() && index == 0 ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
+  }
+  int indexOfChild(QAccessibleInterface const* child) const override {
+    return isValid() && child != nullptr && child->object() == Combo()->view() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.expanded = isValid() && Combo()->view()->isVisible();
+    return state;
+  }
+
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  void doAction(QString const& actionName) override {
+    if (!isValid() || (actionName != showMenuAction() && actionName != pressAction())) {
+      return;
+    }
+    if (Combo()->view()->isVisible()) {
+      Combo()->hidePopup();
+    } else {
+      Combo()->showPopup();
+    }
+  }
+  QStringList keyBindingsForAction(QString const&) const override { return {}; }
+
+ private:
+  QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+}  // namespace
+
 NativeDropdownView::NativeDropdownView(Delegate* delegate) : delegate_(delegate) {
   CHECK(delegate != nullptr);
+  InstallAccessibleFactoryOnce<NativeDropdownView, DropdownAccessible>();
   setFont(Font().GetNativeFont());
   setEditable(false);
   setFocusPolicy(Qt::StrongFocus);

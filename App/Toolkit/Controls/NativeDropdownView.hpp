@@ -13,8 +13,10 @@
 // whatever scrolls behind it, so that scrolling a page never changes a choice.
 // Return or Enter that picks a title in the open pop-up does only that: the
 // key press that Qt still sends on is used up, so that it never reaches the
-// window's default button. Qt's accessibility of combo boxes announces the
-// title shown; selecting an entry of its list through accessibility is a pick.
+// window's default button. Assistive technology sees a combo box named by the
+// name given to the view (the label in front of it), else by the title shown,
+// whose value is the title shown and whose one child is the list of entries;
+// selecting an entry of that list through accessibility is a pick.
 #pragma once
 
 #include <QComboBox>

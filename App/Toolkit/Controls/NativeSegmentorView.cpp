@@ -88,14 +88,17 @@ Size FittedImageSizePt(Image const& image) {
 // when its segment is, and that the user can press to select it.
 class AccessibleSegment : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  AccessibleSegment(NativeSegmentorView* view, int index) : view_(view), index_(index) {}
+  AccessibleSegment(NativeSegmentorView* view, int index)
+      : view_(view), lifetime_(view->GetLifetime()), index_(index) {}
 
-  bool isValid() const override { return view_ != nullptr && index_ < view_->GetSegmentCount(); }
+  bool isValid() const override { return IsViewAlive() && index_ < view_->GetSegmentCount(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override {
-    return view_ != nullptr && view_->window() != nullptr ? view_->window()->windowHandle() : nullptr;
+    return IsViewAlive() && view_->window() != nullptr ? view_->window()->windowHandle() : nullptr;
   }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
+  QAccessibleInterface* parent() const override {
+    return IsViewAlive() ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+  }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(QAccessibleInterface const*) const override { return -1; }
@@ -154,7 +157,12 @@ class AccessibleSegment : public QAccessibleInterface, public QAccessibleActionI
   QStringList keyBindingsForAction(QString const&) const override { return {}; }
 
  private:
+  // The guard pointer is cleared only by ~QObject, long after the view's
+  // members are gone; the lifetime expires before.
+  bool IsViewAlive() const { return !lifetime_.expired() && view_ != nullptr; }
+
   QPointer<NativeSegmentorView> view_;
+  std::weak_ptr<void const> lifetime_;
   int index_;
 };
 
@@ -165,17 +173,23 @@ namespace {
 class AccessibleSegmentor : public QAccessibleWidget {
  public:
   explicit AccessibleSegmentor(NativeSegmentorView* view)
-      : QAccessibleWidget(view, QAccessible::PageTabList), view_(view) {}
+      : QAccessibleWidget(view, QAccessible::PageTabList), view_(view), lifetime_(view->GetLifetime()) {}
   ~AccessibleSegmentor() override {
     for (QAccessible::Id const id : ids_) {
       QAccessible::deleteAccessibleInterface(id);
     }
   }
 
-  int childCount() const override { return static_cast<int>(view_->GetSegmentCount()); }
+  // From the start of the view's destructor, the control is gone: no tabs, no name.
+  bool isValid() const override { return !lifetime_.expired() && QAccessibleWidget::isValid(); }
+
+  int childCount() const override { return isValid() ? static_cast<int>(view_->GetSegmentCount()) : 0; }
 
   // Named, unless the program named it, by the selected tab (as a pop-up by its shown title).
   QString text(QAccessible::Text kind) const override {
+    if (!isValid()) {
+      return QString();
+    }
     int64_t const selected = view_->GetSelectedSegment();
     if (kind == QAccessible::Name && view_->accessibleName().isEmpty() && selected >= 0 &&
         selected < view_->GetSegmentCount()) {
@@ -205,12 +219,15 @@ class AccessibleSegmentor : public QAccessibleWidget {
   }
 
   QAccessibleInterface* childAt(int x, int y) const override {
+    if (!isValid()) {
+      return nullptr;
+    }
     int64_t const segment = view_->SegmentAt(view_->mapFromGlobal(QPoint(x, y)));
     return segment >= 0 ? child(static_cast<int>(segment)) : nullptr;
   }
 
   QAccessibleInterface* focusChild() const override {
-    if (!view_->hasFocus() || view_->GetSegmentCount() == 0) {
+    if (!isValid() || !view_->hasFocus() || view_->GetSegmentCount() == 0) {
       return nullptr;
     }
     return child(static_cast<int>(view_->GetKeyboardCursor()));
@@ -218,6 +235,7 @@ class AccessibleSegmentor : public QAccessibleWidget {
 
  private:
   NativeSegmentorView* view_;
+  std::weak_ptr<void const> lifetime_;
   mutable std::vector<QAccessible::Id> ids_;
 };
 
@@ -229,7 +247,10 @@ NativeSegmentorView::NativeSegmentorView(Delegate* delegate) : delegate_(delegat
   setFocusPolicy(Qt::StrongFocus);
 }
 
-NativeSegmentorView::~NativeSegmentorView() = default;
+NativeSegmentorView::~NativeSegmentorView() {
+  // Before any member goes: the interfaces check the lifetime, not the guard pointer.
+  lifetime_.reset();
+}
 
 void NativeSegmentorView::SetSegmentCount(int64_t count) {
   CHECK(count >= 0);

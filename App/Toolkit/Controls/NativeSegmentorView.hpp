@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,6 +86,12 @@ class NativeSegmentorView : public NativeViewOf<QWidget> {
   // The segment Space selects and a focused control marks.
   int64_t GetKeyboardCursor() const { return cursor_; }
 
+  // Expires when the view's own destructor starts. QWidget's destructor, which
+  // runs after it, deletes the view's accessibility interfaces and may read
+  // them first (Qt's own log, a reader during teardown): they answer as for a
+  // control that is gone from then on.
+  std::weak_ptr<void const> GetLifetime() const { return lifetime_; }
+
   bool TracksMousePresses() override { return isEnabled(); }
   bool IsWindowMovingPossibleAndEnabled() override { return false; }
 
@@ -123,6 +130,7 @@ class NativeSegmentorView : public NativeViewOf<QWidget> {
   int64_t pressedSegment_ = -1;
   bool pressedInside_ = false;
   KeyboardFocusRing keyboardFocusRing_;
+  std::shared_ptr<void const> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace Main::Ui

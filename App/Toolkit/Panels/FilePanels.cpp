@@ -2,8 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "Platform/FileStatus.hpp"
@@ -49,11 +55,67 @@ bool IsFolder(QString const& text) {
   return status && S_ISDIR(status->mode);
 }
 
+// Qt's accessibility of a tree view (the panel's detail view, hidden in List
+// mode) makes a new interface for a cell each time one is asked for, and Qt's
+// cache of interfaces keeps every one until the application ends. Each holds a
+// persistent index of the panel's model, and such an index can slip out of the
+// model's bookkeeping (seen with the detail view hidden, after the model's
+// delayed sort): the model's end then leaves it pointing at the freed model,
+// which the cache's end, in ~QApplication, reaches into. So the model of a
+// panel whose item views assistive technology has read outlives the panel,
+// and the cache: it is deleted by a routine of the application's end that
+// runs after the cache's.
+std::vector<QFileSystemModel*>& ModelsKeptPastAccessibility() {
+  static std::vector<QFileSystemModel*> models;
+  return models;
+}
+
+void DeleteModelsKeptPastAccessibility() {
+  for (QFileSystemModel* model : ModelsKeptPastAccessibility()) {
+    delete model;
+  }
+  ModelsKeptPastAccessibility().clear();
+}
+
+// The application's end runs its routines round after round, each round those
+// added during the one before; the cache's own is in the first round, since
+// the cache was made before any panel was read.
+void DeleteModelsKeptPastAccessibilityNextRound() { qAddPostRoutine(DeleteModelsKeptPastAccessibility); }
+
+// A kept model outlives its panel, and so its panel's icon provider: it takes
+// this one instead, and stops watching the folders it read.
+void KeepModelPastAccessibility(QFileSystemModel* model) {
+  static QFileIconProvider iconProvider;
+  if (ModelsKeptPastAccessibility().empty()) {
+    qAddPostRoutine(DeleteModelsKeptPastAccessibilityNextRound);
+  }
+  model->setParent(nullptr);
+  model->setIconProvider(&iconProvider);
+  model->setOption(QFileSystemModel::DontWatchForChanges);
+  ModelsKeptPastAccessibility().push_back(model);
+}
+
+void MarkPanelItemViewsReadOnce();
+
 class PanelDialog : public QFileDialog {
  public:
   explicit PanelDialog(bool save) : save_(save) {
+    MarkPanelItemViewsReadOnce();
     setOption(QFileDialog::DontUseNativeDialog, true);
   }
+  ~PanelDialog() override {
+    if (itemViewsRead) {
+      for (QFileSystemModel* model : findChildren<QFileSystemModel*>()) {
+        KeepModelPastAccessibility(model);
+      }
+    }
+  }
+  PanelDialog(PanelDialog const&) = delete;
+  PanelDialog& operator=(PanelDialog const&) = delete;
+
+  // Set once assistive technology has had an interface of one of the panel's
+  // item views (its lists of files, shown or hidden).
+  bool itemViewsRead = false;
 
   // An open panel that can choose files and folders: a folder chosen with
   // the accept button is the answer (a double click still enters it).
@@ -123,6 +185,26 @@ class PanelDialog : public QFileDialog {
 
   bool save_;
 };
+
+// Qt asks each factory for an object's interface once, when it first makes it:
+// this one makes none, it only notes the panels whose item views were read.
+void MarkPanelItemViewsReadOnce() {
+  static bool const installed = [] {
+    QAccessible::installFactory([](QString const&, QObject* object) -> QAccessibleInterface* {
+      if (qobject_cast<QAbstractItemView*>(object) != nullptr) {
+        for (QObject* ancestor = object->parent(); ancestor != nullptr; ancestor = ancestor->parent()) {
+          if (auto* panel = dynamic_cast<PanelDialog*>(ancestor)) {
+            panel->itemViewsRead = true;
+            break;
+          }
+        }
+      }
+      return nullptr;
+    });
+    return true;
+  }();
+  (void)installed;
+}
 
 PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main::String> const& allowedFileType,
                                     std::optional<Main::String> const& message,

@@ -13,6 +13,7 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
 
@@ -134,6 +135,8 @@ void ControllerImp::PostInit() {
   segmentor_ = SegmentorView::Make();
   segmentor_->SetDelegate(std::static_pointer_cast<SegmentorView::Delegate>(self));
   segmentor_->SetTitles({Main::String("Settings"), Main::String("Backups")});
+  // Named for what it switches, not by the tab it shows.
+  SetAccessibleName(segmentor_.get(), Main::String("Item Sections"));
   AddNamedView(segmentor_.get(), Main::String("Segmentor"));
 
   removeHolder_ = MakeTitledToolbarButton(holderDelegate, buttonDelegate, Main::String("RemoveButton"),

@@ -12,6 +12,7 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 
 namespace Main::Ui::Pruning {
 
@@ -127,6 +128,8 @@ void ControllerImp::PostInit() {
 
   popUp_ = DropdownView::Make();
   popUp_->SetDelegate(std::shared_ptr<DropdownView::Delegate>(self));
+  // The words in front ("Keep") name it.
+  SetAccessibleName(popUp_.get(), Main::String("Keep"));
   AddNamedView(popUp_.get(), Main::String("FilterPopUp"));
 
   secondLabel_ = LabelView::Make();

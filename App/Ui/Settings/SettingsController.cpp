@@ -5,6 +5,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Settings {
@@ -44,6 +45,8 @@ void ControllerImp::PostInit() {
   segmentor_ = SegmentorView::Make();
   segmentor_->SetDelegate(std::dynamic_pointer_cast<SegmentorView::Delegate>(shared_from_this()));
   segmentor_->SetTitles(std::vector<String>{String("Secret Key")});
+  // Named for what it switches, not by the tab it shows.
+  SetAccessibleName(segmentor_.get(), String("Settings Sections"));
   CHECK(!GetViews().contains(String("Segmentor")));
   SetView(String("Segmentor"), segmentor_.get());
   GetRootView()->AddSubviewPtr(segmentor_.get());

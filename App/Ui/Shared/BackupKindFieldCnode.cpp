@@ -5,6 +5,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Shared/PlaceFieldParts.hpp"
 
 namespace Main::Ui {
@@ -44,6 +45,8 @@ void PlaceBackupKindCnodeImp::PostInit() {
     titles.push_back(std::move(*title));
   });
   popUp_->SetTitles(std::move(titles));
+  // The label in front names it, as it names a text field.
+  SetAccessibleName(popUp_.get(), Main::String("Back up as"));
   delegate->PlaceBackupKindCnode_AddView(popUp_, Main::String("BackupKindPopUp"));
 }
 

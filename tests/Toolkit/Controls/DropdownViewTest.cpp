@@ -4,6 +4,7 @@
 // accessibility, broken preconditions, and how it looks in light and dark.
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -21,6 +22,7 @@
 #include "Toolkit/Controls/DropdownView.hpp"
 #include "Toolkit/Controls/PixelLightness.hpp"
 #include "Toolkit/Controls/ProbedControl.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/Window/WindowImp.hpp"
 
@@ -322,6 +324,38 @@ TEST(DropdownViewTest, TakesTheFocusAndAnnouncesTheShownTitle) {
   EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Zip"));
   shown.dropdown->SetEnabled(false);
   EXPECT_TRUE(accessible->state().disabled);
+}
+
+// The label in front names the drop-down (as it names a text field); what it
+// shows stays its value, and its list of entries, its actions and its states
+// are a combo box's.
+TEST(DropdownViewTest, ANameGivenIsItsNameAndTheShownTitleItsValue) {
+  ShownDropdown shown({"Zip", "Encrypted"});
+  shown.dropdown->SetSelectedIndexQ(1);
+  NativeDropdownView* const native = shown.Native();
+  SetAccessibleName(shown.dropdown.get(), String("Back up as"));
+  QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(native);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Back up as"));
+  EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Encrypted"));
+  EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+  ASSERT_EQ(accessible->childCount(), 1);
+  QAccessibleInterface* const list = accessible->child(0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->object(), native->view());
+  EXPECT_EQ(accessible->indexOfChild(list), 0);
+  EXPECT_EQ(list->childCount(), 2);
+  EXPECT_TRUE(accessible->state().expandable);
+  EXPECT_FALSE(accessible->state().expanded);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  EXPECT_TRUE(native->view()->isVisible());
+  EXPECT_TRUE(accessible->state().expanded);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(native->view()->isVisible());
+  // The name taken back, the title shown names it again.
+  SetAccessibleName(shown.dropdown.get(), String());
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Encrypted"));
 }
 
 // Counts the key presses that reach a widget.

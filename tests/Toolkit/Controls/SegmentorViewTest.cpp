@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -259,6 +262,54 @@ TEST(SegmentorViewTest, EachSegmentIsATabThatShowsWhetherItIsSelected) {
 
   segmentor->SetEnabled(false);
   EXPECT_TRUE(accessible->child(0)->state().disabled);
+}
+
+// What Qt's accessibility cache logs of the interfaces it deletes while the action runs.
+QStringList LogOfDeletedInterfaces(std::function<void()> const& action) {
+  static QStringList* log = nullptr;
+  QStringList lines;
+  log = &lines;
+  QtMessageHandler const previous = qInstallMessageHandler([](QtMsgType, QMessageLogContext const&, QString const& text) {
+    if (text.startsWith(QStringLiteral("delete"))) {
+      log->append(text);
+    }
+  });
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.cache.debug=true"));
+  action();
+  QLoggingCategory::setFilterRules(QString());
+  qInstallMessageHandler(previous);
+  log = nullptr;
+  return lines;
+}
+
+// QWidget's destructor deletes the interfaces after the control's own members
+// are gone, and Qt's log reads each one as it goes (as any reader during the
+// teardown would): they must answer as for a control that is gone.
+TEST(SegmentorViewTest, InterfacesReadWhileTheControlIsDestroyedFindItGone) {
+  class NoDelegate : public NativeSegmentorView::Delegate {
+   public:
+    void HandleSelection() override {}
+  } delegate;
+  auto* const native = new NativeSegmentorView(&delegate);
+  native->SetSegmentCount(2);
+  native->SetLabel(String("First"), 0);
+  native->SetLabel(String("Second"), 1);
+  native->SetSelectedSegment(1);
+  QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(native);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Second"));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(accessible->child(i), nullptr);
+    EXPECT_FALSE(accessible->child(i)->text(QAccessible::Name).isEmpty());
+  }
+
+  QStringList const deleted = LogOfDeletedInterfaces([native] { delete native; });
+  // The control and its two tabs.
+  EXPECT_EQ(deleted.size(), 3) << deleted.join(QLatin1Char('\n')).toStdString();
+  for (QString const& line : deleted) {
+    EXPECT_TRUE(line.contains(QStringLiteral(" invalid"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("name="))) << line.toStdString();
+  }
 }
 
 TEST(SegmentorViewTest, SelectedSegmentIsRaisedOnTheTrackInBothAppearances) {

@@ -6,17 +6,24 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Support/EventLoop.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Toolkit/Panels/PanelTestHelpers.hpp"
@@ -372,6 +379,127 @@ TEST(FilePanelsTest, AModelessPanelReportsWhenItEnds) {
   dialog->reject();
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.path, std::nullopt);
+}
+
+// Asks every interface below this one for its name and state, as a screen
+// reader walking a window does.
+void ReadEveryInterface(QAccessibleInterface* access) {
+  if (access == nullptr) {
+    return;
+  }
+  (void)access->text(QAccessible::Name);
+  (void)access->state();
+  for (int i = 0; i < access->childCount(); ++i) {
+    ReadEveryInterface(access->child(i));
+  }
+}
+
+// Ends a death test's child as the program ends: the application goes (and
+// Qt's routines of its end with it: the accessibility cache is deleted there),
+// then the process exits with 0. The application is the one the test's main
+// made; the child never returns there.
+[[noreturn]] void EndTheApplicationAndExit() {
+  QCoreApplication::instance()->~QCoreApplication();
+  std::exit(0);
+}
+
+// Stands for a cell of Qt's tree view: Qt's cache keeps every cell it made
+// until the application's end and deletes them there, each with its persistent
+// index of the model; the model must still be there then. Exits with 1 when
+// it is not.
+class CellStandIn : public QAccessibleInterface {
+ public:
+  explicit CellStandIn(QAbstractItemModel* model) : model_(model) {}
+  ~CellStandIn() override {
+    if (model_ == nullptr) {
+      std::fputs("the panel's model went before Qt's accessibility cache\n", stderr);
+      std::_Exit(1);
+    }
+  }
+  bool isValid() const override { return model_ != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(QAccessibleInterface const*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text) const override { return QString(); }
+  void setText(QAccessible::Text, QString const&) override {}
+  QRect rect() const override { return QRect(); }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+  QAccessible::State state() const override { return QAccessible::State(); }
+
+ private:
+  QPointer<QAbstractItemModel> model_;
+};
+
+// A save panel in List mode over a folder of a few items, up and loaded.
+QFileDialog* ShowListModeSavePanel(Main::Testing::ScratchFolder const& folder) {
+  QFileDialog* const dialog = MakeSavePanelDialog(S("qvkey"), S("Export"), std::nullopt);
+  auto* const model = dialog->findChild<QFileSystemModel*>();
+  EXPECT_NE(model, nullptr);
+  bool loaded = false;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
+                   [&loaded, &folder](QString const& path) { loaded = loaded || path == Native(folder.Get()); });
+  dialog->setDirectory(Native(folder.Get()));
+  dialog->setViewMode(QFileDialog::List);
+  dialog->show();
+  EXPECT_TRUE(TestSupport::PumpEventsUntil([&loaded] { return loaded; }));
+  QObject::disconnect(model, &QFileSystemModel::directoryLoaded, dialog, nullptr);
+  return dialog;
+}
+
+void MakeFolderOfSixItems(Main::Testing::ScratchFolder const& folder) {
+  for (char const* name : {"Documents", "Music", "Pictures"}) {
+    folder.MakeFolder(name);
+  }
+  for (char const* name : {"a.txt", "b.txt", "c.qvkey"}) {
+    folder.MakeFile(name);
+  }
+}
+
+// Assistive technology reads every item view of a save panel (the hidden
+// detail view too), the user types a whole path and cancels, and the program
+// quits: the application's end must find the panel's model still there for
+// the cells Qt kept.
+TEST(FilePanelsDeathTest, QuittingAfterAssistiveTechnologyReadAPanelEndsCleanly) {
+  Main::Testing::ScratchFolder folder;
+  MakeFolderOfSixItems(folder);
+  EXPECT_EXIT(
+      {
+        QFileDialog* const dialog = ShowListModeSavePanel(folder);
+        for (QAbstractItemView* const view : dialog->findChildren<QAbstractItemView*>()) {
+          ReadEveryInterface(QAccessible::queryAccessibleInterface(view));
+        }
+        QAccessible::registerAccessibleInterface(new CellStandIn(dialog->findChild<QFileSystemModel*>()));
+        auto* const name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setFocus();
+        for (QChar const c : Native(folder / "k1")) {
+          Testing::SendKey(name, 0, Qt::NoModifier, QString(c));
+        }
+        TestSupport::PumpEventsUntilSettled();
+        for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
+          QWidget* const focused = QApplication::focusWidget();
+          Testing::SendKey(focused != nullptr ? focused : name, Qt::Key_Escape);
+          QApplication::processEvents();
+        }
+        delete dialog;
+        QApplication::processEvents();
+        EndTheApplicationAndExit();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A panel whose item views nothing read takes its model with it, as before.
+TEST(FilePanelsTest, APanelNothingReadTakesItsModelWithIt) {
+  Main::Testing::ScratchFolder folder;
+  MakeFolderOfSixItems(folder);
+  QFileDialog* const dialog = ShowListModeSavePanel(folder);
+  QPointer<QFileSystemModel> const model = dialog->findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  delete dialog;
+  EXPECT_EQ(model, nullptr);
 }
 
 TEST(FilePanelsDeathTest, BrokenArguments) {

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,10 +134,37 @@ inline QAccessibleInterface* ActionableInterfaceQ(QWidget* widget) {
   return nullptr;
 }
 
+// What a control shows as the user's current choice: a pop-up's title, a tab
+// list's selected tab. None for other controls.
+inline std::optional<QString> ShownChoiceQ(QAccessibleInterface* access) {
+  if (access->role() == QAccessible::ComboBox) {
+    return access->text(QAccessible::Value);
+  }
+  if (access->role() == QAccessible::PageTabList) {
+    for (int i = 0; i < access->childCount(); ++i) {
+      QAccessibleInterface* const tab = access->child(i);
+      if (tab != nullptr && tab->state().selected) {
+        return tab->text(QAccessible::Name);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A name that is only the current choice tells the user the answer, not the question.
+inline void ExpectNameBeyondTheChoice(QAccessibleInterface* access, std::string const& where) {
+  std::optional<QString> const choice = ShownChoiceQ(access);
+  if (choice && !choice->isEmpty()) {
+    EXPECT_NE(access->text(QAccessible::Name), *choice)
+        << "named only by its current choice, role " << static_cast<int>(access->role()) << where;
+  }
+}
+
 // What the control announces must tell the user what it is.
 inline void ExpectNamedControl(QAccessibleInterface* access) {
   EXPECT_FALSE(access->text(QAccessible::Name).isEmpty())
       << "a control without a name, role " << static_cast<int>(access->role());
+  ExpectNameBeyondTheChoice(access, std::string());
   EXPECT_NE(access->role(), QAccessible::Client) << access->text(QAccessible::Name).toStdString();
   EXPECT_FALSE(access->state().invisible) << access->text(QAccessible::Name).toStdString();
 }
@@ -152,6 +180,7 @@ inline void ExpectEveryControlNamed(QWidget* window) {
         << window->windowTitle().toStdString() << " at " << control->mapTo(window, QPoint()).x() << ","
         << control->mapTo(window, QPoint()).y() << " " << control->width() << "x" << control->height();
     EXPECT_NE(access->role(), QAccessible::Client) << access->text(QAccessible::Name).toStdString();
+    ExpectNameBeyondTheChoice(access, " in " + window->windowTitle().toStdString());
   }
 }
 
