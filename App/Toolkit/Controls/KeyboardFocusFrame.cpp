@@ -91,4 +91,18 @@ void KeyboardFocusFrame::paintEvent(QPaintEvent* /*event*/) {
   PaintKeyboardFocusRing(&painter, GetRingedRectInParent().translated(-QPointF(pos())), radius_, gapPt_);
 }
 
+void RingWithKeyboardFocusFrame(QPointer<KeyboardFocusFrame>& frameQ, QWidget* controlQ,
+                                QRectF const& rectInControl, double radius, double gapPt) {
+  if (controlQ == nullptr) {
+    if (!frameQ.isNull()) {
+      frameQ->Ring(nullptr, {});
+    }
+    return;
+  }
+  if (frameQ.isNull()) {
+    frameQ = new KeyboardFocusFrame(radius, gapPt);
+  }
+  frameQ->Ring(controlQ, rectInControl);
+}
+
 }  // namespace Main::Ui

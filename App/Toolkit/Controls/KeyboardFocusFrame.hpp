@@ -48,4 +48,10 @@ class KeyboardFocusFrame final : public QFocusFrame {
   QRectF rectInControl_;
 };
 
+// Rings the rectangle (in the control's coordinates) of the control with the
+// frame kept in frameQ, made on first use with the corner radius and gap; a
+// null control takes the ring away, and the frame stays for the next ring.
+void RingWithKeyboardFocusFrame(QPointer<KeyboardFocusFrame>& frameQ, QWidget* controlQ,
+                                QRectF const& rectInControl, double radius, double gapPt);
+
 }  // namespace Main::Ui

@@ -506,16 +506,8 @@ QRectF NativeCustomButtonView::FocusRingRect() const {
 }
 
 void NativeCustomButtonView::UpdateFocusRing() {
-  if (!keyboardFocusRing_.IsShown()) {
-    if (!focusFrameQ_.isNull()) {
-      focusFrameQ_->Ring(nullptr, {});
-    }
-    return;
-  }
-  if (focusFrameQ_.isNull()) {
-    focusFrameQ_ = new KeyboardFocusFrame(kBezelRadiusPt, kFocusRingGapPt);
-  }
-  focusFrameQ_->Ring(this, FocusRingRect());
+  RingWithKeyboardFocusFrame(focusFrameQ_, keyboardFocusRing_.IsShown() ? this : nullptr, FocusRingRect(),
+                             kBezelRadiusPt, kFocusRingGapPt);
 }
 
 }  // namespace Main::Ui

@@ -256,17 +256,8 @@ void NativeScrollView::focusOutEvent(QFocusEvent* event) {
 }
 
 void NativeScrollView::UpdateKeyboardFocusFrame() {
-  bool const shown = keyboardFocusRing_.IsShown() && !keyboardFocusItemQ_.isNull();
-  if (!shown) {
-    if (!keyboardFocusFrameQ_.isNull()) {
-      keyboardFocusFrameQ_->Ring(nullptr, {});
-    }
-    return;
-  }
-  if (keyboardFocusFrameQ_.isNull()) {
-    keyboardFocusFrameQ_ = new KeyboardFocusFrame(0, 0);
-  }
-  keyboardFocusFrameQ_->Ring(keyboardFocusItemQ_.data(), keyboardFocusItemRect_);
+  QWidget* const ringedQ = keyboardFocusRing_.IsShown() ? keyboardFocusItemQ_.data() : nullptr;
+  RingWithKeyboardFocusFrame(keyboardFocusFrameQ_, ringedQ, keyboardFocusItemRect_, 0, 0);
 }
 
 void NativeScrollView::SetHoveringEnabled(bool enabled) {

@@ -157,17 +157,14 @@ void NativeSystemButtonView::resizeEvent(QResizeEvent* event) {
 
 void NativeSystemButtonView::UpdateFocusFrame() {
   if (!keyboardFocusRing_.IsShown()) {
-    if (!focusFrameQ_.isNull()) {
-      focusFrameQ_->Ring(nullptr, {});
-    }
+    RingWithKeyboardFocusFrame(focusFrameQ_, nullptr, {}, kBevelRadiusPt, kFocusRingGapPt);
     return;
-  }
-  if (focusFrameQ_.isNull()) {
-    focusFrameQ_ = new KeyboardFocusFrame(kBevelRadiusPt, kFocusRingGapPt);
   }
   QStyleOptionButton option;
   initStyleOption(&option);
-  focusFrameQ_->Ring(this, QRectF(style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this)));
+  RingWithKeyboardFocusFrame(focusFrameQ_, this,
+                             QRectF(style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this)),
+                             kBevelRadiusPt, kFocusRingGapPt);
 }
 
 bool NativeSystemButtonView::event(QEvent* event) {
