@@ -506,7 +506,7 @@ QRectF NativeCustomButtonView::FocusRingRect() const {
 }
 
 void NativeCustomButtonView::UpdateFocusRing() {
-  RingWithKeyboardFocusFrame(focusFrameQ_, keyboardFocusRing_.IsShown() ? this : nullptr, FocusRingRect(),
+  RingWithKeyboardFocusFrame(focusFrameQ_, this, keyboardFocusRing_.IsShown() ? this : nullptr, FocusRingRect(),
                              kBezelRadiusPt, kFocusRingGapPt);
 }
 
