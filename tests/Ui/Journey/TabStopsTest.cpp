@@ -122,7 +122,7 @@ std::optional<QRectF> RingedRectQ(QWidget* stop, QWidget* window) {
     return QRectF(box.origin.x, box.origin.y, box.size.width, box.size.height).translated(origin);
   }
   if (auto* const segmentor = dynamic_cast<NativeSegmentorView*>(stop); segmentor != nullptr &&
-                                                                         segmentor->GetSegmentCount() > 0) {
+                                                                        segmentor->GetSegmentCount() > 0) {
     return segmentor->ComputeSegmentRect(0)
         .united(segmentor->ComputeSegmentRect(segmentor->GetSegmentCount() - 1))
         .translated(origin);
@@ -235,9 +235,9 @@ TEST_F(TabStopsTest, FilesStartsAtItsFirstControlAndTabReadsEachSplitControlsMai
     Settle(view.window);
     std::vector<std::string> const order = Describe(TabStops(native));
     std::vector<std::string> const expected = {
-        "Select (CheckBox)",        "Select Menu (ButtonMenu)", "Filter (Button)",  "Filter Menu (ButtonMenu)",
-        "Add (Button)",             "Refresh (Button)",         "Letters (CheckBox)", "Edit Letters (Button)",
-        "Photos (CheckBox)",        "Edit Photos (Button)",     "Back Up (Button)"};
+        "Select (CheckBox)", "Select Menu (ButtonMenu)", "Filter (Button)", "Filter Menu (ButtonMenu)",
+        "Add (Button)", "Refresh (Button)", "Letters (CheckBox)", "Edit Letters (Button)",
+        "Photos (CheckBox)", "Edit Photos (Button)", "Back Up (Button)"};
     ASSERT_GE(order.size(), expected.size()) << ::testing::PrintToString(order);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               expected)
