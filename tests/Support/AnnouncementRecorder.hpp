@@ -24,6 +24,24 @@ class AnnouncementRecorder final : public QObject {
   AnnouncementRecorder& operator=(AnnouncementRecorder const&) = delete;
 
   std::vector<std::string> said;
+  // The window of each message, in the same order.
+  std::vector<QWidget*> windows;
+
+  // The notifications of the window's status bar that show now.
+  static std::vector<std::string> ShownInStatusBar(QWidget* window) {
+    std::vector<std::string> shown;
+    QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(window);
+    for (int i = 0; accessible != nullptr && i < accessible->childCount(); ++i) {
+      QAccessibleInterface* const bar = accessible->child(i);
+      for (int j = 0; bar != nullptr && bar->role() == QAccessible::StatusBar && j < bar->childCount(); ++j) {
+        QAccessibleInterface* const item = bar->child(j);
+        if (item != nullptr && item->role() == QAccessible::Notification && !item->state().invisible) {
+          shown.push_back(item->text(QAccessible::Name).toStdString());
+        }
+      }
+    }
+    return shown;
+  }
 
   // Whether a message that appeared contains the text.
   bool Heard(std::string const& text) const {
@@ -42,6 +60,7 @@ class AnnouncementRecorder final : public QObject {
       if (shown != nullptr && shown->role() == QAccessible::Notification && parent != nullptr &&
           parent->role() == QAccessible::StatusBar) {
         said.push_back(shown->text(QAccessible::Name).toStdString());
+        windows.push_back(static_cast<QWidget*>(object)->window());
       }
     }
     return false;
