@@ -15,6 +15,7 @@
 #include "Support/AnnouncementRecorder.hpp"
 #include "Support/FileLocks.hpp"
 #include "Support/PrivateKeyringSession.hpp"
+#include "Ui/App/DesktopSession.hpp"
 #include "Ui/Journey/JourneySupport.hpp"
 #include "Ui/KeySetup/ExportController.hpp"
 
@@ -134,7 +135,9 @@ TEST_F(WorkIsHeardTest, EachStepOfTheWorkIsSaidInTheScreensWords) {
       ASSERT_TRUE(view.WaitUntilExtractionEnds());
       EXPECT_TRUE(WaitToHear(heard, made)) << ::testing::PrintToString(heard.said);
     }
-    EXPECT_TRUE(heard.Heard("Extracting \"" + backup + "\"")) << ::testing::PrintToString(heard.said);
+    // (So small a backup is written before its first report: its title goes
+    // from preparing to the end.)
+    EXPECT_TRUE(heard.Heard("Preparing to extract \"" + backup + "\"")) << ::testing::PrintToString(heard.said);
     EXPECT_EQ(NamesIn(into), (std::vector<std::string>{"Photos", "Photos-2"}));
 
     // Settings: its section and what it says of the key.
