@@ -114,7 +114,7 @@ void AppendSentence(QString& text, QString const& message) {
   if (!text.isEmpty()) {
     QChar const last = text.back();
     text += (last == u'.' || last == u'!' || last == u'?' || last == u':') ? QStringLiteral(" ")
-                                                                            : QStringLiteral(". ");
+                                                                           : QStringLiteral(". ");
   }
   text += message;
 }

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/Format.hpp"
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
-#include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"

@@ -93,8 +93,9 @@ TEST_F(WorkIsHeardTest, EachStepOfTheWorkIsSaidInTheScreensWords) {
     ASSERT_NE(setup, nullptr);
     Click(Named(setup->GetInitialController(), "NewUserRadioButton"));
     Click(Named(setup->GetInitialController(), "ContinueButton"));
-    EXPECT_TRUE(WaitToHear(heard, "A new secret key has been created. It is highly recommended to make a secure "
-                                  "copy of the key."))
+    EXPECT_TRUE(WaitToHear(heard,
+                           "A new secret key has been created. It is highly recommended to make a secure "
+                           "copy of the key."))
         << ::testing::PrintToString(heard.said);
 
     // The run: its steps, each row's outcome and the result.
@@ -142,8 +143,9 @@ TEST_F(WorkIsHeardTest, EachStepOfTheWorkIsSaidInTheScreensWords) {
 
     // Settings: its section and what it says of the key.
     ASSERT_TRUE(view.Go("Settings"));
-    EXPECT_TRUE(WaitToHear(heard, "Secret Key. Quorvane uses a secret key to encrypt and decrypt backups. It is "
-                                  "highly recommended to make a secure copy of the key."))
+    EXPECT_TRUE(WaitToHear(heard,
+                           "Secret Key. Quorvane uses a secret key to encrypt and decrypt backups. It is "
+                           "highly recommended to make a secure copy of the key."))
         << ::testing::PrintToString(heard.said);
 
     // The key's export: the passphrases' mismatch as it shows, then the end.
