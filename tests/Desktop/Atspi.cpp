@@ -322,7 +322,32 @@ std::string Accessible::TextAtOffset(int offset, AtspiTextGranularity granularit
   GError* error = nullptr;
   AtspiTextRange* range = atspi_text_get_string_at_offset(text.pointer, offset, granularity, &error);
   if (error) {
+    // Qt's bridge knows only the older call, by boundary, which screen
+    // readers use too.
     g_error_free(error);
+    error = nullptr;
+    if (range) {
+      g_boxed_free(ATSPI_TYPE_TEXT_RANGE, range);
+    }
+    AtspiTextBoundaryType boundary = ATSPI_TEXT_BOUNDARY_CHAR;
+    switch (granularity) {
+      case ATSPI_TEXT_GRANULARITY_CHAR:
+        break;
+      case ATSPI_TEXT_GRANULARITY_WORD:
+        boundary = ATSPI_TEXT_BOUNDARY_WORD_START;
+        break;
+      case ATSPI_TEXT_GRANULARITY_SENTENCE:
+        boundary = ATSPI_TEXT_BOUNDARY_SENTENCE_START;
+        break;
+      case ATSPI_TEXT_GRANULARITY_LINE:
+      case ATSPI_TEXT_GRANULARITY_PARAGRAPH:
+        boundary = ATSPI_TEXT_BOUNDARY_LINE_START;
+        break;
+    }
+    range = atspi_text_get_text_at_offset(text.pointer, offset, boundary, &error);
+    if (error) {
+      g_error_free(error);
+    }
   }
   if (!range) {
     return {};
@@ -330,6 +355,25 @@ std::string Accessible::TextAtOffset(int offset, AtspiTextGranularity granularit
   std::string const content = range->content ? range->content : "";
   g_boxed_free(ATSPI_TYPE_TEXT_RANGE, range);
   return content;
+}
+
+std::pair<int, int> Accessible::AttributeRun(int offset) const {
+  Interface<AtspiText> text(object_ ? atspi_accessible_get_text_iface(object_) : nullptr);
+  if (!text) {
+    return {-1, -1};
+  }
+  gint start = -1;
+  gint end = -1;
+  GError* error = nullptr;
+  GHashTable* attributes = atspi_text_get_attribute_run(text.pointer, offset, FALSE, &start, &end, &error);
+  if (attributes) {
+    g_hash_table_unref(attributes);
+  }
+  if (error) {
+    g_error_free(error);
+    return {-1, -1};
+  }
+  return {start, end};
 }
 
 std::vector<Accessible> Accessible::SelectedChildren() const {

@@ -58,6 +58,10 @@ class Accessible {
   // The text around an offset, as a screen reader asks for a character, word
   // or line.
   std::string TextAtOffset(int offset, AtspiTextGranularity granularity) const;
+  // The run of like text attributes that holds the offset ([start, end)), as a
+  // screen reader walks a text's runs to read it; {-1, -1} without a text
+  // interface.
+  std::pair<int, int> AttributeRun(int offset) const;
 
   // The children its selection interface says are selected (none without one).
   std::vector<Accessible> SelectedChildren() const;
