@@ -435,7 +435,11 @@ class CellStandIn : public QAccessibleInterface {
   QPointer<QAbstractItemModel> model_;
 };
 
-// A save panel in List mode over a folder of a few items, up and loaded.
+// A save panel in List mode over a folder of a few items, up and loaded, its
+// hidden detail view laid out. A hidden view leaves the layout the model's
+// changes call for until something asks it for its items' places, and its
+// accessibility answers from the rows it laid out: had the view last laid out
+// before the folder's items came, reading it would make no cells.
 QFileDialog* ShowListModeSavePanel(Main::Testing::ScratchFolder const& folder) {
   QFileDialog* const dialog = MakeSavePanelDialog(S("qvkey"), S("Export"), std::nullopt);
   auto* const model = dialog->findChild<QFileSystemModel*>();
@@ -448,6 +452,11 @@ QFileDialog* ShowListModeSavePanel(Main::Testing::ScratchFolder const& folder) {
   dialog->show();
   EXPECT_TRUE(TestSupport::PumpEventsUntil([&loaded] { return loaded; }));
   QObject::disconnect(model, &QFileSystemModel::directoryLoaded, dialog, nullptr);
+  auto* const detailView = dialog->findChild<QTreeView*>();
+  EXPECT_NE(detailView, nullptr);
+  if (detailView != nullptr) {
+    detailView->doItemsLayout();
+  }
   return dialog;
 }
 
@@ -480,6 +489,13 @@ TEST(FilePanelsDeathTest, QuittingAfterAssistiveTechnologyReadAPanelEndsCleanly)
             if (!c.detailViewOnly || qobject_cast<QTreeView*>(view) != nullptr) {
               ReadEveryInterface(QAccessible::queryAccessibleInterface(view));
             }
+          }
+          // The stand-in below stands for cells the reading really made.
+          QAccessibleInterface* const detailView =
+              QAccessible::queryAccessibleInterface(dialog->findChild<QTreeView*>());
+          if (detailView->tableInterface()->rowCount() == 0) {
+            std::fputs("the detail view had laid out no rows: reading it made no cells\n", stderr);
+            std::_Exit(2);
           }
           QAccessible::registerAccessibleInterface(new CellStandIn(dialog->findChild<QFileSystemModel*>()));
           auto* const name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
