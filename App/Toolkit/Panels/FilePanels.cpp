@@ -55,16 +55,19 @@ bool IsFolder(QString const& text) {
   return status && S_ISDIR(status->mode);
 }
 
-// Qt's accessibility of a tree view (the panel's detail view, hidden in List
-// mode) makes a new interface for a cell each time one is asked for, and Qt's
-// cache of interfaces keeps every one until the application ends. Each holds a
-// persistent index of the panel's model, and such an index can slip out of the
-// model's bookkeeping (seen with the detail view hidden, after the model's
-// delayed sort): the model's end then leaves it pointing at the freed model,
-// which the cache's end, in ~QApplication, reaches into. So the model of a
-// panel whose item views assistive technology has read outlives the panel,
-// and the cache: it is deleted by a routine of the application's end that
-// runs after the cache's.
+// Qt's accessibility makes an interface for each cell of the panel's item
+// views that assistive technology asks for; the tree view (the panel's detail
+// view) makes a new one at each asking, and Qt's cache of interfaces keeps
+// those until the application ends. Each cell holds a persistent index of the
+// panel's model. The detail view, hidden in List mode, answers from the rows
+// it laid out before the model sorted them, so a cell's index can name its
+// item at a row the item no longer has; the model's next sort moves it onto
+// another index of the same item, and when that other one goes, the model
+// forgets both (seen in the bookkeeping of a real panel). The model's end then
+// leaves the cell's index pointing at the freed model, which the cache's end,
+// in ~QApplication, reaches into. So the model of a panel whose cells are in
+// Qt's cache outlives the panel, and the cache: it is deleted by a routine of
+// the application's end that runs after the cache's.
 std::vector<QFileSystemModel*>& ModelsKeptPastAccessibility() {
   static std::vector<QFileSystemModel*> models;
   return models;
@@ -79,7 +82,7 @@ void DeleteModelsKeptPastAccessibility() {
 
 // The application's end runs its routines round after round, each round those
 // added during the one before; the cache's own is in the first round, since
-// the cache was made before any panel was read.
+// the cache was made before it held any cell.
 void DeleteModelsKeptPastAccessibilityNextRound() { qAddPostRoutine(DeleteModelsKeptPastAccessibility); }
 
 // A kept model outlives its panel, and so its panel's icon provider: it takes
@@ -95,27 +98,69 @@ void KeepModelPastAccessibility(QFileSystemModel* model) {
   ModelsKeptPastAccessibility().push_back(model);
 }
 
-void MarkPanelItemViewsReadOnce();
+// Stands for nothing: taken into Qt's cache of interfaces and let go at once,
+// to learn the number the cache gives next.
+class AccessibleNumberProbe final : public QAccessibleInterface {
+ public:
+  bool isValid() const override { return false; }
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(QAccessibleInterface const*) const override { return -1; }
+  QString text(QAccessible::Text) const override { return {}; }
+  void setText(QAccessible::Text, QString const&) override {}
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return QAccessible::NoRole; }
+  QAccessible::State state() const override { return {}; }
+};
+
+// Qt's cache numbers its interfaces in the order it takes them in (coming
+// round to the start again only after some two thousand million): the
+// interfaces taken in from now on have numbers from the one this answers.
+QAccessible::Id NextAccessibleId() {
+  QAccessible::Id const id = QAccessible::registerAccessibleInterface(new AccessibleNumberProbe);
+  QAccessible::deleteAccessibleInterface(id);
+  return id + 1;
+}
+
+// Whether Qt's cache holds a cell of a view of the model among the interfaces
+// it took in from the number `first` on, however and whenever they were made.
+bool AccessibilityCacheHoldsCellsOf(QAbstractItemModel const* model, QAccessible::Id first) {
+  QAccessible::Id const end = NextAccessibleId();
+  if (end < first) {
+    // The numbers came round meanwhile: any interface may be one.
+    return true;
+  }
+  for (QAccessible::Id id = first; id < end; ++id) {
+    QAccessibleInterface* const access = QAccessible::accessibleInterface(id);
+    QAccessibleTableCellInterface* const cell = access != nullptr ? access->tableCellInterface() : nullptr;
+    QAccessibleInterface* const table = cell != nullptr ? cell->table() : nullptr;
+    auto const* const view = table != nullptr ? qobject_cast<QAbstractItemView const*>(table->object()) : nullptr;
+    if (view != nullptr && view->model() == model) {
+      return true;
+    }
+  }
+  return false;
+}
 
 class PanelDialog : public QFileDialog {
  public:
-  explicit PanelDialog(bool save) : save_(save) {
-    MarkPanelItemViewsReadOnce();
+  // Made with the number Qt's accessibility cache gives next, learnt before
+  // the dialog: every interface of its item views has that number or a later one.
+  PanelDialog(bool save, QAccessible::Id firstAccessibleId) : save_(save), firstAccessibleId_(firstAccessibleId) {
     setOption(QFileDialog::DontUseNativeDialog, true);
   }
   ~PanelDialog() override {
-    if (itemViewsRead) {
-      for (QFileSystemModel* model : findChildren<QFileSystemModel*>()) {
+    for (QFileSystemModel* model : findChildren<QFileSystemModel*>()) {
+      if (AccessibilityCacheHoldsCellsOf(model, firstAccessibleId_)) {
         KeepModelPastAccessibility(model);
       }
     }
   }
   PanelDialog(PanelDialog const&) = delete;
   PanelDialog& operator=(PanelDialog const&) = delete;
-
-  // Set once assistive technology has had an interface of one of the panel's
-  // item views (its lists of files, shown or hidden).
-  bool itemViewsRead = false;
 
   // An open panel that can choose files and folders: a folder chosen with
   // the accept button is the answer (a double click still enters it).
@@ -184,27 +229,8 @@ class PanelDialog : public QFileDialog {
   }
 
   bool save_;
+  QAccessible::Id firstAccessibleId_;
 };
-
-// Qt asks each factory for an object's interface once, when it first makes it:
-// this one makes none, it only notes the panels whose item views were read.
-void MarkPanelItemViewsReadOnce() {
-  static bool const installed = [] {
-    QAccessible::installFactory([](QString const&, QObject* object) -> QAccessibleInterface* {
-      if (qobject_cast<QAbstractItemView*>(object) != nullptr) {
-        for (QObject* ancestor = object->parent(); ancestor != nullptr; ancestor = ancestor->parent()) {
-          if (auto* panel = dynamic_cast<PanelDialog*>(ancestor)) {
-            panel->itemViewsRead = true;
-            break;
-          }
-        }
-      }
-      return nullptr;
-    });
-    return true;
-  }();
-  (void)installed;
-}
 
 PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main::String> const& allowedFileType,
                                     std::optional<Main::String> const& message,
@@ -214,7 +240,7 @@ PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main
   const bool files = (options & kOpenPanelChooseFiles) != 0;
   CHECK(folders || files);
   CHECK(!allowedFileType || files);
-  auto* dialog = new PanelDialog(false);
+  auto* dialog = new PanelDialog(false, NextAccessibleId());
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   if (files) {
     // One item only, always; folders are then taken by the accept hook.
@@ -245,7 +271,7 @@ PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main
 PanelDialog* MakeSavePanelDialogImp(std::optional<Main::String> const& allowedFileType,
                                     std::optional<Main::String> const& title,
                                     std::optional<Main::String> const& prompt) {
-  auto* dialog = new PanelDialog(true);
+  auto* dialog = new PanelDialog(true, NextAccessibleId());
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (allowedFileType) {

@@ -178,6 +178,13 @@ void WindowCoreImp::Deinit() {
     nativeWindow_.clear();
     nativeControl_ = nullptr;
     native->hide();
+    // A sheet's native window is a child of its owner's; the sheet's window,
+    // still up or kept by the controller that showed it, takes it down later.
+    for (QWidget* const child : native->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow() && LiveWindowFromNativeWindowQ(child) != nullptr) {
+        child->setParent(nullptr, child->windowFlags());
+      }
+    }
     // Taken down from inside one of its own handlers (a close that released
     // the last share of the window): it goes once the handler has returned.
     if (inHandler) {
@@ -542,7 +549,8 @@ void WindowCoreImp::NativeWindow_HandleActivationChanged() {
   // The owner of a sheet stays main while its sheet is active.
   if (GetPresentation() == WindowPresentation::Sheet && attachedSheet_ == nullptr) {
     if (QWidget* parent = nativeWindow_->parentWidget()) {
-      if (Window* owner = WindowFromNativeWindowQ(parent->window())) {
+      // None when the owner is being taken down (the sheet leaves it then).
+      if (Window* owner = LiveWindowFromNativeWindowQ(parent->window())) {
         FromWindow(owner)->NotifyFrontnessChanged();
       }
     }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -459,36 +460,45 @@ void MakeFolderOfSixItems(Main::Testing::ScratchFolder const& folder) {
   }
 }
 
-// Assistive technology reads every item view of a save panel (the hidden
-// detail view too), the user types a whole path and cancels, and the program
-// quits: the application's end must find the panel's model still there for
-// the cells Qt kept.
+// Assistive technology reads a save panel's item views (every one, or only the
+// cells of the detail view, hidden in List mode), the user types a whole path
+// and cancels, and the program quits: the application's end must find the
+// panel's model still there for the cells Qt kept, whichever views were read.
 TEST(FilePanelsDeathTest, QuittingAfterAssistiveTechnologyReadAPanelEndsCleanly) {
-  Main::Testing::ScratchFolder folder;
-  MakeFolderOfSixItems(folder);
-  EXPECT_EXIT(
-      {
-        QFileDialog* const dialog = ShowListModeSavePanel(folder);
-        for (QAbstractItemView* const view : dialog->findChildren<QAbstractItemView*>()) {
-          ReadEveryInterface(QAccessible::queryAccessibleInterface(view));
-        }
-        QAccessible::registerAccessibleInterface(new CellStandIn(dialog->findChild<QFileSystemModel*>()));
-        auto* const name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        name->setFocus();
-        for (QChar const c : Native(folder / "k1")) {
-          Testing::SendKey(name, 0, Qt::NoModifier, QString(c));
-        }
-        TestSupport::PumpEventsUntilSettled();
-        for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
-          QWidget* const focused = QApplication::focusWidget();
-          Testing::SendKey(focused != nullptr ? focused : name, Qt::Key_Escape);
+  struct Case {
+    char const* name;
+    bool detailViewOnly;
+  };
+  for (Case const c : {Case{"every item view", false}, Case{"the detail view's cells only", true}}) {
+    SCOPED_TRACE(c.name);
+    Main::Testing::ScratchFolder folder;
+    MakeFolderOfSixItems(folder);
+    EXPECT_EXIT(
+        {
+          QFileDialog* const dialog = ShowListModeSavePanel(folder);
+          for (QAbstractItemView* const view : dialog->findChildren<QAbstractItemView*>()) {
+            if (!c.detailViewOnly || qobject_cast<QTreeView*>(view) != nullptr) {
+              ReadEveryInterface(QAccessible::queryAccessibleInterface(view));
+            }
+          }
+          QAccessible::registerAccessibleInterface(new CellStandIn(dialog->findChild<QFileSystemModel*>()));
+          auto* const name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          name->setFocus();
+          for (QChar const ch : Native(folder / "k1")) {
+            Testing::SendKey(name, 0, Qt::NoModifier, QString(ch));
+          }
+          TestSupport::PumpEventsUntilSettled();
+          for (int i = 0; i < 2 && dialog->isVisible(); ++i) {
+            QWidget* const focused = QApplication::focusWidget();
+            Testing::SendKey(focused != nullptr ? focused : name, Qt::Key_Escape);
+            QApplication::processEvents();
+          }
+          delete dialog;
           QApplication::processEvents();
-        }
-        delete dialog;
-        QApplication::processEvents();
-        EndTheApplicationAndExit();
-      },
-      ::testing::ExitedWithCode(0), "");
+          EndTheApplicationAndExit();
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A panel whose item views nothing read takes its model with it, as before.

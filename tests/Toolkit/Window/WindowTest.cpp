@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -230,6 +231,31 @@ TEST_F(WindowTest, ASheetBlocksItsOwnerUntilItEnds) {
   EXPECT_TRUE(owner->IsInteractionAllowed());
   EXPECT_EQ(owner->GetAttachedSheetQ(), nullptr);
   owner->Close();
+}
+
+// The owner goes while its sheet is still up (the program's end does so when
+// a sheet does not take the cancel it is answered with): the sheet's native
+// window, a child of the owner's, is not taken with it; the sheet's window
+// takes it down afterwards.
+TEST_F(WindowTest, AnOwnerGoingWhileItsSheetIsUpLeavesTheSheetToItsWindow) {
+  std::shared_ptr<TestWindow> owner = MakeWindow();
+  owner->Show();
+  std::shared_ptr<KeyController> sub = MakeController();
+  sub->GetRootView()->SetFramePt(Rect{{0, 0}, {160, 90}});
+  std::shared_ptr<ModalWindow> sheet = ModalWindow::Make(owner->GetRootController(), sub.get(), 0);
+  sheet->Show();
+  QApplication::setActiveWindow(NativeWindowFromWindow(sheet.get()));
+  QPointer<QWidget> const nativeSheet = NativeWindowFromWindow(sheet.get());
+  QPointer<QWidget> const sheetContent = ViewCoreImp::FromView(sub->GetRootView())->GetNativeView();
+  ASSERT_NE(sheetContent, nullptr);
+
+  owner.reset();
+  EXPECT_NE(nativeSheet, nullptr);
+  EXPECT_NE(sheetContent, nullptr);
+  sheet.reset();
+  EXPECT_EQ(nativeSheet, nullptr);
+  EXPECT_NE(sheetContent, nullptr);
+  EXPECT_EQ(sheetContent->parentWidget(), nullptr);
 }
 
 TEST_F(WindowTest, AnApplicationModalWindowRunsUntilTheTestEndsIt) {
