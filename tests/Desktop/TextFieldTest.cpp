@@ -2,7 +2,8 @@
 // passphrase typed by keys never reaches the accessibility bus, neither in the
 // events nor through the text interface; a field that Tab selects is announced
 // first, then its selection, which covers its whole text; leaving it says
-// nothing of the selection it drops.
+// nothing of the selection it drops. Qt's own line edits in the program's file
+// panels read the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,6 +121,42 @@ void ExpectPassphraseStaysHidden(RealDesktop& desktop, Accessible const& field) 
   EXPECT_EQ(removed, 7) << bus.DescribeSince(mark);
 }
 
+// The field has just taken the focus by Tab (its events from the mark on),
+// which selected its text: it reads that text whole, its focus announced
+// before anything it says of its selection and caret, the selection covering
+// the whole text; one run of attributes spans the text (read run by run it
+// reads whole). Then Tab leaves it, which drops the selection without a word:
+// the next control's focus comes after anything the field would have said.
+void ExpectReadOnceWholeAndLeftQuietly(RealDesktop& desktop, Accessible const& field, std::string const& text,
+                                       size_t mark) {
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  ASSERT_EQ(field.TextQ(), std::optional<std::string>(text));
+  int const count = field.CharacterCount();
+  EXPECT_EQ(field.TextSelections(), (std::vector<std::pair<int, int>>{{0, count}}));
+  for (int offset : {0, count / 2, count - 1}) {
+    EXPECT_EQ(field.AttributeRun(offset), std::make_pair(0, count)) << offset;
+  }
+  bool focusSeen = false;
+  for (Atspi::Event const& event : bus.EventsSince(mark)) {
+    if (!(event.source == field)) {
+      continue;
+    }
+    if (event.type == "object:state-changed:focused" && event.detail1 == 1) {
+      focusSeen = true;
+    }
+    if (event.type == "object:text-selection-changed" || event.type == "object:text-caret-moved") {
+      EXPECT_TRUE(focusSeen) << bus.DescribeSince(mark);
+    }
+  }
+  EXPECT_TRUE(focusSeen) << bus.DescribeSince(mark);
+
+  size_t const leaving = bus.Mark();
+  ASSERT_TRUE(desktop.PressKeyForFocusQ("Tab").has_value());
+  for (Atspi::Event const& event : bus.EventsSince(leaving)) {
+    EXPECT_FALSE(event.source == field && event.type == "object:text-selection-changed") << event.Describe();
+  }
+}
+
 TEST(TextFieldTest, TheExportSheetsPassphraseNeverReachesTheBus) {
   RealDesktop desktop;
   QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
@@ -171,35 +208,32 @@ TEST(TextFieldTest, TabAnnouncesAFieldBeforeItsWholeSelectionAndLeavingItSaysNot
   }
   ASSERT_TRUE(source.has_value()) << Atspi::DumpTree(desktop.Application());
   std::string const path = (std::filesystem::path(desktop.Home()) / "Documents" / "Music").string();
-  ASSERT_EQ(source->TextQ(), std::optional<std::string>(path));
-  int const count = source->CharacterCount();
-  EXPECT_EQ(source->TextSelections(), (std::vector<std::pair<int, int>>{{0, count}}));
-  // One run of attributes spans the text: read run by run it reads whole.
-  for (int offset : {0, count / 2, count - 1}) {
-    EXPECT_EQ(source->AttributeRun(offset), std::make_pair(0, count)) << offset;
-  }
-  // The focus first, then what the field says of its selection and caret.
-  bool focusSeen = false;
-  for (Atspi::Event const& event : bus.EventsSince(mark)) {
-    if (!(event.source == *source)) {
-      continue;
-    }
-    if (event.type == "object:state-changed:focused" && event.detail1 == 1) {
-      focusSeen = true;
-    }
-    if (event.type == "object:text-selection-changed" || event.type == "object:text-caret-moved") {
-      EXPECT_TRUE(focusSeen) << bus.DescribeSince(mark);
-    }
-  }
-  EXPECT_TRUE(focusSeen) << bus.DescribeSince(mark);
+  ExpectReadOnceWholeAndLeftQuietly(desktop, *source, path, mark);
+}
 
-  // Leaving drops the selection without a word: the next control's focus
-  // comes after anything the field would have said.
-  mark = bus.Mark();
-  ASSERT_TRUE(desktop.PressKeyForFocusQ("Tab").has_value());
-  for (Atspi::Event const& event : bus.EventsSince(mark)) {
-    EXPECT_FALSE(event.source == *source && event.type == "object:text-selection-changed") << event.Describe();
-  }
+// The save panel's name field is Qt's, not the program's: it reads as the
+// program's fields do, its text once, then its selection, which covers it
+// all; leaving it says nothing of the selection it drops.
+TEST(TextFieldTest, TheSavePanelsNameFieldReadsAsTheProgramsFieldsDo) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  ASSERT_NO_FATAL_FAILURE(ChooseKeySetupPath(desktop, "I'm a new user - generate a new secret key"));
+  ASSERT_NO_FATAL_FAILURE(PressButton(desktop, "Done"));
+  ASSERT_NO_FATAL_FAILURE(PressButton(desktop, "Export Secret Key\u2026"));
+  std::optional<Accessible> const field = WaitForFocusQ(desktop, ATSPI_ROLE_TEXT, "File name:");
+  ASSERT_TRUE(field.has_value()) << Atspi::DumpTree(desktop.Application());
+  std::string const path = desktop.Home() + "/my.key";
+  ASSERT_TRUE(desktop.Display().TypeText(path));
+  ASSERT_TRUE(desktop.Bus().WaitUntil([&] { return field->TextQ() == path; })) << field->TextQ().value_or("");
+
+  // Away and back by Tab, which selects the name whole.
+  ASSERT_TRUE(desktop.PressKeyForFocusQ("shift+Tab").has_value());
+  size_t const mark = desktop.Bus().Mark();
+  std::optional<Accessible> const back = desktop.PressKeyForFocusQ("Tab");
+  ASSERT_TRUE(back.has_value()) << desktop.Bus().DescribeSince(mark);
+  ASSERT_TRUE(*back == *field) << back->Describe();
+  ExpectReadOnceWholeAndLeftQuietly(desktop, *field, path, mark);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "CommonCpp/Log.hpp"
 #include "CommonCpp/String.hpp"
 #include "Toolkit/Animator/Animator.hpp"
+#include "Toolkit/Controls/LineEditAccessible.hpp"
+#include "Toolkit/Controls/TextAccessibilityEvents.hpp"
 #include "Toolkit/FileResource/AppIcon.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/View/Window.hpp"
@@ -468,6 +470,10 @@ int RunApp(LaunchArguments* arguments) {
     ownApplication = std::make_unique<QApplication>(arguments->argc, arguments->argv);
   }
   CHECK(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr);
+  // Every line edit the program shows, those of Qt's own dialogs included,
+  // reads to assistive technology as the program's text fields do.
+  InstallLineEditAccessibilityOnce();
+  TextAccessibilityEvents::InstallOnce();
 
   QuitRequestFilter quitFilter(app);
   QCoreApplication::instance()->installEventFilter(&quitFilter);

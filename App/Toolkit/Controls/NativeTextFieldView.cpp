@@ -1,26 +1,19 @@
 #include "Toolkit/Controls/NativeTextFieldView.hpp"
 
 #include <QAccessible>
-#include <QAccessibleEditableTextInterface>
-#include <QAccessibleTextInterface>
-#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QValidator>
 
 #include <algorithm>
-#include <cmath>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
+#include "Toolkit/Controls/LineEditAccessible.hpp"
 #include "Toolkit/Controls/TextAccessibilityEvents.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/TextInputFilter.hpp"
@@ -63,153 +56,22 @@ void WipeString(QString& text) {
   text = QString();
 }
 
-// What assistive technologies see of the field: an editable text named by its
-// name, else its placeholder, with the text interface Qt gives a line edit,
-// save that a field has no text attributes at all: one run, empty, spans its
-// whole text (a run of no length at each offset makes screen readers that join
-// the runs drop the last character). The secure field is a password text
-// whose text reads as one bullet per character, never the characters
-// themselves: no value, bullets wherever text is asked for (so a copy made
-// through accessibility copies bullets), character boxes those of the drawn
-// mask. Dictation and voice control can still replace, insert and delete in
-// both: the line edit takes such an edit as typed, through the same filter,
-// and reports it.
-class TextFieldAccessible final : public QAccessibleWidget,
-                                  public QAccessibleTextInterface,
-                                  public QAccessibleEditableTextInterface {
+// What assistive technologies see of the field: a line edit's interface
+// (Toolkit/Controls/LineEditAccessible.hpp), the secure field's a password
+// text's, named by its name, else its placeholder. An edit made through it
+// reaches the field as typed: through the filter, and reported.
+class TextFieldAccessible final : public LineEditAccessible {
  public:
-  explicit TextFieldAccessible(NativeTextFieldView* field) : QAccessibleWidget(field, QAccessible::EditableText) {
-    addControllingSignal(QStringLiteral("textChanged(const QString&)"));
-    addControllingSignal(QStringLiteral("returnPressed()"));
-  }
+  explicit TextFieldAccessible(NativeTextFieldView* field) : LineEditAccessible(field) {}
 
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) {
-      return static_cast<QAccessibleTextInterface*>(this);
-    }
-    if (type == QAccessible::EditableTextInterface) {
-      return static_cast<QAccessibleEditableTextInterface*>(this);
-    }
-    return QAccessibleWidget::interface_cast(type);
-  }
-
+  using LineEditAccessible::text;
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) {
-      return Field()->IsSecure() ? QString() : Field()->text();
-    }
-    QString const text = QAccessibleWidget::text(t);
-    if (text.isEmpty() && (t == QAccessible::Name || t == QAccessible::Description)) {
-      return Field()->placeholderText();
+    QString const text = LineEditAccessible::text(t);
+    if (text.isEmpty() && t == QAccessible::Name) {
+      return LineEdit()->placeholderText();
     }
     return text;
   }
-
-  void setText(QAccessible::Text t, QString const& text) override {
-    if (t != QAccessible::Value) {
-      QAccessibleWidget::setText(t, text);
-      return;
-    }
-    replaceText(0, characterCount(), text);
-  }
-
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.editable = true;
-    s.readOnly = Field()->isReadOnly();
-    s.passwordEdit = Field()->IsSecure();
-    s.selectableText = !Field()->IsSecure();
-    return s;
-  }
-
-  // QAccessibleTextInterface: offsets are those of the real text.
-  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = 0;
-    if (selectionIndex == 0 && Field()->hasSelectedText()) {
-      *startOffset = Field()->selectionStart();
-      *endOffset = *startOffset + Field()->selectionLength();
-    }
-  }
-  int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
-  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-  void removeSelection(int selectionIndex) override {
-    if (selectionIndex == 0) {
-      Field()->deselect();
-    }
-  }
-  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-    if (selectionIndex == 0) {
-      Field()->setSelection(startOffset, endOffset - startOffset);
-    }
-  }
-  int cursorPosition() const override { return Field()->cursorPosition(); }
-  void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
-  QString text(int startOffset, int endOffset) const override {
-    int const count = characterCount();
-    startOffset = std::clamp(startOffset, 0, count);
-    endOffset = std::clamp(endOffset < 0 ? count : endOffset, startOffset, count);
-    if (Field()->IsSecure()) {
-      return QString(endOffset - startOffset, kBullet);
-    }
-    return Field()->text().mid(startOffset, endOffset - startOffset);
-  }
-  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                           int* endOffset) const override {
-    return QAccessibleTextInterface::textBeforeOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
-  }
-  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                          int* endOffset) const override {
-    return QAccessibleTextInterface::textAfterOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
-  }
-  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                       int* endOffset) const override {
-    return QAccessibleTextInterface::textAtOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
-  }
-  int characterCount() const override { return static_cast<int>(Field()->text().size()); }
-  QRect characterRect(int offset) const override {
-    QRect rect = Field()->ComputeCharacterRect(offset);
-    if (!rect.isNull()) {
-      rect.moveTo(Field()->mapToGlobal(rect.topLeft()));
-    }
-    return rect;
-  }
-  int offsetAtPoint(QPoint const& point) const override {
-    return Field()->cursorPositionAt(Field()->mapFromGlobal(point));
-  }
-  void scrollToSubstring(int startIndex, int endIndex) override {
-    Field()->setCursorPosition(endIndex);
-    Field()->setCursorPosition(startIndex);
-  }
-  QString attributes(int offset, int* startOffset, int* endOffset) const override {
-    int const count = characterCount();
-    if (offset < 0 || offset > count) {
-      *startOffset = *endOffset = offset;
-    } else {
-      *startOffset = 0;
-      *endOffset = count;
-    }
-    return QString();
-  }
-
-  // QAccessibleEditableTextInterface
-  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
-  void insertText(int offset, QString const& text) override { replaceText(offset, offset, text); }
-  void replaceText(int startOffset, int endOffset, QString const& text) override {
-    QString current = Field()->text();
-    int const count = static_cast<int>(current.size());
-    startOffset = std::clamp(startOffset, 0, count);
-    endOffset = std::clamp(endOffset, startOffset, count);
-    current.replace(startOffset, endOffset - startOffset, text);
-    Field()->setText(current);
-    if (Field()->IsSecure()) {
-      WipeString(current);
-    }
-  }
-
- private:
-  static constexpr QChar kBullet = QChar(0x2022);
-  NativeTextFieldView* Field() const { return static_cast<NativeTextFieldView*>(widget()); }
-  // -2 asks at the cursor.
-  int AtCursor(int offset) const { return offset == -2 ? cursorPosition() : offset; }
 };
 
 }  // namespace
@@ -323,38 +185,6 @@ double NativeTextFieldView::ComputeBaselineYPt(double /*pixelsPerPoint*/) const 
 }
 
 double NativeTextFieldView::ComputeHpaddingPt(double /*pixelsPerPoint*/) const { return kHpaddingPt; }
-
-QRect NativeTextFieldView::ComputeCharacterRect(int offset) const {
-  QString shown = text();
-  if (secure_) {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    shown = QString(shown.size(), QChar(style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, this)));
-  }
-  if (offset < 0 || offset >= shown.size()) {
-    return QRect();
-  }
-  // The line as QLineEdit lays it out: one line, trailing spaces included.
-  QTextLayout layout(shown, font());
-  QTextOption textOption;
-  textOption.setTextDirection(layoutDirection());
-  textOption.setFlags(QTextOption::IncludeTrailingSpaces);
-  layout.setTextOption(textOption);
-  layout.beginLayout();
-  QTextLine const line = layout.createLine();
-  layout.endLayout();
-  if (!line.isValid()) {
-    return QRect();
-  }
-  // QLineEdit's cursor rectangle is centred on the cursor, which places the
-  // line in the widget (margins, alignment and scrolling included).
-  QRect const cursor = cursorRect();
-  qreal const originX = QRectF(cursor).center().x() - line.cursorToX(cursorPosition());
-  qreal const left = line.cursorToX(offset);
-  qreal const right = line.cursorToX(offset + 1);
-  return QRect(static_cast<int>(std::lround(originX + std::min(left, right))), cursor.top(),
-               static_cast<int>(std::lround(std::abs(right - left))), QFontMetrics(font()).height());
-}
 
 // Appearance
 
@@ -556,11 +386,7 @@ void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
   if (!focus_.AcceptFocusIn(*event)) {
     return;
   }
-  {
-    // Tab selects the text here, which a screen reader hears after the focus.
-    TextAccessibilityEvents::FocusInScope const announcing(this);
-    Base::focusInEvent(event);
-  }
+  Base::focusInEvent(event);
   update();
   if (focus_.BeginEditingIfNeeded()) {
     delegate_->NativeTextFieldView_HandleEditingBegan();
@@ -568,11 +394,7 @@ void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
 }
 
 void NativeTextFieldView::focusOutEvent(QFocusEvent* event) {
-  {
-    // Leaving drops the selection, which is nobody's news.
-    TextAccessibilityEvents::FocusOutScope const leaving(this);
-    Base::focusOutEvent(event);
-  }
+  Base::focusOutEvent(event);
   update();
   if (focus_.EndEditingIfNeeded(*event)) {
     delegate_->NativeTextFieldView_HandleEditingEnded();

@@ -1,9 +1,14 @@
 #include "Toolkit/Controls/TextAccessibilityEvents.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -134,15 +139,78 @@ void Flush() {
   }
 }
 
+// Follows the application's focus: every widget is taking the focus from its
+// focus-in event until the application has told of the change (the accessible
+// focus event comes right after), and giving it up from its focus-out event
+// until then. Focus that a pop-up takes and gives back is no change: the
+// widget keeps its selection and no focus event is announced.
+class FocusWatcher final : public QObject {
+ public:
+  static void InstallOnce() {
+    static QPointer<FocusWatcher> watcher;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (watcher.isNull() && application != nullptr) {
+      watcher = new FocusWatcher(application);
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    bool const focusIn = event->type() == QEvent::FocusIn;
+    if ((focusIn || event->type() == QEvent::FocusOut) && watched->isWidgetType() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+      if (focusIn) {
+        taking_.reset();
+        taking_.emplace(watched);
+      } else {
+        leaving_.reset();
+        leaving_.emplace(watched);
+      }
+      EndOnTheNextTurn();
+    }
+    return false;
+  }
+
+ private:
+  explicit FocusWatcher(QApplication* application) : QObject(application) {
+    application->installEventFilter(this);
+    connect(application, &QApplication::focusChanged, this, [this] { End(); });
+  }
+
+  void End() {
+    taking_.reset();
+    leaving_.reset();
+  }
+
+  // A change that the application never tells of ends on the event loop's
+  // next turn.
+  void EndOnTheNextTurn() {
+    if (endPosted_) {
+      return;
+    }
+    endPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          endPosted_ = false;
+          End();
+        },
+        Qt::QueuedConnection);
+  }
+
+  std::optional<FocusInScope> taking_;
+  std::optional<FocusOutScope> leaving_;
+  bool endPosted_ = false;
+};
+
 }  // namespace
 
 void InstallOnce() {
   FilterState& state = State();
-  if (state.installed) {
-    return;
+  if (!state.installed) {
+    state.installed = true;
+    state.previousQ = QAccessible::installUpdateHandler(&Filter);
   }
-  state.installed = true;
-  state.previousQ = QAccessible::installUpdateHandler(&Filter);
+  FocusWatcher::InstallOnce();
 }
 
 void Filter(QAccessibleEvent* event) {

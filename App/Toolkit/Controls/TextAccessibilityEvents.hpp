@@ -14,6 +14,10 @@
 // - A text control that gives up the focus says nothing of the selection it
 //   drops on leaving (it is not the user's doing and nobody reads it then).
 //
+// Both follow the application's focus changes, so they hold for every widget
+// of the program, the program's own text fields and the line edits of Qt's
+// dialogs alike.
+//
 // Qt calls the handler only while assistive technology listens (not on the
 // offscreen platform): everything else goes on to the bridge as it came, on the
 // main thread, in order.
@@ -25,14 +29,18 @@
 namespace Main::Ui::TextAccessibilityEvents {
 
 // Installs the filter on the first call, in front of whatever handler was
-// installed before (which then gets what the filter passes on).
+// installed before (which then gets what the filter passes on), and, once
+// there is a QApplication, what follows its focus: a widget's focus-in event
+// opens a FocusInScope, its focus-out event a FocusOutScope, and either ends
+// when the application tells of the focus change (QApplication::focusChanged,
+// right before the accessible focus event) or on the event loop's next turn.
+// Focus events for a pop-up are no change and open none.
 void InstallOnce();
 
 // While one lives, the widget is taking the focus: its text selection and caret
 // events wait for its focus event, and go out right after it (or before
 // anything else the widget says, before another focus event, or on the next
-// turn of the event loop when no focus event comes). Its own focusInEvent makes
-// one around its work.
+// turn of the event loop when no focus event comes).
 class FocusInScope {
  public:
   explicit FocusInScope(QObject* widget);
@@ -42,7 +50,7 @@ class FocusInScope {
 };
 
 // While one lives, the widget is giving up the focus: its text selection events
-// are dropped. Its own focusOutEvent makes one around the base class's.
+// are dropped.
 class FocusOutScope {
  public:
   explicit FocusOutScope(QObject* widget);
