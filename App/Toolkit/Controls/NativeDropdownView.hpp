@@ -13,13 +13,27 @@
 // whatever scrolls behind it, so that scrolling a page never changes a choice.
 // Return or Enter that picks a title in the open pop-up does only that: the
 // key press that Qt still sends on is used up, so that it never reaches the
-// window's default button. Assistive technology sees a combo box named by the
-// name given to the view (the label in front of it), else by the title shown,
-// whose value is the title shown and whose one child is the list of entries;
-// selecting an entry of that list through accessibility is a pick.
+// window's default button. While the keyboard put the focus here
+// (KeyboardFocusRing), a clear ring goes round the drop-down, outside it, also
+// after the pop-up opened by the keyboard closes again.
+//
+// Assistive technology sees a combo box named by the name given to the view
+// (the label in front of it), else by the title shown, whose value and text
+// are the title shown and whose one child is the list of entries, the shown
+// one selected in it; selecting an entry of that list through accessibility is
+// a pick. Every change of the shown entry, by any road, is told: the text
+// changes, and while the drop-down has the focus and its pop-up is closed, the
+// shown entry of the list takes the accessible focus, as screen readers of
+// this desktop follow a combo box's choice to the entry chosen (the pop-up
+// open, its list has the focus anyway, and the drop-down's own focus comes
+// back with the pick).
 #pragma once
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +41,8 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/KeyboardFocusFrame.hpp"
 #include "Toolkit/View/NativeView.hpp"
 
 class QStyleOptionComboBox;
@@ -76,15 +92,29 @@ class NativeDropdownView : public NativeViewOf<QComboBox> {
   void initStyleOption(QStyleOptionComboBox* option) const override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void HandleEntrySelectedFromOutside();
   void HandleActivated();
+  void HandleShownEntryChanged();
+  void UpdateFocusFrame();
 
   Delegate* delegate_;
   int64_t oldSelectedItemIndexQmo_ = 0;
   // The key that picked in the pop-up, while its key press is still to come.
   std::optional<QKeyCombination> pickingKeyQ_;
+  // Set from the pop-up's closing to the next pass of the event loop.
+  bool closingPopUp_ = false;
+  // The title shown as assistive technology was last told it.
+  QString toldTitle_;
+  KeyboardFocusRing keyboardFocusRing_;
+  // Whether the ring showed when the pop-up took the focus.
+  bool ringedBeforePopUp_ = false;
+  // Beside the drop-down while the ring shows.
+  QPointer<KeyboardFocusFrame> focusFrameQ_;
 };
 
 }  // namespace Main::Ui

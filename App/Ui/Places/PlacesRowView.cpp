@@ -1,6 +1,8 @@
 #include "Ui/Places/PlacesRowView.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
@@ -239,8 +241,31 @@ void DefaultRowViewImp::Configure(Core::PlaceId placeId, std::shared_ptr<Default
   warningImage_->SetToolTipQ(warnings.source ? warnings.source : warnings.destination);
 
   ShowBackupInfo(statusQ);
+  // The warning shown is the image's tooltip.
+  std::optional<Main::String> const& shownWarningQ = warnings.source ? warnings.source : warnings.destination;
+  SetAccessibleDescription(checkbox_.get(), DescribeShownTexts(shownWarningQ, place.backupKind));
   UpdateTitleFont(checked);
   InvalidateLayout();
+}
+
+Main::String DefaultRowViewImp::DescribeShownTexts(std::optional<Main::String> const& warningQ,
+                                                   Core::BackupKind kind) const {
+  std::vector<std::string> texts;
+  if (warningQ) {
+    texts.push_back(warningQ->GetStdString());
+  }
+  texts.push_back(Core::MakeBackupKindToTitleDmap().Get(kind).GetStdString());
+  for (LabelView::Instance* label : {lastBackupDateLabel_.get(), lastBackupSizeLabel_.get(),
+                                     noBackupInfoLabel_.get()}) {
+    if (label->IsVisible() && !label->GetText().GetStdString().empty()) {
+      texts.push_back(label->GetText().GetStdString());
+    }
+  }
+  std::string description;
+  for (std::string const& text : texts) {
+    description += (description.empty() ? "" : ", ") + text;
+  }
+  return Main::String(std::move(description));
 }
 
 void DefaultRowViewImp::ShowBackupInfo(Core::Monitor::PlaceStatus const* statusQ) {

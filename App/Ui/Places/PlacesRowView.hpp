@@ -2,7 +2,9 @@
 // next backup (a status image instead while the item is being archived or is
 // done in the current run), the title, the backup kind, a warning image when
 // the source or destination has a problem, the most recent backup (or why
-// there is none) and a details button. The row keeps only the item's id; it
+// there is none) and a details button. The checkbox is named by the title and
+// described by what the row shows beside it: the warning, the kind and the most
+// recent backup (or the note in its place). The row keeps only the item's id; it
 // reads everything it shows from the core each time it is configured, and is
 // placed by "Places-DefaultRow.layout". Main thread only.
 #pragma once
@@ -101,6 +103,8 @@ class DefaultRowViewImp final : public List::RowViewImp,
   void AddNamedSubview(Main::String const& name, View* view);
   void UpdateTitleFont(bool checked);
   void ShowBackupInfo(Core::Monitor::PlaceStatus const* statusQ);
+  // The warning (if any), the kind's title and the backup texts shown.
+  Main::String DescribeShownTexts(std::optional<Main::String> const& warningQ, Core::BackupKind kind) const;
 
   CoreGetter getCore_;
   std::shared_ptr<CheckboxView::Instance> checkbox_;

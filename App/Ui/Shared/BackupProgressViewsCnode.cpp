@@ -8,6 +8,7 @@
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {
@@ -52,6 +53,8 @@ void BackupProgressViewsCnodeImp::PostInit() {
   delegate->BackupProgressViewsCnode_AddView(title_.get(), Main::String("BackupProgressTitleLabel"));
 
   bar_ = ProgressBarView::Make();
+  // Named for what it measures, beside the extraction's bar that may show too.
+  SetAccessibleName(bar_.get(), Main::String("Backup progress"));
   delegate->BackupProgressViewsCnode_AddView(bar_.get(), Main::String("BackupProgressBar"));
 
   subtitle_ = LabelView::Make();

@@ -5,11 +5,12 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
+#include "Core/History/Date.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Model/Place.hpp"
 #include "Core/Texts/CoreTexts.hpp"
-#include "Toolkit/Font.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
+#include "Toolkit/Font.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -116,14 +117,21 @@ void BackupRowViewBase::ShowBackup(Core::PlaceId placeId, Core::Monitor::BackupI
       CHECK(false);
       break;
   }
-  kindImage_->SetToolTipQ(Core::MakeBackupKindToTitleDmap().Get(item.kind));
+  Main::String const kindTitle = Core::MakeBackupKindToTitleDmap().Get(item.kind);
+  kindImage_->SetToolTipQ(kindTitle);
   Main::String const rowText = MakeMainText(placeId, item);
   textLabel_->SetText(AppendBackupSuffix(rowText, item));
   // Every row has the same two buttons: their names say which backup they act on.
   SetAccessibleName(extractButton_.get(), Main::String(AppendEllipsis(Main::String("Extract")).GetStdString() + " " +
                                                        rowText.GetStdString()));
   SetAccessibleName(showButton_.get(), Main::String("Show " + rowText.GetStdString()));
-  sizeLabel_->SetText(MakeBackupSizeText(item, inProgress));
+  Main::String const sizeText = MakeBackupSizeText(item, inProgress);
+  sizeLabel_->SetText(sizeText);
+  // The extract button is described by what else the row shows.
+  std::optional<Main::String> const dayQ = MakeDayTextQ(item);
+  std::string description = (dayQ ? dayQ->GetStdString() + ", " : std::string()) +
+                            kindTitle.GetStdString() + ", " + sizeText.GetStdString();
+  SetAccessibleDescription(extractButton_.get(), Main::String(std::move(description)));
   // The file being written cannot be extracted yet, but can be shown.
   extractButton_->SetEnabled(!inProgress);
   InvalidateLayout();
@@ -174,6 +182,11 @@ Main::String DefaultRowViewImp::MakeMainText(Core::PlaceId placeId, Core::Monito
   return Main::String(std::move(text));
 }
 
+std::optional<Main::String> DefaultRowViewImp::MakeDayTextQ(Core::Monitor::BackupItem const& item) {
+  // The list groups the rows under their day.
+  return Core::FormatDayText(Core::History::Date{item.year, item.month, item.day});
+}
+
 void DefaultRowViewImp::HandleExtractPressed() {
   LockWeakDelegateChecked(delegate_)->HistoryDefaultRowView_ExtractBackup(GetPlaceId(), GetBackupItem());
 }
@@ -206,6 +219,10 @@ void BackupRowViewImp::Configure(Core::PlaceId placeId, Core::Monitor::BackupIte
 Main::String BackupRowViewImp::MakeMainText(Core::PlaceId /*placeId*/, Core::Monitor::BackupItem const& item) {
   return Core::FormatDateTimeListText(
       Core::BackupDateTime{item.year, item.month, item.day, item.hour, item.minute});
+}
+
+std::optional<Main::String> BackupRowViewImp::MakeDayTextQ(Core::Monitor::BackupItem const& /*item*/) {
+  return std::nullopt;  // the main text names the day
 }
 
 void BackupRowViewImp::HandleExtractPressed() {

@@ -3,7 +3,9 @@
 // an item's backups list row (the day and the time). Both show the backup's
 // kind, its text with the file name's suffix in brackets, its size (or "In
 // progress…" while it is being written, with the extract button disabled), an
-// extract button and a "Show" button. The buttons only tell the row's
+// extract button and a "Show" button. The extract button is named by the main
+// text and described by what else the row shows: the day when the main text
+// leaves it out, the kind and the size. The buttons only tell the row's
 // delegate (the list node). A row keeps a copy of the backup it shows, so a
 // press reports that backup even when the list has changed since. Placed by
 // "History-DefaultRow.layout" and "ExistingPlace-BackupRowView.layout" (36
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Interface.hpp"
@@ -59,6 +62,9 @@ class BackupRowViewBase : public List::RowViewImp,
   // MakeMainText. A kind other than Encrypted and Zip stops the program.
   void ShowBackup(Core::PlaceId placeId, Core::Monitor::BackupItem const& item, bool inProgress);
   virtual Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) = 0;
+  // The day the row stands under when its main text leaves it out, for the
+  // extract button's description.
+  virtual std::optional<Main::String> MakeDayTextQ(Core::Monitor::BackupItem const& item) = 0;
   virtual void HandleExtractPressed() = 0;
   virtual void HandleShowPressed() = 0;
 
@@ -117,6 +123,7 @@ class DefaultRowViewImp final : public BackupRowViewBase, public virtual Default
 
  protected:
   Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
+  std::optional<Main::String> MakeDayTextQ(Core::Monitor::BackupItem const& item) override;
   void HandleExtractPressed() override;
   void HandleShowPressed() override;
 
@@ -155,6 +162,7 @@ class BackupRowViewImp final : public BackupRowViewBase, public virtual BackupRo
 
  protected:
   Main::String MakeMainText(Core::PlaceId placeId, Core::Monitor::BackupItem const& item) override;
+  std::optional<Main::String> MakeDayTextQ(Core::Monitor::BackupItem const& item) override;
   void HandleExtractPressed() override;
   void HandleShowPressed() override;
 

@@ -13,6 +13,7 @@
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Reveal.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui {
@@ -99,6 +100,8 @@ void ExtractionProgressViewsCnodeImp::PostInit() {
   delegate->ExtractionProgressViewsCnode_AddView(title_.get(), Main::String("ExtractionProgressTitleLabel"));
 
   bar_ = ProgressBarView::Make();
+  // Named for what it measures, beside the backup's bar that may show too.
+  SetAccessibleName(bar_.get(), Main::String("Extraction progress"));
   delegate->ExtractionProgressViewsCnode_AddView(bar_.get(), Main::String("ExtractionProgressBar"));
 
   subtitle_ = LabelView::Make();

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,81 @@ TEST(DropdownViewTest, ANameGivenIsItsNameAndTheShownTitleItsValue) {
   // The name taken back, the title shown names it again.
   SetAccessibleName(shown.dropdown.get(), String());
   EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Encrypted"));
+}
+
+// What assistive technology reads of the drop-down: its name and the entry
+// its text shows, and the entries its list marks selected.
+struct Reading {
+  std::string name;
+  std::string text;
+  std::vector<std::string> selectedEntries;
+  friend bool operator==(Reading const&, Reading const&) = default;
+  friend std::ostream& operator<<(std::ostream& out, Reading const& reading) {
+    out << "name '" << reading.name << "', text '" << reading.text << "', selected {";
+    for (std::string const& entry : reading.selectedEntries) {
+      out << " '" << entry << "'";
+    }
+    return out << " }";
+  }
+};
+
+Reading Read(NativeDropdownView* native) {
+  Reading reading;
+  QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(native);
+  reading.name = accessible->text(QAccessible::Name).toStdString();
+  if (QAccessibleTextInterface* const text = accessible->textInterface()) {
+    reading.text = text->text(0, text->characterCount()).toStdString();
+  } else {
+    reading.text = "(no text)";
+  }
+  QAccessibleInterface* const list = accessible->child(0);
+  for (int i = 0; list != nullptr && i < list->childCount(); ++i) {
+    if (list->child(i)->state().selected) {
+      reading.selectedEntries.push_back(list->child(i)->text(QAccessible::Name).toStdString());
+    }
+  }
+  return reading;
+}
+
+// Screen readers read a combo box as its label and the entry it shows: the
+// name given stays the name, the text is the entry shown and the list marks
+// it, after a change by any road.
+TEST(DropdownViewTest, ReadsAsItsNameAndTheShownEntryAfterEveryChange) {
+  ShownDropdown shown;
+  auto delegate = std::make_shared<RecordingDelegate>();
+  shown.dropdown->SetDelegate(delegate);
+  shown.dropdown->SetSelectedIndexQ(1);
+  SetAccessibleName(shown.dropdown.get(), String("Keep"));
+  NativeDropdownView* const native = shown.Native();
+  QApplication::setActiveWindow(shown.window->GetNativeWindow());
+  native->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(native->hasFocus());
+  EXPECT_EQ(Read(native), (Reading{"Keep", "Keep 2", {"Keep 2"}}));
+
+  struct Case {
+    char const* road;
+    std::function<void()> change;
+    char const* shown;
+  };
+  Case const cases[] = {
+      {"Down while closed", [&] { Testing::SendKey(native, Qt::Key_Down); }, "Keep 3"},
+      {"Up while closed", [&] { Testing::SendKey(native, Qt::Key_Up); }, "Keep 2"},
+      {"a click in the open list", [&] { ChooseWithMouse(native, 3); }, "Keep 5"},
+      {"the entry's toggle through accessibility",
+       [&] {
+         QAccessibleInterface* const entry = QAccessible::queryAccessibleInterface(native)->child(0)->child(0);
+         entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+       },
+       "Keep 1"},
+      {"keys in the open list", [&] { ChooseWithKeyboard(native, 2); }, "Keep 3"},
+      {"the program", [&] { shown.dropdown->SetSelectedIndexQ(1); }, "Keep 2"},
+  };
+  for (Case const& c : cases) {
+    c.change();
+    QApplication::processEvents();
+    EXPECT_EQ(Read(native), (Reading{"Keep", c.shown, {c.shown}})) << c.road;
+  }
+  EXPECT_EQ(delegate->reports, (std::vector<int64_t>{2, 1, 3, 0, 2}));
 }
 
 // Counts the key presses that reach a widget.

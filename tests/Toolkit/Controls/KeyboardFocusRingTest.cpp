@@ -5,7 +5,9 @@
 // control's parent holds it tightly and a neighbour lies beside it; focused
 // by a click, the same control shows none.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -24,6 +26,7 @@
 #include "Toolkit/Controls/CheckboxView.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/DrawnImages.hpp"
+#include "Toolkit/Controls/DropdownView.hpp"
 #include "Toolkit/Controls/NativeCheckboxView.hpp"
 #include "Toolkit/Controls/RadioView.hpp"
 #include "Toolkit/Controls/SystemButtonView.hpp"
@@ -107,6 +110,16 @@ Staged StageCustomButton(Stage& stage) {
   return {native, [native] { return RectInWindow(native, QRectF(native->rect())); }};
 }
 
+Staged StageDropdown(Stage& stage) {
+  std::shared_ptr<DropdownView::Instance> dropdown = DropdownView::Make();
+  dropdown->SetTitles({String("Encrypted"), String("Zip Archive")});
+  dropdown->SetSelectedIndexQ(0);
+  dropdown->SetFramePt({{60, 60}, {160, dropdown->ComputeNaturalHeightPt(1)}});
+  stage.Add(dropdown);
+  QWidget* const native = NativeOf(dropdown.get());
+  return {native, [native] { return RectInWindow(native, QRectF(native->rect())); }};
+}
+
 // Two custom buttons side by side in a box no larger than the two (the halves
 // of a split toolbar control), the right one stacked above the left one: the
 // ring of either half lies outside the box and over the other half.
@@ -183,6 +196,7 @@ TEST(KeyboardFocusRingTest, EveryFocusableControlShowsAClearRingOutsideItWhenTab
       {"custom button on an accent face", StageCustomButton},
       {"left half of a split control in a box its size", [](Stage& s) { return StageSplitHalf(s, false); }},
       {"right half of a split control in a box its size", [](Stage& s) { return StageSplitHalf(s, true); }},
+      {"drop-down", StageDropdown},
       {"check box", StageCheckbox},
       {"radio button", StageRadio},
       {"list's focused row", StageList},
@@ -227,6 +241,40 @@ TEST(KeyboardFocusRingTest, EveryFocusableControlShowsAClearRingOutsideItWhenTab
             << "a focus from a click shows no ring";
       }
       staged.focusWidget->clearFocus();
+    }
+  }
+}
+
+// The pop-up of a drop-down takes the focus while it is open: closed again
+// from the keyboard, the drop-down the keyboard reached shows its ring again;
+// reached by a click, it still shows none.
+TEST(KeyboardFocusRingTest, ADropdownsRingOutlivesItsPopUp) {
+  for (Qt::FocusReason const reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
+    SCOPED_TRACE(reason == Qt::TabFocusReason ? "reached by Tab" : "reached by a click");
+    Stage stage;
+    Staged const staged = StageDropdown(stage);
+    QWidget* const window = stage.Window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return window->isActiveWindow(); }));
+    stage.root->LayoutSubtreeIfNeeded();
+    staged.focusWidget->clearFocus();
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !staged.focusWidget->hasFocus(); }));
+    QImage const unfocused = TestSupport::RenderAtScale(window, 1);
+    staged.focusWidget->setFocus(reason);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return staged.focusWidget->hasFocus(); }));
+    auto* const combo = static_cast<QComboBox*>(staged.focusWidget);
+    Testing::SendKey(combo, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return combo->view()->isVisible(); }));
+    Testing::SendKey(combo->view(), Qt::Key_Escape);
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !combo->view()->isVisible() && combo->hasFocus(); }));
+    QRect const controlPx = TestSupport::PixelsOfRect(staged.controlRect(), 1);
+    int const widthPx =
+        TestSupport::FindFocusRing(TestSupport::RenderAtScale(window, 1), unfocused, controlPx, 6).widthPx;
+    if (reason == Qt::TabFocusReason) {
+      EXPECT_GE(widthPx, 2);
+    } else {
+      EXPECT_EQ(widthPx, 0);
     }
   }
 }

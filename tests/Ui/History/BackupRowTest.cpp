@@ -3,6 +3,7 @@
 // one backup after another; what each press tells the delegate; where the
 // layouts place the views in a 36-point row and a 20-point day header; and
 // the broken preconditions that stop the program.
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -123,6 +124,10 @@ struct Rows {
   ExistingPlace::BackupRowViewImp& backupRow = dynamic_cast<ExistingPlace::BackupRowViewImp&>(*backupView);
 };
 
+std::string AccessibleDescription(View* view) {
+  return QAccessible::queryAccessibleInterface(Testing::WidgetOf(view))->text(QAccessible::Description).toStdString();
+}
+
 TEST(BackupRowTest, BothRowsShowTheKindTextSizeAndButtonsOfEachBackupTheyAreGiven) {
   struct Case {
     char const* name;
@@ -132,17 +137,24 @@ TEST(BackupRowTest, BothRowsShowTheKindTextSizeAndButtonsOfEachBackupTheyAreGive
     char const* backupText;
     char const* sizeText;
     char const* toolTip;
+    // The extract buttons' descriptions: the rest of what the row shows.
+    char const* historyDescription;
+    char const* backupDescription;
   };
   using Core::BackupKind;
   std::vector<Case> const cases = {
       {"Zip, today, a suffix", Backup(BackupKind::Zip, 15, 10, 5, "2", 1'234'567, "/d/a.zip"), false,
-       "Title, 10:05 (2)", "Today, 10:05 (2)", "1.23 MB", "Zip Archive"},
+       "Title, 10:05 (2)", "Today, 10:05 (2)", "1.23 MB", "Zip Archive", "Today, Zip Archive, 1.23 MB",
+       "Zip Archive, 1.23 MB"},
       {"encrypted, yesterday, no suffix", Backup(BackupKind::Encrypted, 14, 0, 0, {}, 999, "/d/b.encrypted"), false,
-       "Title, 00:00", "Yesterday, 00:00", "999 bytes", "Encrypted"},
+       "Title, 00:00", "Yesterday, 00:00", "999 bytes", "Encrypted", "Yesterday, Encrypted, 999 bytes",
+       "Encrypted, 999 bytes"},
       {"being written: no size, no extraction", Backup(BackupKind::Encrypted, 1, 23, 59, {}, 5, "/d/c.encrypted"),
-       true, "Title, 23:59", "1 March 2026, 23:59", "In progress\xE2\x80\xA6", "Encrypted"},
+       true, "Title, 23:59", "1 March 2026, 23:59", "In progress\xE2\x80\xA6", "Encrypted",
+       "1 March 2026, Encrypted, In progress\xE2\x80\xA6", "Encrypted, In progress\xE2\x80\xA6"},
       {"an empty suffix still shows its brackets", Backup(BackupKind::Zip, 15, 9, 0, "", 0, "/d/d.zip"), false,
-       "Title, 09:00 ()", "Today, 09:00 ()", "0 bytes", "Zip Archive"},
+       "Title, 09:00 ()", "Today, 09:00 ()", "0 bytes", "Zip Archive", "Today, Zip Archive, 0 bytes",
+       "Zip Archive, 0 bytes"},
   };
   // One row of each kind for every case: a reused row keeps nothing of the
   // backup it showed before.
@@ -154,6 +166,8 @@ TEST(BackupRowTest, BothRowsShowTheKindTextSizeAndButtonsOfEachBackupTheyAreGive
     rows.backupRow.Configure(id, c.item, c.inProgress, rows.backupDelegate);
     EXPECT_EQ(rows.historyRow.GetTextLabel()->GetText().GetStdString(), c.historyText);
     EXPECT_EQ(rows.backupRow.GetTextLabel()->GetText().GetStdString(), c.backupText);
+    EXPECT_EQ(AccessibleDescription(rows.historyRow.GetExtractButton()), c.historyDescription);
+    EXPECT_EQ(AccessibleDescription(rows.backupRow.GetExtractButton()), c.backupDescription);
     Image const& kindImage =
         c.item.kind == BackupKind::Zip ? Theme::BackupKindZipImage() : Theme::BackupKindEncryptedImage();
     for (BackupRowViewBase* row : {static_cast<BackupRowViewBase*>(&rows.historyRow),

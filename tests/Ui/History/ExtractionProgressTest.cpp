@@ -5,6 +5,7 @@
 // report to the owner, and "Cancel".
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/Shared/ExtractionProgressViewsCnode.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -246,6 +248,11 @@ TEST_F(ExtractionProgressViews, EachPlacementGetsItsViewsByNameAndTheScreensACan
     SCOPED_TRACE(c.placement);
     Strip strip(std::make_shared<FakeCore>(), c.placement);
     EXPECT_EQ(strip.owner->names, c.names);
+    // The bar is named for what it measures.
+    QAccessibleInterface* const bar =
+        QAccessible::queryAccessibleInterface(Testing::WidgetOf(strip.imp->GetProgressBar()));
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Extraction progress");
     EXPECT_EQ(strip.owner->placementQuestions, 2) << "once for the labels, once for the button";
     bool const navigator = c.placement == kExtractionProgressInNavigator;
     EXPECT_EQ(strip.imp->GetCancelButtonQ() == nullptr, navigator);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "Toolkit/Controls/LabelView.hpp"
 #include "Toolkit/Controls/ProgressBarView.hpp"
 #include "Toolkit/Font.hpp"
+#include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/Shared/BackupProgressViewsCnode.hpp"
 #include "Ui/Theme/Theme.hpp"
 #include "Ui/Toolbar/ToolbarTestSupport.hpp"
@@ -93,6 +95,11 @@ TEST(BackupProgressViews, HandsItsThreeViewsToItsOwnerByName) {
   std::vector<View*> const views{strip.imp->GetTitleLabel(), strip.imp->GetProgressBar(),
                                  strip.imp->GetSubtitleLabel()};
   EXPECT_EQ(strip.delegate->views, views);
+  // The bar is named for what it measures.
+  QAccessibleInterface* const bar =
+      QAccessible::queryAccessibleInterface(Testing::WidgetOf(strip.imp->GetProgressBar()));
+  EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+  EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Backup progress");
   EXPECT_TRUE(strip.imp->GetTitleLabel()->GetEllipsisize());
   EXPECT_TRUE(strip.imp->GetSubtitleLabel()->GetEllipsisize());
   EXPECT_EQ(strip.imp->GetTitleLabel()->GetFont().GetNativeFont(),

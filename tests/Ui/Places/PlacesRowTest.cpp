@@ -1,6 +1,8 @@
 // One row of the Files screen's list: what it shows by the item's run state,
 // selection, kind and monitor status, what a toggle and the details button
 // do, its background, and its layout with the views and flag it makes.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,6 +67,12 @@ Core::Monitor::BackupItem Backup(long long day, long long hour, long long size) 
   item.minute = 5;
   item.size = size;
   return item;
+}
+
+// What assistive technology reads as the row checkbox's description.
+std::string CheckboxDescription(DefaultRowViewImp& row) {
+  auto* const button = Testing::WidgetOf(row.GetCheckbox())->findChild<QAbstractButton*>();
+  return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).toStdString();
 }
 
 Main::String DateText(long long day, long long hour) {
@@ -214,7 +222,33 @@ TEST(PlacesRowTest, BackupInfoAndWarningsFollowTheMonitorStatus) {
     }
     EXPECT_EQ(f.row->HasWarningFlag(), c.warning.has_value()) << c.name;
     EXPECT_EQ(PlacesTesting::StdStringQ(f.row->GetWarningImage()->GetToolTipQ()), c.warning) << c.name;
+    // The checkbox, named by the title, is described by the rest of the row.
+    std::string expected = c.warning ? *c.warning + ", Zip Archive" : "Zip Archive";
+    if (!c.note) {
+      expected += ", " + c.date.GetStdString() + ", " + c.size.GetStdString();
+    } else if (!c.note->empty()) {
+      expected += ", " + *c.note;
+    }
+    EXPECT_EQ(CheckboxDescription(*f.row), expected) << c.name;
   }
+}
+
+// A row the list takes for another item describes that item's kind and backups.
+TEST(PlacesRowTest, AReusedRowsCheckboxDescribesItsNewItem) {
+  RowFixture f;
+  int64_t const photos = f.core->AddPlace("Photos", Core::BackupKind::Zip);
+  int64_t const mail = f.core->AddPlace("Mail", Core::BackupKind::Encrypted);
+  Core::Monitor::PlaceStatus withBackup;
+  withBackup.scan.items = {Backup(9, 14, 1234567)};
+  f.core->monitor->statuses[photos] = withBackup;
+  f.core->monitor->statuses[mail] = Core::Monitor::PlaceStatus{};
+  std::string const photosText = "Zip Archive, " + DateText(9, 14).GetStdString() + ", 1.23 MB";
+  f.Configure(photos);
+  EXPECT_EQ(CheckboxDescription(*f.row), photosText);
+  f.Configure(mail);
+  EXPECT_EQ(CheckboxDescription(*f.row), "Encrypted, No backups yet");
+  f.Configure(photos);
+  EXPECT_EQ(CheckboxDescription(*f.row), photosText);
 }
 
 TEST(PlacesRowTest, TheKindShowsItsImageAndTooltip) {
