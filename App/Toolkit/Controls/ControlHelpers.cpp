@@ -1,10 +1,18 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 
 #include <QAbstractButton>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
 #include <QRegion>
+
+#include <utility>
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Geometry.hpp"
@@ -108,6 +116,85 @@ void PushButtonAccessible::doAction(QString const& actionName) {
   }
   QAccessibleWidget::doAction(actionName);
 }
+
+namespace {
+
+AccessibilityWatcher gAccessibilityWatcherQ = nullptr;
+
+// An object on the accessibility bus as AT-SPI names it: the bus name of its
+// program's connection and the object's path.
+struct AtspiObjectReference {
+  QString service;
+  QDBusObjectPath path;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, AtspiObjectReference const& reference) {
+  argument.beginStructure();
+  argument << reference.service << reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+QDBusArgument const& operator>>(QDBusArgument const& argument, AtspiObjectReference& reference) {
+  argument.beginStructure();
+  argument >> reference.service >> reference.path;
+  argument.endStructure();
+  return argument;
+}
+
+// Qt's AT-SPI bridge passes on changes of the checked, active and enabled
+// states only. A change of the expanded and collapsed states is sent here as
+// the bridge sends the others: an object:state-changed signal of the object's
+// path (the path the bridge gives it, from its accessible id), on the bridge's
+// own connection to the accessibility bus (Qt names it "a11y"), so that it
+// comes from the program whose objects assistive technology knows. Nothing is
+// sent while the bridge has no connection.
+void SendStateChangesTheBridgeLeavesOut(QAccessibleStateChangeEvent* event) {
+  QAccessible::State const changed = event->changedStates();
+  if (!changed.expanded && !changed.collapsed) {
+    return;
+  }
+  QDBusConnection const bus(QStringLiteral("a11y"));
+  QAccessibleInterface* const access = event->accessibleInterface();
+  if (!bus.isConnected() || access == nullptr || !access->isValid()) {
+    return;
+  }
+  static QMetaType const registered = qDBusRegisterMetaType<AtspiObjectReference>();
+  (void)registered;
+  QAccessible::State const state = access->state();
+  QString const path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(access));
+  AtspiObjectReference const object{bus.baseService(), QDBusObjectPath(path)};
+  AtspiObjectReference const application{bus.baseService(),
+                                         QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+  std::pair<char const*, bool> const changes[] = {{changed.expanded ? "expanded" : nullptr, state.expanded},
+                                                  {changed.collapsed ? "collapsed" : nullptr, state.collapsed}};
+  for (auto const& [name, value] : changes) {
+    if (name == nullptr) {
+      continue;
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    signal << QString::fromLatin1(name) << (value ? 1 : 0) << 0
+           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(object))) << QVariant::fromValue(application);
+    bus.send(signal);
+  }
+}
+
+}  // namespace
+
+void NotifyAccessibility(QAccessibleEvent* event) {
+  if (gAccessibilityWatcherQ != nullptr) {
+    gAccessibilityWatcherQ(event);
+  }
+  if (QAccessible::isActive()) {
+    QAccessible::updateAccessibility(event);
+    if (event->type() == QAccessible::StateChanged) {
+      SendStateChangesTheBridgeLeavesOut(static_cast<QAccessibleStateChangeEvent*>(event));
+    }
+  }
+}
+
+void SetAccessibilityWatcherForTesting(AccessibilityWatcher watcherQ) { gAccessibilityWatcherQ = watcherQ; }
 
 Color const& KeyboardFocusRingColor() {
   static Color const color = Color::MakeCustomDynamic({{Appearance::Default, Color::MakeRgbHexCached(0x1C71D8, 1.0)},

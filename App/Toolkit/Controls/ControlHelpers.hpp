@@ -112,6 +112,17 @@ class PushButtonAccessible : public QAccessibleWidget {
   void doAction(QString const& actionName) override;
 };
 
+// Tells assistive technology of a change to a control (Qt's update, which
+// reaches the platform's bridge only while assistive technology listens). A
+// change of the expanded or collapsed state, which Qt's bridge leaves out, is
+// sent to the accessibility bus as the bridge would send it.
+void NotifyAccessibility(QAccessibleEvent* event);
+// Tests: a watcher that sees every event told through NotifyAccessibility,
+// before Qt does, also where nothing listens (the offscreen platform); null
+// removes it.
+using AccessibilityWatcher = void (*)(QAccessibleEvent* event);
+void SetAccessibilityWatcherForTesting(AccessibilityWatcher watcherQ);
+
 // The keyboard focus ring goes round a control, outside it: a band this wide,
 // gapPt away from the control's rectangle, its corners the rectangle's radius
 // grown by that distance.

@@ -57,6 +57,7 @@ void CoreImp::ApplyNativeViewState() {
   button->SetLinkLike(linkLike_);
   button->SetPressReportedOnStart(pressReportedOnStart_);
   button->SetOpensMenu(opensMenu_);
+  button->SetMenuShown(menuShown_);
   button->SetTextQ(textQ_);
   button->SetTextColor(textColor_);
   button->SetPressedTextColorQ(pressedTextColorQ_);
@@ -186,6 +187,15 @@ void CoreImp::SetOpensMenu(bool opensMenu) {
   }
   opensMenu_ = opensMenu;
   GetNativeButtonQ()->SetOpensMenu(opensMenu_);
+}
+
+bool CoreImp::IsMenuShown() { return menuShown_; }
+void CoreImp::SetMenuShown(bool menuShown) {
+  if (menuShown == menuShown_) {
+    return;
+  }
+  menuShown_ = menuShown;
+  GetNativeButtonQ()->SetMenuShown(menuShown_);
 }
 
 std::optional<String> CoreImp::GetTextQ() { return textQ_; }
@@ -473,6 +483,8 @@ void InstanceImp::SetPressReportedOnStart(bool reportedOnStart) {
 }
 bool InstanceImp::GetOpensMenu() { return CoreAs<Core>()->IsOpeningMenu(); }
 void InstanceImp::SetOpensMenu(bool opensMenu) { CoreAs<Core>()->SetOpensMenu(opensMenu); }
+bool InstanceImp::GetMenuShown() { return CoreAs<Core>()->IsMenuShown(); }
+void InstanceImp::SetMenuShown(bool menuShown) { CoreAs<Core>()->SetMenuShown(menuShown); }
 std::optional<String> InstanceImp::GetTextQ() { return CoreAs<Core>()->GetTextQ(); }
 void InstanceImp::SetTextQ(std::optional<String> const& textQ) {
   CoreAs<Core>()->SetTextQ(textQ);

@@ -9,7 +9,8 @@
 // pressed, hovering and disabled variants; a font and an optional title; a
 // keyboard shortcut; a tool tip; link-like (underlined title, pointing hand);
 // whether the press is reported on mouse down; whether the press opens a menu
-// (assistive technology hears of a menu button); the layout kind (0: image and
+// (assistive technology hears of a menu button) and whether that menu is shown
+// now (the menu button is expanded, else collapsed); the layout kind (0: image and
 // title centred as one group; any other: the background image only), the
 // image-to-title space, the content's horizontal margin and the padding.
 // Main thread only.
@@ -78,6 +79,8 @@ class Instance : public virtual View {
   virtual void SetPressReportedOnStart(bool reportedOnStart) = 0;
   virtual bool GetOpensMenu() = 0;
   virtual void SetOpensMenu(bool opensMenu) = 0;
+  virtual bool GetMenuShown() = 0;
+  virtual void SetMenuShown(bool menuShown) = 0;
   virtual std::optional<String> GetTextQ() = 0;
   virtual void SetTextQ(std::optional<String> const& textQ) = 0;
   virtual Color GetTextColor() = 0;
@@ -136,6 +139,8 @@ class Core : public virtual ViewCore {
   virtual void SetPressReportedOnStart(bool reportedOnStart) = 0;
   virtual bool IsOpeningMenu() = 0;
   virtual void SetOpensMenu(bool opensMenu) = 0;
+  virtual bool IsMenuShown() = 0;
+  virtual void SetMenuShown(bool menuShown) = 0;
   virtual std::optional<String> GetTextQ() = 0;
   virtual void SetTextQ(std::optional<String> const& textQ) = 0;
   virtual Color GetTextColor() = 0;
@@ -209,6 +214,8 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCu
   void SetPressReportedOnStart(bool reportedOnStart) override;
   bool IsOpeningMenu() override;
   void SetOpensMenu(bool opensMenu) override;
+  bool IsMenuShown() override;
+  void SetMenuShown(bool menuShown) override;
   std::optional<String> GetTextQ() override;
   void SetTextQ(std::optional<String> const& textQ) override;
   Color GetTextColor() override;
@@ -255,6 +262,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCu
   bool linkLike_ = false;
   bool pressReportedOnStart_ = false;
   bool opensMenu_ = false;
+  bool menuShown_ = false;
   std::optional<String> textQ_;
   Color textColor_;
   std::optional<Color> pressedTextColorQ_;
@@ -320,6 +328,8 @@ class InstanceImp : public ViewImp, public virtual Instance {
   void SetPressReportedOnStart(bool reportedOnStart) override;
   bool GetOpensMenu() override;
   void SetOpensMenu(bool opensMenu) override;
+  bool GetMenuShown() override;
+  void SetMenuShown(bool menuShown) override;
   std::optional<String> GetTextQ() override;
   void SetTextQ(std::optional<String> const& textQ) override;
   Color GetTextColor() override;

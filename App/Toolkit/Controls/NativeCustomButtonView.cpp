@@ -24,8 +24,11 @@ QPointF PointInWindow(QWidget* widget, QMouseEvent const* event) {
 constexpr double kBezelRadiusPt = 4;
 constexpr double kFocusRingGapPt = 1;
 
-// A custom button as assistive technology sees it: a push button, or a menu
-// button with a pop-up when its press opens a menu.
+// A custom button as assistive technology sees it: a push button, or, when
+// its press opens a menu, a menu button with a pop-up that is expanded while
+// its menu is shown and collapsed otherwise. The expansion states are what
+// the desktop's bridge passes on of a menu button (it passes neither the
+// menu-button role nor has-popup).
 class CustomButtonAccessible final : public PushButtonAccessible {
  public:
   using PushButtonAccessible::PushButtonAccessible;
@@ -34,7 +37,11 @@ class CustomButtonAccessible final : public PushButtonAccessible {
   }
   QAccessible::State state() const override {
     QAccessible::State state = PushButtonAccessible::state();
-    state.hasPopup = Button()->GetOpensMenu();
+    bool const opensMenu = Button()->GetOpensMenu();
+    state.hasPopup = opensMenu;
+    state.expandable = opensMenu;
+    state.expanded = opensMenu && Button()->GetMenuShown();
+    state.collapsed = opensMenu && !Button()->GetMenuShown();
     return state;
   }
 
@@ -140,6 +147,20 @@ void NativeCustomButtonView::SetLinkLike(bool linkLike) {
 void NativeCustomButtonView::SetPressReportedOnStart(bool reportedOnStart) { pressReportedOnStart_ = reportedOnStart; }
 
 void NativeCustomButtonView::SetOpensMenu(bool opensMenu) { opensMenu_ = opensMenu; }
+
+void NativeCustomButtonView::SetMenuShown(bool menuShown) {
+  if (menuShown == menuShown_) {
+    return;
+  }
+  menuShown_ = menuShown;
+  if (opensMenu_) {
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    NotifyAccessibility(&event);
+  }
+}
 
 void NativeCustomButtonView::SetTextQ(std::optional<String> const& textQ) {
   textQ_ = textQ;

@@ -95,9 +95,14 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   bool GetPressReportedOnStart() const { return pressReportedOnStart_; }
   virtual void SetPressReportedOnStart(bool reportedOnStart);
   // The press opens a menu: assistive technology hears of a menu button that
-  // has a pop-up.
+  // has a pop-up and can expand, collapsed while its menu is not shown.
   bool GetOpensMenu() const { return opensMenu_; }
   virtual void SetOpensMenu(bool opensMenu);
+  // Whether the menu the press opens is shown now: such a button reads as
+  // expanded, and tells assistive technology of each change (a button that
+  // opens no menu keeps the flag and says nothing).
+  bool GetMenuShown() const { return menuShown_; }
+  virtual void SetMenuShown(bool menuShown);
   std::optional<String> const& GetTextQ() const { return textQ_; }
   virtual void SetTextQ(std::optional<String> const& textQ);
   Color const& GetTextColor() const { return textColor_; }
@@ -210,6 +215,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   std::optional<QString> givenAccessibleNameQ_;
   bool pressReportedOnStart_ = false;
   bool opensMenu_ = false;
+  bool menuShown_ = false;
   int32_t layoutKind_ = 0;
   double imageTextSpaceRoughPt_ = 0;
   double contentHmarginRoughPt_ = 0;

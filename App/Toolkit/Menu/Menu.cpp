@@ -326,6 +326,10 @@ MenuImp::MenuImp(MenuKind kind) : kind_(kind), nativeMenu_(std::make_unique<QMen
   // asked of the chain; context items keep what the program set.
   if (kind_ == MenuKind::Main) {
     QObject::connect(nativeMenu_.get(), &QMenu::aboutToShow, nativeMenu_.get(), [this] { ValidateAllItems(); });
+  } else {
+    // Qt's menu says so from its hide event, once its window is hidden, and
+    // before the action of a chosen item is triggered.
+    QObject::connect(nativeMenu_.get(), &QMenu::aboutToHide, nativeMenu_.get(), [this] { ReportShownFlag(false); });
   }
 }
 
@@ -639,6 +643,19 @@ void MenuImp::PopUpAtNativePoint(QWidget* nativeView, QPointF local, double pixe
   CHECK(nativeView != nullptr);
   QPointF const rounded(RoundPtToPixels(local.x() - 1, pixelsPerPoint), RoundPtToPixels(local.y() + 4, pixelsPerPoint));
   nativeMenu_->popup(nativeView->mapToGlobal(rounded).toPoint());
+  if (nativeMenu_->isVisible()) {
+    ReportShownFlag(true);
+  }
+}
+
+void MenuImp::ReportShownFlag(bool shown) {
+  if (parent_ != nullptr || shown == shownReported_) {
+    return;
+  }
+  shownReported_ = shown;
+  if (contextDelegate_ != nullptr) {
+    contextDelegate_->HandleContextMenuShownFlagChanged(this, shown);
+  }
 }
 
 void MenuImp::PopUpInWindow(Window* window, double x, double y) {

@@ -80,6 +80,11 @@ class ContextMenuDelegate : public virtual Interface {
  public:
   // `menu` is the root context menu.
   virtual void HandleContextMenuItemSelected(class Menu* menu, long long itemId) = 0;
+  // The root context menu has come up on the screen (once a pop-up call has
+  // shown it), or has gone (once it is hidden, however it closed: an item
+  // chosen, Escape, a click elsewhere). Its going is reported before an item
+  // chosen in it.
+  virtual void HandleContextMenuShownFlagChanged(class Menu* menu, bool shown) = 0;
 };
 
 class Menu : public virtual Interface {
@@ -119,7 +124,8 @@ class Menu : public virtual Interface {
   virtual void SetAsMainMenu() = 0;
 
   // Context menus only. Pop up at a point of the window's root view (top-down
-  // points); nothing happens while the window is hidden.
+  // points); nothing happens while the window is hidden. The delegate hears
+  // when the menu comes up and when it goes.
   virtual void PopUpInWindow(Window* window, double x, double y) = 0;
   // The same at a point of the view (in its bounds coordinates), placed on the
   // pixel grid of its window; a view in no window stops the program.
@@ -193,6 +199,8 @@ class MenuImp final : public std::enable_shared_from_this<MenuImp>, public virtu
  private:
   // Pops up at a point of the widget's own coordinates, on the pixel grid.
   void PopUpAtNativePoint(QWidget* nativeView, QPointF local, double pixelsPerPoint);
+  // Tells the context delegate of a root menu that it came up or went.
+  void ReportShownFlag(bool shown);
   size_t IndexForId(long long id);
   size_t IndexForNativeItem(QAction* nativeItem);
   Item& StateItemById(long long id);
@@ -204,6 +212,8 @@ class MenuImp final : public std::enable_shared_from_this<MenuImp>, public virtu
   MenuImp* parent_ = nullptr;
   MainMenuChain* chain_ = nullptr;
   ContextMenuDelegate* contextDelegate_ = nullptr;
+  // A root context menu's coming up has been reported and its going not yet.
+  bool shownReported_ = false;
   std::vector<Item> items_;
   bool idMapBuilt_ = false;
   std::unordered_map<long long, size_t> idMap_;

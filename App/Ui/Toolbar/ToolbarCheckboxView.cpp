@@ -102,6 +102,12 @@ void ToolbarCheckboxViewImp::HandleContextMenuItemSelected(Menu* menu, long long
   ReportStateChanged();
 }
 
+// The part that opens the menu reads as expanded while the menu is shown.
+void ToolbarCheckboxViewImp::HandleContextMenuShownFlagChanged(Menu* menu, bool shown) {
+  CHECK(menu == menu_.get());
+  button_->SetMenuShown(shown);
+}
+
 void ToolbarCheckboxViewImp::ReportStateChanged() {
   if (std::shared_ptr<ToolbarCheckboxViewDelegate> delegate = delegate_.GetQ()) {
     // Held while the delegate runs, which may let the owner drop the control.

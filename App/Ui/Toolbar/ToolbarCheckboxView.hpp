@@ -76,6 +76,7 @@ class ToolbarCheckboxViewImp : public BoxView::InstanceImp,
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;
   void HandleCheckboxViewStateChange(CheckboxView::Instance* sender) override;
   void HandleContextMenuItemSelected(Menu* menu, long long itemId) override;
+  void HandleContextMenuShownFlagChanged(Menu* menu, bool shown) override;
 
   // The menu, for the program's checks of what it shows.
   Menu* GetMenu() const { return menu_.get(); }

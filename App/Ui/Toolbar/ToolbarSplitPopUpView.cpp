@@ -109,6 +109,12 @@ void ToolbarSplitPopUpViewImp::HandleContextMenuItemSelected(Menu* menu, long lo
   SelectMode(static_cast<uint32_t>(itemId));
 }
 
+// The part that opens the menu reads as expanded while the menu is shown.
+void ToolbarSplitPopUpViewImp::HandleContextMenuShownFlagChanged(Menu* menu, bool shown) {
+  CHECK(menu == menu_.get());
+  right_->SetMenuShown(shown);
+}
+
 void ToolbarSplitPopUpViewImp::SelectMode(uint32_t mode) {
   if (mode == mode_) {
     return;

@@ -81,6 +81,7 @@ class ToolbarSplitPopUpViewImp : public BoxView::InstanceImp,
   // From its own parts; anything else stops the program.
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;
   void HandleContextMenuItemSelected(Menu* menu, long long itemId) override;
+  void HandleContextMenuShownFlagChanged(Menu* menu, bool shown) override;
 
   // The menu, for the program's checks of what it shows.
   Menu* GetMenu() const { return menu_.get(); }

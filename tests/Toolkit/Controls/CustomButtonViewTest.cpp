@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Toolkit/ColorCore.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/CustomButtonView.hpp"
 #include "Toolkit/Controls/DrawnImages.hpp"
 #include "Toolkit/Controls/NativeImageView.hpp"
@@ -597,6 +598,47 @@ TEST_F(CustomButtonViewTest, ReadsAsAPushButtonNamedByItsTitle) {
   EXPECT_TRUE(accessible->state().focusable);
   button->SetEnabled(false);
   EXPECT_TRUE(accessible->state().disabled);
+}
+
+// The state changes told to assistive technology, as "expanded collapsed"
+// (the changed states' names), with the button's states then.
+std::vector<std::string> gToldStates;
+void RecordToldStates(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::StateChanged) {
+    return;
+  }
+  QAccessible::State const changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+  QAccessible::State const now = event->accessibleInterface()->state();
+  std::string const nowName = now.expanded ? "expanded" : (now.collapsed ? "collapsed" : "neither");
+  gToldStates.push_back(std::string(changed.expanded ? "expanded" : "") + (changed.collapsed ? " collapsed" : "") +
+                        " now " + nowName);
+}
+
+TEST_F(CustomButtonViewTest, AButtonThatOpensAMenuReadsAsCollapsedUntilItsMenuShows) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(native);
+  ASSERT_NE(accessible, nullptr);
+  gToldStates.clear();
+  SetAccessibilityWatcherForTesting(&RecordToldStates);
+  // A button that opens no menu neither expands nor says so.
+  button->SetMenuShown(true);
+  EXPECT_FALSE(accessible->state().expandable || accessible->state().expanded || accessible->state().collapsed);
+  button->SetMenuShown(false);
+  EXPECT_EQ(gToldStates, std::vector<std::string>{});
+
+  button->SetOpensMenu(true);
+  EXPECT_EQ(accessible->role(), QAccessible::ButtonMenu);
+  EXPECT_TRUE(accessible->state().hasPopup);
+  EXPECT_TRUE(accessible->state().expandable);
+  EXPECT_TRUE(accessible->state().collapsed);
+  EXPECT_FALSE(accessible->state().expanded);
+  button->SetMenuShown(true);
+  button->SetMenuShown(true);  // no change: nothing told
+  EXPECT_TRUE(accessible->state().expanded);
+  EXPECT_FALSE(accessible->state().collapsed);
+  button->SetMenuShown(false);
+  EXPECT_TRUE(accessible->state().collapsed);
+  EXPECT_EQ(gToldStates, (std::vector<std::string>{"expanded collapsed now expanded", "expanded collapsed now collapsed"}));
+  SetAccessibilityWatcherForTesting(nullptr);
 }
 
 TEST_F(CustomButtonViewTest, DrawsItsTitleReadablyInLightAndDark) {

@@ -49,7 +49,17 @@ class FakeChain final : public MainMenuChain {
 class FakeContextDelegate final : public ContextMenuDelegate {
  public:
   std::vector<std::pair<Menu*, long long>> selected;
-  void HandleContextMenuItemSelected(Menu* menu, long long itemId) override { selected.emplace_back(menu, itemId); }
+  // "shown" and "gone" with whether the native menu was visible then, and
+  // "chose N", in the order they came.
+  std::vector<std::string> heard;
+  void HandleContextMenuItemSelected(Menu* menu, long long itemId) override {
+    selected.emplace_back(menu, itemId);
+    heard.push_back("chose " + std::to_string(itemId));
+  }
+  void HandleContextMenuShownFlagChanged(Menu* menu, bool shown) override {
+    bool const visible = MenuImpFromMenu(menu)->GetNativeMenu()->isVisible();
+    heard.push_back(std::string(shown ? "shown" : "gone") + (visible ? " (visible)" : " (hidden)"));
+  }
 };
 
 KeyboardInput CmdKey(ModifiableCharKey key) {
@@ -519,6 +529,46 @@ TEST(MenuTest, ContextMenusReportToTheirDelegate) {
   std::shared_ptr<WindowImp> hidden = WindowImp::Make();
   root->PopUpInWindow(hidden.get(), 10, 10);
   EXPECT_FALSE(rootImp->GetNativeMenu()->isVisible());
+}
+
+// The delegate hears the menu come up once it shows and go once it is hidden,
+// however it closes, and an item chosen only after the menu has gone.
+TEST(MenuTest, AContextMenusDelegateHearsItComeUpAndGo) {
+  Testing::AnimatorScope animator;
+  std::shared_ptr<WindowImp> window = WindowImp::Make();
+  std::shared_ptr<View> root = BoxView::Make();
+  window->SetContentSizePt({300, 200});
+  window->SetRootViewQ(root);
+  window->MakeKeyAndOrderFront();
+  struct Case {
+    char const* name;
+    int key;
+    std::vector<std::string> heard;
+  };
+  for (Case const& c : {Case{"an item chosen", Qt::Key_Return, {"shown (visible)", "gone (hidden)", "chose 5"}},
+                        Case{"Escape", Qt::Key_Escape, {"shown (visible)", "gone (hidden)"}}}) {
+    SCOPED_TRACE(c.name);
+    auto menu = Menu::Make(MenuKind::Context);
+    menu->AddItem(5, MakeStringFromLiteral("Outer"));
+    auto submenu = Menu::Make(MenuKind::Context);
+    submenu->AddItem(7, MakeStringFromLiteral("Inner"));
+    menu->AddSubmenu(6, MakeStringFromLiteral("More"), submenu);
+    FakeContextDelegate delegate;
+    menu->SetContextMenuDelegate(&delegate);
+    menu->PopUpInWindow(window.get(), 10, 10);
+    QMenu* const native = MenuImpFromMenu(menu.get())->GetNativeMenu();
+    ASSERT_TRUE(native->isVisible());
+    EXPECT_EQ(delegate.heard, std::vector<std::string>{"shown (visible)"});
+    // A submenu coming up and going says nothing of the root.
+    QMenu* const nativeSubmenu = MenuImpFromMenu(submenu.get())->GetNativeMenu();
+    nativeSubmenu->popup(native->geometry().topRight());
+    nativeSubmenu->hide();
+    native->setActiveAction(MenuImpFromMenu(menu.get())->GetItemById(5).nativeItem);
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+    QApplication::sendEvent(native, &press);
+    EXPECT_FALSE(native->isVisible());
+    EXPECT_EQ(delegate.heard, c.heard);
+  }
 }
 
 TEST(MenuTest, PopUpBelowViewOpensAtTheViewsBottomLeftInItsOwnCoordinates) {

@@ -1,6 +1,7 @@
 // The split pop-up and the toolbar checkbox: what the user's clicks and menu
 // choices do, what reaches the delegate, and how they look for their enabled
 // flag, mode and window frontness.
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -241,6 +242,30 @@ TEST_F(ToolbarControlsTest, TheCheckboxReportsTheUsersClickAndOpensItsMenuFromTh
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0].get(), checkboxImp->GetNamedViews().Get(Main::String("CustomButton")));
   EXPECT_EQ(parts[2].get(), checkboxImp->GetNamedViews().Get(Main::String("DisclosureImage")));
+}
+
+TEST_F(ToolbarControlsTest, TheMenuPartsReadAsExpandedWhileTheirMenuShows) {
+  struct Case {
+    char const* name;
+    QWidget* part;
+    Menu* menu;
+  };
+  for (Case const& c : {Case{"split pop-up", PartWidget(*splitImp, "RightCustomButton"), splitImp->GetMenu()},
+                        Case{"checkbox", PartWidget(*checkboxImp, "CustomButton"), checkboxImp->GetMenu()}}) {
+    SCOPED_TRACE(c.name);
+    QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(c.part);
+    ASSERT_NE(access, nullptr);
+    EXPECT_TRUE(access->state().expandable);
+    EXPECT_TRUE(access->state().collapsed);
+    EXPECT_FALSE(access->state().expanded);
+    Testing::SendLeftMouse(c.part, QEvent::MouseButtonPress, QPointF(c.part->width() - 3, 14));
+    ASSERT_TRUE(NativeMenu(c.menu)->isVisible());
+    EXPECT_TRUE(access->state().expanded);
+    EXPECT_FALSE(access->state().collapsed);
+    NativeMenu(c.menu)->close();
+    EXPECT_TRUE(access->state().collapsed);
+    EXPECT_FALSE(access->state().expanded);
+  }
 }
 
 TEST_F(ToolbarControlsTest, TheCheckboxLooksDisabledAndInactive) {
