@@ -15,6 +15,9 @@ PACKAGES=(
   fonts-dejavu-core
   # tests
   libgtest-dev libgmock-dev dbus gnome-keyring libglib2.0-bin
+  # tests on a real desktop: a virtual display, a window manager, the
+  # accessibility bus and its client library, and typing through XTest
+  xvfb openbox at-spi2-core libatspi2.0-dev libx11-dev libxtst-dev
   zip unzip p7zip-full libarchive-tools python3
   # opening files and web addresses from the program
   xdg-utils tzdata

@@ -21,6 +21,13 @@ struct ExtendedAttribute {
 // item cannot be read (missing, no permission, ...).
 std::optional<std::vector<ExtendedAttribute>> ReadExtendedAttributesQ(std::string const& path);
 
+// The same of the item open at fd, whatever its path names by now: any
+// descriptor, O_PATH ones too (a link opened with O_NOFOLLOW is the link
+// itself). They are read through the descriptor's /proc/self/fd entry, as the
+// calls on descriptors refuse O_PATH ones; the permissions checked are those
+// of a read by path. None when fd is negative.
+std::optional<std::vector<ExtendedAttribute>> ReadOpenItemExtendedAttributesQ(int fd);
+
 // Sets "user." + name on the item itself. A name that is empty or holds a NUL
 // byte is refused.
 bool WriteExtendedAttribute(std::string const& path, std::string const& name,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +21,16 @@ std::optional<std::string> GetCurrentDirectoryQ() {
   return std::string(buffer.data());
 }
 
-std::optional<std::string> ReadSymbolicLinkQ(std::string const& path) {
+namespace {
+
+// readlinkat of path relative to folder (the link open at folder itself when
+// path is empty).
+std::optional<std::string> ReadLinkAtQ(int folder, char const* path) {
   // A target that fills the whole buffer may have been cut: read it again
   // with a larger one, so a long target is never returned shortened.
   std::vector<char> buffer(4096);
   for (;;) {
-    ssize_t const count = readlink(path.c_str(), buffer.data(), buffer.size());
+    ssize_t const count = readlinkat(folder, path, buffer.data(), buffer.size());
     if (count < 0) {
       return std::nullopt;
     }
@@ -37,6 +42,17 @@ std::optional<std::string> ReadSymbolicLinkQ(std::string const& path) {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadSymbolicLinkQ(std::string const& path) { return ReadLinkAtQ(AT_FDCWD, path.c_str()); }
+
+std::optional<std::string> ReadOpenSymbolicLinkQ(int fd) {
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  return ReadLinkAtQ(fd, "");
 }
 
 std::optional<std::string> GetEnvironmentVariableQ(char const* name) {

@@ -11,9 +11,15 @@ namespace Main::Platform {
 // getcwd into a 1,024-byte buffer; none when it fails.
 std::optional<std::string> GetCurrentDirectoryQ();
 
-// readlink into a 1,024-byte buffer (a longer target is cut); none when the
-// call fails. The bytes are returned as they are.
+// readlink, into a larger buffer again while the target fills the buffer, so
+// a target is never cut; none when the call fails or the target passes 1 MiB.
+// The bytes are returned as they are.
 std::optional<std::string> ReadSymbolicLinkQ(std::string const& path);
+
+// The same of the link open at fd (opened with O_PATH | O_NOFOLLOW): that
+// very link's target, whatever its path names by now. None when fd is no
+// link.
+std::optional<std::string> ReadOpenSymbolicLinkQ(int fd);
 
 // The value of an environment variable; none when it is unset.
 std::optional<std::string> GetEnvironmentVariableQ(char const* name);

@@ -121,6 +121,9 @@ QProcessEnvironment OutsideDesktop::Environment(QString const& platform) const {
   for (char const* name : {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "QUORVANE_TEST_HOME"}) {
     environment.remove(QString::fromLatin1(name));
   }
+  for (QString const& name : extraEnvironment_.keys()) {
+    environment.insert(name, extraEnvironment_.value(name));
+  }
   return environment;
 }
 
@@ -208,6 +211,8 @@ bool ProgramRun::Start(QString const& platform, QStringList const& arguments) {
 }
 
 bool ProgramRun::StartOffscreen(QStringList const& arguments) { return Start(QStringLiteral("offscreen"), arguments); }
+
+bool ProgramRun::StartOnX11(QStringList const& arguments) { return Start(QStringLiteral("xcb"), arguments); }
 
 bool ProgramRun::StartOnDisplay(QStringList const& arguments) {
   for (int attempt = 0; attempt < 3; ++attempt) {

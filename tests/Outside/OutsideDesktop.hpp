@@ -40,6 +40,10 @@ class OutsideDesktop {
 
   // The program's environment on this desktop, on the given Qt platform.
   QProcessEnvironment Environment(QString const& platform) const;
+  // A variable every later program of the desktop gets (a display, say),
+  // set after the desktop's own.
+  void AddToEnvironment(QString const& name, QString const& value) { extraEnvironment_.insert(name, value); }
+  QString const& BusAddress() const { return busAddress_; }
 
   // Every file and folder below the root, as paths relative to it.
   std::set<std::string> ListFiles() const;
@@ -63,6 +67,7 @@ class OutsideDesktop {
   QProcess busDaemon_;
   QString busAddress_;
   QString connectionName_;
+  QProcessEnvironment extraEnvironment_;
 };
 
 // One run of the built program on the desktop.
@@ -80,6 +85,8 @@ class ProgramRun {
   bool StartOnDisplay(QStringList const& arguments = {});
   // Starts the program with no display to look at (a later launch).
   bool StartOffscreen(QStringList const& arguments);
+  // Starts the program on the X display its desktop's environment names.
+  bool StartOnX11(QStringList const& arguments = {});
 
   pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
   int DisplayPort() const { return port_; }
@@ -108,10 +115,10 @@ class ProgramRun {
 
 // Starts the desktop's session bus; skips the test when dbus-daemon is not
 // installed and fails it when it is but does not start.
-#define QUORVANE_REQUIRE_OUTSIDE_DESKTOP(desktop)                                              \
-  do {                                                                                         \
-    if ((desktop).missingBusDaemon) {                                                          \
-      GTEST_SKIP() << "dbus-daemon is not installed (tools/install-deps.sh installs it)";      \
-    }                                                                                          \
-    ASSERT_TRUE((desktop).ready) << (desktop).failure;                                         \
+#define QUORVANE_REQUIRE_OUTSIDE_DESKTOP(desktop)                                         \
+  do {                                                                                    \
+    if ((desktop).missingBusDaemon) {                                                     \
+      GTEST_SKIP() << "dbus-daemon is not installed (tools/install-deps.sh installs it)"; \
+    }                                                                                     \
+    ASSERT_TRUE((desktop).ready) << (desktop).failure;                                    \
   } while (false)

@@ -50,17 +50,20 @@ bool WriteScratchFile(Path const& path, std::vector<uint8_t> const& bytes) {
 }  // namespace
 
 AppleDoublePackResult PackAppleDouble(Path const& source, Path const& target) {
+  std::optional<std::vector<Main::Platform::ExtendedAttribute>> attributes =
+      Main::Platform::ReadExtendedAttributesQ(source.GetStdString());
+  if (!attributes) {
+    return {};
+  }
+  return PackAppleDouble(std::move(*attributes), target);
+}
+
+AppleDoublePackResult PackAppleDouble(std::vector<Main::Platform::ExtendedAttribute> attributes, Path const& target) {
   AppleDoublePackResult result;
   if (!RemoveItemForcibly(target) || Exists(target)) {
     return result;
   }
-  std::optional<std::vector<Main::Platform::ExtendedAttribute>> attributes =
-      Main::Platform::ReadExtendedAttributesQ(source.GetStdString());
-  if (!attributes) {
-    return result;
-  }
-  std::optional<std::vector<uint8_t>> const image =
-      EncodeAppleDoubleQ(MakeAppleDoubleContents(std::move(*attributes)));
+  std::optional<std::vector<uint8_t>> const image = EncodeAppleDoubleQ(MakeAppleDoubleContents(std::move(attributes)));
   if (!image || !WriteScratchFile(target, *image)) {
     return result;
   }

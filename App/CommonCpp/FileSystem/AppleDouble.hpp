@@ -5,6 +5,9 @@
 
 #include "CommonCpp/FileSystem/AppleDoubleImage.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "Platform/ExtendedAttributes.hpp"
+
+#include <vector>
 
 namespace Main::FileSystem {
 
@@ -17,6 +20,10 @@ struct AppleDoublePackResult {
 // target's) to a new file at target, replacing whatever was there. The
 // target is left behind when a later step fails.
 AppleDoublePackResult PackAppleDouble(Path const& source, Path const& target);
+
+// The same with the attributes read already (as Platform reads them), for a
+// caller that read them from an open item.
+AppleDoublePackResult PackAppleDouble(std::vector<Main::Platform::ExtendedAttribute> attributes, Path const& target);
 
 // Sets the attributes of the image file onto target (never through a link).
 // False when either item is missing, the image is malformed or larger than

@@ -1,12 +1,13 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/String.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Time.hpp"
-#include "CommonCpp/FileSystem/FileAttributes.hpp"
-#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/Zip/RecordBytes.hpp"
+#include "Platform/PathQueries.hpp"
 
 #include <minizip/zip.h>
 
@@ -381,9 +382,16 @@ class BasicArchiverImp final : public BasicArchiver {
     // another item by now (the folder was replaced by a link, a file, a pipe or another
     // folder, or removed), the folder fails rather than be written as what stands there.
     const FileDescriptor folder(::open(item.GetCString(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return AddOpenDirectory(folder.Get(), name, listedQ);
+  }
+
+  std::optional<Error> AddOpenDirectory(int folder, Path const& name,
+                                        std::optional<Platform::FileStatus> const& listedQ) override {
+    CHECK(handle_ != nullptr);
+    CHECK(!StartsWith(name.GetStdString(), "/"));
     std::optional<FileSystem::StatusRecord> status;
-    if (folder.Get() >= 0) {
-      status = Platform::GetOpenFileStatusQ(folder.Get());
+    if (folder >= 0) {
+      status = Platform::GetOpenFileStatusQ(folder);
     }
     if (!status || !S_ISDIR(status->mode) || (listedQ && !Platform::IsSameItem(*status, *listedQ))) {
       return Error::InputFailed;
@@ -410,10 +418,41 @@ class BasicArchiverImp final : public BasicArchiver {
                                        Path const& name) override {
     CHECK(handle_ != nullptr);
     CHECK(!StartsWith(name.GetStdString(), "/") && !EndsWith(name.GetStdString(), "/"));
+    std::optional<FileSystem::StatusRecord> const status = FileSystem::LstatQ(item);
+    if (!status) {
+      return Error::InputFailed;
+    }
+    return AddLinkEntry(*status, target, name);
+  }
+
+  std::optional<Error> AddOpenSymbolicLink(int link, Path const& name) override {
+    CHECK(handle_ != nullptr);
+    CHECK(!StartsWith(name.GetStdString(), "/") && !EndsWith(name.GetStdString(), "/"));
+    std::optional<FileSystem::StatusRecord> status;
+    if (link >= 0) {
+      status = Platform::GetOpenFileStatusQ(link);
+    }
+    if (!status || !S_ISLNK(status->mode)) {
+      return Error::InputFailed;
+    }
+    std::optional<std::string> target = Platform::ReadOpenSymbolicLinkQ(link);
+    std::optional<Path> targetPath;
+    if (target) {
+      targetPath = FileSystem::MakePathQ(std::move(*target));
+    }
+    if (!targetPath) {
+      return Error::InputFailed;
+    }
+    return AddLinkEntry(*status, *targetPath, name);
+  }
+
+ private:
+  // A link's entry: its mode and time from status, the target as its data.
+  std::optional<Error> AddLinkEntry(FileSystem::StatusRecord const& status, Path const& target, Path const& name) {
     CHECK(static_cast<uint64_t>(target.GetSize()) < kZip64Threshold);
     zip_fileinfo info;
     int64_t size = 0;
-    if (!FillEntryInfo(item, info, size)) {
+    if (!FillEntryInfo(status, info, size)) {
       return Error::InputFailed;
     }
     if (!OpenEntry(name.GetStdString(), info, false, false)) {
@@ -428,7 +467,6 @@ class BasicArchiverImp final : public BasicArchiver {
     return std::nullopt;
   }
 
- private:
   // The entry's time (local calendar time of the modification date), its Unix mode and
   // its size, from the item itself (links not followed).
   static bool FillEntryInfo(Path const& item, zip_fileinfo& info, int64_t& size) {

@@ -47,9 +47,18 @@ class BasicArchiver : public virtual Interface {
   // status as the walk listed it, when it is another folder than that one.
   virtual std::optional<Error> AddDirectory(FileSystem::Path const& item, FileSystem::Path const& name,
                                             std::optional<Platform::FileStatus> const& listedQ = std::nullopt) = 0;
+  // The same from the item open at folder (a descriptor opened with O_PATH | O_NOFOLLOW
+  // will do): that very item is checked and described, whatever its path names by now.
+  virtual std::optional<Error> AddOpenDirectory(int folder, FileSystem::Path const& name,
+                                                std::optional<Platform::FileStatus> const& listedQ) = 0;
+  // The entry's mode and time are those of the item at path item, a final link not followed;
+  // its data is the target given.
   virtual std::optional<Error> AddSymbolicLink(FileSystem::Path const& item,
                                                FileSystem::Path const& target,
                                                FileSystem::Path const& name) = 0;
+  // The entry's target, mode and time all come from the link open at link (opened with
+  // O_PATH | O_NOFOLLOW). It fails (InputFailed) when that is no link.
+  virtual std::optional<Error> AddOpenSymbolicLink(int link, FileSystem::Path const& name) = 0;
 };
 
 // Chunk size of file copies (and of the reader's extraction).

@@ -3,10 +3,10 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
-#include "CommonCpp/FileSystem/PathResolution.hpp"
 #include "CommonCpp/GenericArchiving/InputEnumerator.hpp"
 #include "CommonCpp/GenericArchiving/ParallelInput.hpp"
 #include "CommonCpp/String.hpp"
@@ -20,6 +20,7 @@
 #include <malloc.h>
 #endif
 
+#include <fcntl.h>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -193,6 +194,7 @@ class Run {
     Path const& name = GenericArchiving::GetArchivePath(issue);
     int64_t bytesWritten = 0;
     std::optional<BasicArchiver::Error> addError;
+    std::optional<FileSystem::FileDescriptor> opened;
 
     switch (GenericArchiving::GetFileKind(issue)) {
       case FileKind::RegularFile: {
@@ -210,14 +212,16 @@ class Run {
         bytesWritten = added.bytesWritten;
         break;
       }
+      // A folder or a link is opened once: its entry and its attributes are those of the
+      // item checked through that descriptor, never of one put in its place meanwhile.
       case FileKind::Directory:
-        addError = writer_->AddDirectory(item, name, GenericArchiving::GetListedFolderStatusQ(issue));
+        opened.emplace(::open(item.GetCString(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        addError = writer_->AddOpenDirectory(opened->Get(), name, GenericArchiving::GetListedFolderStatusQ(issue));
         break;
-      case FileKind::SymbolicLink: {
-        std::optional<Path> const target = FileSystem::ReadSymbolicLinkQ(item);
-        addError = target ? writer_->AddSymbolicLink(item, *target, name) : BasicArchiver::Error::InputFailed;
+      case FileKind::SymbolicLink:
+        opened.emplace(::open(item.GetCString(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        addError = writer_->AddOpenSymbolicLink(opened->Get(), name);
         break;
-      }
       case FileKind::AliasFile: {
         CHECK(prepared.contents != nullptr);
         BasicArchiver::AddFileResult const added = writer_->AddPreparedFile(item, name, *prepared.contents, {});
@@ -234,7 +238,7 @@ class Run {
       return;
     }
 
-    if (packPath_ && !AddAppleDoubleEntry(item, name)) {
+    if (packPath_ && !AddAppleDoubleEntry(item, opened ? opened->Get() : -1, name)) {
       return;
     }
 
@@ -244,16 +248,18 @@ class Run {
     }
   }
 
-  // False when a failure was recorded.
-  bool AddAppleDoubleEntry(Path const& item, Path const& name) {
+  // The attributes of the item open at opened, or of the item at its path when opened is
+  // negative. False when a failure was recorded.
+  bool AddAppleDoubleEntry(Path const& item, int opened, Path const& name) {
     if (!FileSystem::RemoveItemForcibly(*packPath_)) {
       itemError_ = Error{ErrorKind::RemoveItemFailed, *packPath_};
       return false;
     }
     // Most items have no attributes: finding that out needs no image and no pack file to be
     // written and read back.
-    std::optional<std::vector<Platform::ExtendedAttribute>> const attributes =
-        Platform::ReadExtendedAttributesQ(item.GetStdString());
+    std::optional<std::vector<Platform::ExtendedAttribute>> attributes =
+        opened >= 0 ? Platform::ReadOpenItemExtendedAttributesQ(opened)
+                    : Platform::ReadExtendedAttributesQ(item.GetStdString());
     if (!attributes) {
       itemError_ = Error{ErrorKind::PackExtendedAttributesFailed, item};
       return false;
@@ -261,7 +267,7 @@ class Run {
     if (attributes->empty()) {
       return true;
     }
-    FileSystem::AppleDoublePackResult const packed = FileSystem::PackAppleDouble(item, *packPath_);
+    FileSystem::AppleDoublePackResult const packed = FileSystem::PackAppleDouble(std::move(*attributes), *packPath_);
     if (!packed.succeeded) {
       itemError_ = Error{ErrorKind::PackExtendedAttributesFailed, item};
       return false;

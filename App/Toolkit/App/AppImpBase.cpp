@@ -496,6 +496,11 @@ int RunApp(LaunchArguments* arguments) {
 
   SetWindowAppServicesQ(nullptr);
   QCoreApplication::instance()->removeEventFilter(&quitFilter);
+  // A quit request still queued is this run's (Qt queues one when the last window closes in
+  // the turn that quits). Delivered after the run by a call that processes events, it would
+  // call QCoreApplication::exit with no run to end, and from then on every event loop of the
+  // process (a modal dialog's, a blocking bus call's) would return at once.
+  QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
   return 0;
 }
 

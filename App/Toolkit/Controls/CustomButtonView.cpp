@@ -56,6 +56,7 @@ void CoreImp::ApplyNativeViewState() {
   button->SetKeyboardInputQ(keyboardInputQ_);
   button->SetLinkLike(linkLike_);
   button->SetPressReportedOnStart(pressReportedOnStart_);
+  button->SetOpensMenu(opensMenu_);
   button->SetTextQ(textQ_);
   button->SetTextColor(textColor_);
   button->SetPressedTextColorQ(pressedTextColorQ_);
@@ -176,6 +177,15 @@ void CoreImp::SetPressReportedOnStart(bool reportedOnStart) {
   }
   pressReportedOnStart_ = reportedOnStart;
   GetNativeButtonQ()->SetPressReportedOnStart(pressReportedOnStart_);
+}
+
+bool CoreImp::IsOpeningMenu() { return opensMenu_; }
+void CoreImp::SetOpensMenu(bool opensMenu) {
+  if (opensMenu == opensMenu_) {
+    return;
+  }
+  opensMenu_ = opensMenu;
+  GetNativeButtonQ()->SetOpensMenu(opensMenu_);
 }
 
 std::optional<String> CoreImp::GetTextQ() { return textQ_; }
@@ -461,6 +471,8 @@ bool InstanceImp::GetPressReportedOnStart() { return CoreAs<Core>()->IsPressRepo
 void InstanceImp::SetPressReportedOnStart(bool reportedOnStart) {
   CoreAs<Core>()->SetPressReportedOnStart(reportedOnStart);
 }
+bool InstanceImp::GetOpensMenu() { return CoreAs<Core>()->IsOpeningMenu(); }
+void InstanceImp::SetOpensMenu(bool opensMenu) { CoreAs<Core>()->SetOpensMenu(opensMenu); }
 std::optional<String> InstanceImp::GetTextQ() { return CoreAs<Core>()->GetTextQ(); }
 void InstanceImp::SetTextQ(std::optional<String> const& textQ) {
   CoreAs<Core>()->SetTextQ(textQ);

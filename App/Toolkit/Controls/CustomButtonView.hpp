@@ -8,7 +8,8 @@
 // Properties: a background image, an image and a title colour, each with
 // pressed, hovering and disabled variants; a font and an optional title; a
 // keyboard shortcut; a tool tip; link-like (underlined title, pointing hand);
-// whether the press is reported on mouse down; the layout kind (0: image and
+// whether the press is reported on mouse down; whether the press opens a menu
+// (assistive technology hears of a menu button); the layout kind (0: image and
 // title centred as one group; any other: the background image only), the
 // image-to-title space, the content's horizontal margin and the padding.
 // Main thread only.
@@ -75,6 +76,8 @@ class Instance : public virtual View {
   virtual void SetLinkLike(bool linkLike) = 0;
   virtual bool GetPressReportedOnStart() = 0;
   virtual void SetPressReportedOnStart(bool reportedOnStart) = 0;
+  virtual bool GetOpensMenu() = 0;
+  virtual void SetOpensMenu(bool opensMenu) = 0;
   virtual std::optional<String> GetTextQ() = 0;
   virtual void SetTextQ(std::optional<String> const& textQ) = 0;
   virtual Color GetTextColor() = 0;
@@ -131,6 +134,8 @@ class Core : public virtual ViewCore {
   virtual void SetLinkLike(bool linkLike) = 0;
   virtual bool IsPressReportedOnStart() = 0;
   virtual void SetPressReportedOnStart(bool reportedOnStart) = 0;
+  virtual bool IsOpeningMenu() = 0;
+  virtual void SetOpensMenu(bool opensMenu) = 0;
   virtual std::optional<String> GetTextQ() = 0;
   virtual void SetTextQ(std::optional<String> const& textQ) = 0;
   virtual Color GetTextColor() = 0;
@@ -202,6 +207,8 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCu
   void SetLinkLike(bool linkLike) override;
   bool IsPressReportedOnStart() override;
   void SetPressReportedOnStart(bool reportedOnStart) override;
+  bool IsOpeningMenu() override;
+  void SetOpensMenu(bool opensMenu) override;
   std::optional<String> GetTextQ() override;
   void SetTextQ(std::optional<String> const& textQ) override;
   Color GetTextColor() override;
@@ -247,6 +254,7 @@ class CoreImp : public ViewCoreImp, public virtual Core, public virtual NativeCu
   std::optional<KeyboardInput> keyboardInputQ_;
   bool linkLike_ = false;
   bool pressReportedOnStart_ = false;
+  bool opensMenu_ = false;
   std::optional<String> textQ_;
   Color textColor_;
   std::optional<Color> pressedTextColorQ_;
@@ -310,6 +318,8 @@ class InstanceImp : public ViewImp, public virtual Instance {
   void SetLinkLike(bool linkLike) override;
   bool GetPressReportedOnStart() override;
   void SetPressReportedOnStart(bool reportedOnStart) override;
+  bool GetOpensMenu() override;
+  void SetOpensMenu(bool opensMenu) override;
   std::optional<String> GetTextQ() override;
   void SetTextQ(std::optional<String> const& textQ) override;
   Color GetTextColor() override;

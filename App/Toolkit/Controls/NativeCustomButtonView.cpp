@@ -24,11 +24,29 @@ QPointF PointInWindow(QWidget* widget, QMouseEvent const* event) {
 constexpr double kBezelRadiusPt = 4;
 constexpr double kFocusRingGapPt = 1;
 
+// A custom button as assistive technology sees it: a push button, or a menu
+// button with a pop-up when its press opens a menu.
+class CustomButtonAccessible final : public PushButtonAccessible {
+ public:
+  using PushButtonAccessible::PushButtonAccessible;
+  QAccessible::Role role() const override {
+    return Button()->GetOpensMenu() ? QAccessible::ButtonMenu : QAccessible::Button;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = PushButtonAccessible::state();
+    state.hasPopup = Button()->GetOpensMenu();
+    return state;
+  }
+
+ private:
+  NativeCustomButtonView* Button() const { return static_cast<NativeCustomButtonView*>(widget()); }
+};
+
 }  // namespace
 
 NativeCustomButtonView::NativeCustomButtonView(NativeCustomButtonViewDelegate* delegate) : delegate_(delegate) {
   CHECK(delegate_ != nullptr);
-  InstallAccessibleFactoryOnce<NativeCustomButtonView, PushButtonAccessible>();
+  InstallAccessibleFactoryOnce<NativeCustomButtonView, CustomButtonAccessible>();
   setFocusPolicy(Qt::StrongFocus);
   setCheckable(false);
   setAutoRepeat(false);
@@ -120,6 +138,8 @@ void NativeCustomButtonView::SetLinkLike(bool linkLike) {
 }
 
 void NativeCustomButtonView::SetPressReportedOnStart(bool reportedOnStart) { pressReportedOnStart_ = reportedOnStart; }
+
+void NativeCustomButtonView::SetOpensMenu(bool opensMenu) { opensMenu_ = opensMenu; }
 
 void NativeCustomButtonView::SetTextQ(std::optional<String> const& textQ) {
   textQ_ = textQ;
@@ -506,7 +526,7 @@ QRectF NativeCustomButtonView::FocusRingRect() const {
 }
 
 void NativeCustomButtonView::UpdateFocusRing() {
-  RingWithKeyboardFocusFrame(focusFrameQ_, keyboardFocusRing_.IsShown() ? this : nullptr, FocusRingRect(),
+  RingWithKeyboardFocusFrame(focusFrameQ_, this, keyboardFocusRing_.IsShown() ? this : nullptr, FocusRingRect(),
                              kBezelRadiusPt, kFocusRingGapPt);
 }
 

@@ -94,6 +94,10 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   // Report the press when the mouse goes down instead of on release inside.
   bool GetPressReportedOnStart() const { return pressReportedOnStart_; }
   virtual void SetPressReportedOnStart(bool reportedOnStart);
+  // The press opens a menu: assistive technology hears of a menu button that
+  // has a pop-up.
+  bool GetOpensMenu() const { return opensMenu_; }
+  virtual void SetOpensMenu(bool opensMenu);
   std::optional<String> const& GetTextQ() const { return textQ_; }
   virtual void SetTextQ(std::optional<String> const& textQ);
   Color const& GetTextColor() const { return textColor_; }
@@ -205,6 +209,7 @@ class NativeCustomButtonView : public NativeViewOf<CustomButtonWidgetBase>, publ
   std::optional<String> toolTipQ_;
   std::optional<QString> givenAccessibleNameQ_;
   bool pressReportedOnStart_ = false;
+  bool opensMenu_ = false;
   int32_t layoutKind_ = 0;
   double imageTextSpaceRoughPt_ = 0;
   double contentHmarginRoughPt_ = 0;

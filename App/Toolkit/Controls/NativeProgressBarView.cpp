@@ -95,11 +95,15 @@ void InstallAccessibleProgressBarFactoriesOnce() {
   InstallAccessibleFactoryOnce<NativeProgressBarView, HiddenAccessibleBar>();
 }
 
+// Only a bar that shows tells of its changes: a screen reader presents every
+// progress bar's changes, hidden or clipped away as it may be (a second strip
+// with the same run's bar), and would speak each value twice.
 void NotifyValueChanged(QWidget* bar) {
   if (!QAccessible::isActive()) {
     return;
   }
-  if (auto* container = dynamic_cast<NativeProgressBarContainerView*>(bar->parentWidget())) {
+  auto* const container = dynamic_cast<NativeProgressBarContainerView*>(bar->parentWidget());
+  if (container != nullptr && container->isVisible() && !ShowsNothing(container)) {
     QAccessibleValueChangeEvent event(container, container->GetProgressBarView()->GetDoubleValue());
     QAccessible::updateAccessibility(&event);
   }
@@ -120,9 +124,15 @@ NativeProgressBarView::NativeProgressBarView() {
 NativeProgressBarView::~NativeProgressBarView() = default;
 
 void NativeProgressBarView::SetDoubleValue(double value) {
+  long const percentBefore = std::lround(value_ * 100);
   value_ = std::clamp(value, 0.0, 1.0);
   update();
-  NotifyValueChanged(this);
+  // Assistive technology has the value in whole percents (its value text): a
+  // change within the same percent is none, and progress reported many times
+  // a second would flood a screen reader, which then drops what matters.
+  if (std::lround(value_ * 100) != percentBefore) {
+    NotifyValueChanged(this);
+  }
 }
 
 void NativeProgressBarView::SetIndeterminate(bool indeterminate) {

@@ -280,7 +280,7 @@ void NativeScrollView::focusOutEvent(QFocusEvent* event) {
 
 void NativeScrollView::UpdateKeyboardFocusFrame() {
   QWidget* const ringedQ = keyboardFocusRing_.IsShown() ? keyboardFocusItemQ_.data() : nullptr;
-  RingWithKeyboardFocusFrame(keyboardFocusFrameQ_, ringedQ, keyboardFocusItemRect_, 0, 0);
+  RingWithKeyboardFocusFrame(keyboardFocusFrameQ_, this, ringedQ, keyboardFocusItemRect_, 0, 0);
 }
 
 void NativeScrollView::SetHoveringEnabled(bool enabled) {

@@ -157,12 +157,12 @@ void NativeSystemButtonView::resizeEvent(QResizeEvent* event) {
 
 void NativeSystemButtonView::UpdateFocusFrame() {
   if (!keyboardFocusRing_.IsShown()) {
-    RingWithKeyboardFocusFrame(focusFrameQ_, nullptr, {}, kBevelRadiusPt, kFocusRingGapPt);
+    RingWithKeyboardFocusFrame(focusFrameQ_, this, nullptr, {}, kBevelRadiusPt, kFocusRingGapPt);
     return;
   }
   QStyleOptionButton option;
   initStyleOption(&option);
-  RingWithKeyboardFocusFrame(focusFrameQ_, this,
+  RingWithKeyboardFocusFrame(focusFrameQ_, this, this,
                              QRectF(style()->subElementRect(QStyle::SE_PushButtonBevel, &option, this)),
                              kBevelRadiusPt, kFocusRingGapPt);
 }

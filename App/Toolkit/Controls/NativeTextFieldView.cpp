@@ -1,21 +1,27 @@
 #include "Toolkit/Controls/NativeTextFieldView.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
+#include "Toolkit/Controls/TextAccessibilityEvents.hpp"
 #include "Toolkit/Controls/TextFieldView.hpp"
 #include "Toolkit/TextInputFilter.hpp"
 #include "Toolkit/View/View.hpp"
@@ -57,16 +63,25 @@ void WipeString(QString& text) {
   text = QString();
 }
 
-// What assistive technologies see of the secure field: an editable password
-// field with a name whose text reads as one bullet per character, never the
-// characters themselves (no value, no copy of the text). Dictation and voice
-// control can still replace, insert and delete: the line edit takes such an
-// edit as typed, through the same filter, and reports it.
-class SecureTextFieldAccessible final : public QAccessibleWidget,
-                                        public QAccessibleTextInterface,
-                                        public QAccessibleEditableTextInterface {
+// What assistive technologies see of the field: an editable text named by its
+// name, else its placeholder, with the text interface Qt gives a line edit,
+// save that a field has no text attributes at all: one run, empty, spans its
+// whole text (a run of no length at each offset makes screen readers that join
+// the runs drop the last character). The secure field is a password text
+// whose text reads as one bullet per character, never the characters
+// themselves: no value, bullets wherever text is asked for (so a copy made
+// through accessibility copies bullets), character boxes those of the drawn
+// mask. Dictation and voice control can still replace, insert and delete in
+// both: the line edit takes such an edit as typed, through the same filter,
+// and reports it.
+class TextFieldAccessible final : public QAccessibleWidget,
+                                  public QAccessibleTextInterface,
+                                  public QAccessibleEditableTextInterface {
  public:
-  explicit SecureTextFieldAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
+  explicit TextFieldAccessible(NativeTextFieldView* field) : QAccessibleWidget(field, QAccessible::EditableText) {
+    addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+    addControllingSignal(QStringLiteral("returnPressed()"));
+  }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) {
@@ -79,21 +94,30 @@ class SecureTextFieldAccessible final : public QAccessibleWidget,
   }
 
   QString text(QAccessible::Text t) const override {
-    switch (t) {
-      case QAccessible::Name:
-        return !Field()->accessibleName().isEmpty() ? Field()->accessibleName() : Field()->placeholderText();
-      case QAccessible::Description:
-        return Field()->accessibleDescription();
-      default:
-        return QString();
+    if (t == QAccessible::Value) {
+      return Field()->IsSecure() ? QString() : Field()->text();
     }
+    QString const text = QAccessibleWidget::text(t);
+    if (text.isEmpty() && (t == QAccessible::Name || t == QAccessible::Description)) {
+      return Field()->placeholderText();
+    }
+    return text;
+  }
+
+  void setText(QAccessible::Text t, QString const& text) override {
+    if (t != QAccessible::Value) {
+      QAccessibleWidget::setText(t, text);
+      return;
+    }
+    replaceText(0, characterCount(), text);
   }
 
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.editable = true;
-    s.passwordEdit = true;
-    s.selectableText = false;
+    s.readOnly = Field()->isReadOnly();
+    s.passwordEdit = Field()->IsSecure();
+    s.selectableText = !Field()->IsSecure();
     return s;
   }
 
@@ -102,27 +126,67 @@ class SecureTextFieldAccessible final : public QAccessibleWidget,
     *startOffset = *endOffset = 0;
     if (selectionIndex == 0 && Field()->hasSelectedText()) {
       *startOffset = Field()->selectionStart();
-      *endOffset = *startOffset + static_cast<int>(Field()->selectedText().size());
+      *endOffset = *startOffset + Field()->selectionLength();
     }
   }
   int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int selectionIndex) override {
+    if (selectionIndex == 0) {
+      Field()->deselect();
+    }
+  }
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+    if (selectionIndex == 0) {
+      Field()->setSelection(startOffset, endOffset - startOffset);
+    }
+  }
   int cursorPosition() const override { return Field()->cursorPosition(); }
   void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
   QString text(int startOffset, int endOffset) const override {
     int const count = characterCount();
     startOffset = std::clamp(startOffset, 0, count);
     endOffset = std::clamp(endOffset < 0 ? count : endOffset, startOffset, count);
-    return QString(endOffset - startOffset, kBullet);
+    if (Field()->IsSecure()) {
+      return QString(endOffset - startOffset, kBullet);
+    }
+    return Field()->text().mid(startOffset, endOffset - startOffset);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                           int* endOffset) const override {
+    return QAccessibleTextInterface::textBeforeOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                          int* endOffset) const override {
+    return QAccessibleTextInterface::textAfterOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                       int* endOffset) const override {
+    return QAccessibleTextInterface::textAtOffset(AtCursor(offset), boundaryType, startOffset, endOffset);
   }
   int characterCount() const override { return static_cast<int>(Field()->text().size()); }
-  QRect characterRect(int) const override { return QRect(); }
-  int offsetAtPoint(QPoint const&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
+  QRect characterRect(int offset) const override {
+    QRect rect = Field()->ComputeCharacterRect(offset);
+    if (!rect.isNull()) {
+      rect.moveTo(Field()->mapToGlobal(rect.topLeft()));
+    }
+    return rect;
+  }
+  int offsetAtPoint(QPoint const& point) const override {
+    return Field()->cursorPositionAt(Field()->mapFromGlobal(point));
+  }
+  void scrollToSubstring(int startIndex, int endIndex) override {
+    Field()->setCursorPosition(endIndex);
+    Field()->setCursorPosition(startIndex);
+  }
   QString attributes(int offset, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = offset;
+    int const count = characterCount();
+    if (offset < 0 || offset > count) {
+      *startOffset = *endOffset = offset;
+    } else {
+      *startOffset = 0;
+      *endOffset = count;
+    }
     return QString();
   }
 
@@ -136,12 +200,16 @@ class SecureTextFieldAccessible final : public QAccessibleWidget,
     endOffset = std::clamp(endOffset, startOffset, count);
     current.replace(startOffset, endOffset - startOffset, text);
     Field()->setText(current);
-    WipeString(current);
+    if (Field()->IsSecure()) {
+      WipeString(current);
+    }
   }
 
  private:
   static constexpr QChar kBullet = QChar(0x2022);
-  QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+  NativeTextFieldView* Field() const { return static_cast<NativeTextFieldView*>(widget()); }
+  // -2 asks at the cursor.
+  int AtCursor(int offset) const { return offset == -2 ? cursorPosition() : offset; }
 };
 
 }  // namespace
@@ -176,10 +244,11 @@ NativeTextFieldView::NativeTextFieldView(Delegate* delegate, bool secure)
     setDragEnabled(false);
     setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                         Qt::ImhNoAutoUppercase);
-    InstallAccessibleFactoryOnce<NativeSecureTextFieldView, SecureTextFieldAccessible>();
   } else {
     setDragEnabled(true);
   }
+  InstallAccessibleFactoryOnce<NativeTextFieldView, TextFieldAccessible>();
+  TextAccessibilityEvents::InstallOnce();
   setValidator(new InsertionValidator(this));
   connect(this, &QLineEdit::textEdited, this, [this](QString const& text) { HandleTextEdited(text); });
   connect(this, &QLineEdit::textChanged, this, [this](QString const& text) { HandleTextChangedByAnyone(text); });
@@ -254,6 +323,38 @@ double NativeTextFieldView::ComputeBaselineYPt(double /*pixelsPerPoint*/) const 
 }
 
 double NativeTextFieldView::ComputeHpaddingPt(double /*pixelsPerPoint*/) const { return kHpaddingPt; }
+
+QRect NativeTextFieldView::ComputeCharacterRect(int offset) const {
+  QString shown = text();
+  if (secure_) {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    shown = QString(shown.size(), QChar(style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, this)));
+  }
+  if (offset < 0 || offset >= shown.size()) {
+    return QRect();
+  }
+  // The line as QLineEdit lays it out: one line, trailing spaces included.
+  QTextLayout layout(shown, font());
+  QTextOption textOption;
+  textOption.setTextDirection(layoutDirection());
+  textOption.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(textOption);
+  layout.beginLayout();
+  QTextLine const line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) {
+    return QRect();
+  }
+  // QLineEdit's cursor rectangle is centred on the cursor, which places the
+  // line in the widget (margins, alignment and scrolling included).
+  QRect const cursor = cursorRect();
+  qreal const originX = QRectF(cursor).center().x() - line.cursorToX(cursorPosition());
+  qreal const left = line.cursorToX(offset);
+  qreal const right = line.cursorToX(offset + 1);
+  return QRect(static_cast<int>(std::lround(originX + std::min(left, right))), cursor.top(),
+               static_cast<int>(std::lround(std::abs(right - left))), QFontMetrics(font()).height());
+}
 
 // Appearance
 
@@ -455,7 +556,11 @@ void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
   if (!focus_.AcceptFocusIn(*event)) {
     return;
   }
-  Base::focusInEvent(event);
+  {
+    // Tab selects the text here, which a screen reader hears after the focus.
+    TextAccessibilityEvents::FocusInScope const announcing(this);
+    Base::focusInEvent(event);
+  }
   update();
   if (focus_.BeginEditingIfNeeded()) {
     delegate_->NativeTextFieldView_HandleEditingBegan();
@@ -463,7 +568,11 @@ void NativeTextFieldView::focusInEvent(QFocusEvent* event) {
 }
 
 void NativeTextFieldView::focusOutEvent(QFocusEvent* event) {
-  Base::focusOutEvent(event);
+  {
+    // Leaving drops the selection, which is nobody's news.
+    TextAccessibilityEvents::FocusOutScope const leaving(this);
+    Base::focusOutEvent(event);
+  }
   update();
   if (focus_.EndEditingIfNeeded(*event)) {
     delegate_->NativeTextFieldView_HandleEditingEnded();

@@ -10,10 +10,12 @@
 // left and right edges, at the top. Typed, pasted, dropped and input-method
 // text passes the replacement filter in single-line mode and an optional
 // length limit. The secure field keeps its text to itself: no copy, cut or
-// drag, and no text through accessibility or to input methods.
+// drag, and no text through accessibility (its interface and its events, see
+// Toolkit/Controls/TextAccessibilityEvents.hpp) or to input methods.
 #pragma once
 
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -77,6 +79,10 @@ class NativeTextFieldView : public NativeViewOf<QLineEdit> {
   // The baseline of the text from the widget's top.
   double ComputeBaselineYPt(double pixelsPerPoint) const;
   double ComputeHpaddingPt(double pixelsPerPoint) const;
+  // The box of the character at the offset as it is drawn (for the secure
+  // field, of its mask character), in the widget's coordinates; null outside
+  // the text.
+  QRect ComputeCharacterRect(int offset) const;
 
   std::optional<Color> const& GetBgColorQ() const { return bgColorQ_; }
   void SetBgColorQ(std::optional<Color> const& color) override;

@@ -226,7 +226,13 @@ void ViewCoreImp::ApplyNativeViewState() {
   }
 }
 
+// A name or description given again unchanged is no change: Qt would tell
+// assistive technology of one at every call (a list row configured anew at
+// every step of a run), and a screen reader flooded so drops what matters.
 void ViewCoreImp::SetAccessibleNameQ(std::optional<QString> const& name) {
+  if (name == accessibleNameQ_) {
+    return;
+  }
   accessibleNameQ_ = name;
   if (nativeView_ != nullptr) {
     nativeView_->SetAccessibleNameQ(name);
@@ -234,6 +240,9 @@ void ViewCoreImp::SetAccessibleNameQ(std::optional<QString> const& name) {
 }
 
 void ViewCoreImp::SetAccessibleDescriptionQ(std::optional<QString> const& description) {
+  if (description == accessibleDescriptionQ_) {
+    return;
+  }
   accessibleDescriptionQ_ = description;
   if (nativeView_ != nullptr) {
     nativeView_->SetAccessibleDescriptionQ(description);

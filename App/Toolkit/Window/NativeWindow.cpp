@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
@@ -349,41 +351,79 @@ bool IsTabStop(QWidget const* widget) {
   return widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->focusProxy() == nullptr;
 }
 
+// Whether the widget is a tab stop or holds one among its shown descendants.
+bool HoldsTabStop(QWidget const* widget, QWidget const* window) {
+  if (IsTabStop(widget)) {
+    return true;
+  }
+  for (QObject const* object : widget->children()) {
+    auto const* const child = qobject_cast<QWidget const*>(object);
+    if (child != nullptr && !child->isWindow() && child->isVisibleTo(window) && HoldsTabStop(child, window)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A child where it is read: its own rectangle, except for a control whose face
+// carries controls of its siblings (lying inside its rectangle, stacked above
+// it, as the box on a toolbar button whose background opens a menu): that one
+// is read where the last of them lies, just after it.
+struct ReadChild {
+  QWidget* widget;
+  QRect place;
+  bool afterItsFace;
+};
+
 // The tab stops among the parent's shown child widgets and their
 // descendants: the children in reading order, each followed by its own.
 void AppendTabStopsInReadingOrder(QWidget* parent, QWidget* window, std::vector<QWidget*>* order) {
-  std::vector<QWidget*> children;
+  std::vector<QWidget*> shown;
   for (QObject* object : parent->children()) {
     auto* const widget = qobject_cast<QWidget*>(object);
     // Widgets of a window of their own (a dialog made with this parent) are not this window's.
     if (widget != nullptr && !widget->isWindow() && widget->isVisibleTo(window)) {
-      children.push_back(widget);
+      shown.push_back(widget);
     }
   }
+  std::vector<ReadChild> children;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    ReadChild child{shown[i], shown[i]->geometry(), false};
+    for (size_t above = i + 1; above < shown.size() && IsTabStop(shown[i]); ++above) {
+      QRect const face = shown[above]->geometry();
+      if (shown[i]->geometry().contains(face) && HoldsTabStop(shown[above], window) &&
+          (!child.afterItsFace || std::pair(face.top(), face.left()) > std::pair(child.place.top(), child.place.left()))) {
+        child.place = face;
+        child.afterItsFace = true;
+      }
+    }
+    children.push_back(child);
+  }
   std::stable_sort(children.begin(), children.end(),
-                   [](QWidget const* a, QWidget const* b) { return a->geometry().top() < b->geometry().top(); });
+                   [](ReadChild const& a, ReadChild const& b) { return a.place.top() < b.place.top(); });
   size_t rowStart = 0;
   while (rowStart < children.size()) {
     // A row: the first (highest) widget and those whose tops lie within the
-    // tolerance of its top or whose middles lie beside it (a small checkbox
-    // and a tall padded button, both centred on one line).
-    QRect const first = children[rowStart]->geometry();
+    // tolerance of its top or whose middles lie beside that one (a small
+    // checkbox and a tall padded button, both centred on one line).
+    QRect const first = children[rowStart].place;
     size_t rowEnd = rowStart + 1;
     while (rowEnd < children.size()) {
-      QRect const next = children[rowEnd]->geometry();
+      QRect const next = children[rowEnd].place;
       if (next.top() - first.top() > kTabOrderRowTolerancePt && next.center().y() > first.bottom()) {
         break;
       }
       ++rowEnd;
     }
     std::stable_sort(children.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                     children.begin() + static_cast<std::ptrdiff_t>(rowEnd),
-                     [](QWidget const* a, QWidget const* b) { return a->geometry().left() < b->geometry().left(); });
+                     children.begin() + static_cast<std::ptrdiff_t>(rowEnd), [](ReadChild const& a, ReadChild const& b) {
+                       return std::pair(a.place.left(), a.afterItsFace) < std::pair(b.place.left(), b.afterItsFace);
+                     });
     for (size_t i = rowStart; i < rowEnd; ++i) {
-      if (IsTabStop(children[i])) {
-        order->push_back(children[i]);
+      if (IsTabStop(children[i].widget)) {
+        order->push_back(children[i].widget);
       }
-      AppendTabStopsInReadingOrder(children[i], window, order);
+      AppendTabStopsInReadingOrder(children[i].widget, window, order);
     }
     rowStart = rowEnd;
   }
@@ -408,6 +448,11 @@ bool FocusFirstControlIfUnfocused(QWidget* scope) {
   // with the arrow keys); one inside the scope has it already.
   if (!IsWithoutFocusedControl(window)) {
     return false;
+  }
+  // Reading order needs the controls where they will show: the layout passes
+  // still pending inside the scope (a control's own parts) run first.
+  if (NativeViewProtocol* const view = NativeViewOfWidgetQ(scope)) {
+    view->LayoutSubtreeIfNeeded();
   }
   for (QWidget* const control : TabOrderInReadingOrder(window)) {
     if (control == scope || scope->isAncestorOf(control)) {

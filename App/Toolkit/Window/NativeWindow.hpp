@@ -98,7 +98,9 @@ inline constexpr double kTabOrderRowTolerancePt = 6;
 // top to bottom, each from left to right, every child followed by the tab stops
 // inside it (a list's rows come together, before the bar under the list). A
 // row gathers the widgets whose tops lie within the tolerance of its highest
-// one's top or whose middles lie beside that one. Null stops the program.
+// one's top or whose middles lie beside that one. A control whose face carries
+// its siblings' controls (inside its rectangle, stacked above it) comes right
+// after the last of them. Null stops the program.
 std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
 
 // Gives the keyboard focus to the first control of the tab order that lies

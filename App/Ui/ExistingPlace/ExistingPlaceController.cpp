@@ -10,6 +10,7 @@
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Alert.hpp"
@@ -175,6 +176,10 @@ void ControllerImp::Engage(Core::PlaceId placeId) {
   EngageBase([this, placeId] {
     placeId_ = placeId;
     topCnode_->Engage();
+    // The screen opens with the focus left where it was: a screen reader is
+    // told whose screen it is by the title it shows.
+    LabelView::Instance* const title = topCnode_->GetLabelView();
+    AnnounceStatus(title, title->GetText());
     removalListener_->Engage();
     selectedSegment_ = Segment::Settings;
     // The program's choice: the control tells no one.

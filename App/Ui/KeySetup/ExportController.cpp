@@ -12,6 +12,7 @@
 #include "Core/KeyManager/KeyFile.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 #include "Ui/KeySetup/Pages.hpp"
@@ -186,7 +187,11 @@ void ControllerImp::RunFullCheck() {
   const bool bothFilled = !passphrase.IsEmpty() && !confirmation.IsEmpty();
   // Byte for byte: case and trailing spaces count.
   const bool equal = passphrase.GetStdString() == confirmation.GetStdString();
-  mismatchLabel_->SetVisible(bothFilled && !equal);
+  const bool mismatch = bothFilled && !equal;
+  if (mismatch && !mismatchLabel_->IsVisible()) {
+    AnnounceStatus(mismatchLabel_.get(), mismatchLabel_->GetText());
+  }
+  mismatchLabel_->SetVisible(mismatch);
   exportButton_->SetEnabled(bothFilled && equal);
 }
 
@@ -237,6 +242,9 @@ void ControllerImp::Export() {
          "permissions manually.");
     return;
   }
+  // The sheet goes away and nothing on the screen changes: a screen reader is
+  // told that the key was written.
+  AnnounceStatus(exportButton_.get(), String("Secret key exported."));
   Finish();
 }
 

@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -74,6 +75,10 @@ void ControllerImp::Engage() {
   EngageBase([this] {
     result_ = core_->GetKeyManagerCnode()->CreateKey();
     ShowOutcome();
+    // The page replaces the choice in the same sheet, and the focus lands on
+    // "Done": a screen reader is told what the page says.
+    AnnounceStatus(introLabel_.get(), introLabel_->GetText());
+    AnnounceStatus(details1Label_.get(), details1Label_->GetText());
     SetRootWidthToPage(GetRootView());
     Layout(GetRootView()->GetPixelsPerPoint());
     FitStackToPage(LockDelegate()->NewController_GetStackController(), GetRootView(), end_.get());

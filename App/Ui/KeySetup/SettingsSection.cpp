@@ -10,6 +10,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "Core/KeyManager/Cnode.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Ui/KeySetup/Pages.hpp"
@@ -185,6 +186,14 @@ void ControllerImp::Engage() {
   EngageBase([this] {
     listener_->Engage();
     UpdateKeyState();
+    // Opening Settings moves no focus into the section: a screen reader is
+    // told what it says of the key.
+    for (LabelView::Instance* label : {missingIntroLabel_.get(), presentIntro1Label_.get(), presentIntro2Label_.get(),
+                                       unavailableIntroLabel_.get()}) {
+      if (label->IsVisible()) {
+        AnnounceStatus(label, label->GetText());
+      }
+    }
   });
 }
 

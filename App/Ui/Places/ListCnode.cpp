@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/Format.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/View/ViewCore.hpp"
 #include "Toolkit/Window/NativeWindow.hpp"
+#include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Places {
@@ -127,6 +130,7 @@ void ListCnodeImp::Engage() {
 }
 
 void ListCnodeImp::Disengage() {
+  archivingPlaceIdQ_.reset();
   Core::Instance* const core = GetCore();
   std::shared_ptr<NodeBase> const self = shared_from_this();
   LockDelegate()->ListCnode_GetSettingsCnode()->RemoveListener(self);
@@ -195,7 +199,10 @@ void ListCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
     // The row set stays: a deselected row remains until the next stale mark.
     CHECK(matchedKey == Changeflow::AnySignalName());
     Reload();
-  } else if (is(core->GetBackuperCnode()) || is(core->GetMonitorCnode())) {
+  } else if (is(core->GetBackuperCnode())) {
+    Reload();
+    AnnounceFinishedRow();
+  } else if (is(core->GetMonitorCnode())) {
     Reload();
   } else if (is(core->GetSettingsCnode())) {
     CHECK(signal == Core::Settings::Cnode::Signal_Setting());
@@ -219,6 +226,33 @@ void ListCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
 void ListCnodeImp::Reload() {
   listView_->ReloadData();
   UpdateEmptyState();
+}
+
+// The backuper finishes an item and moves on to the next one (or ends the
+// run) before it says so: the item's row shows its outcome from the next
+// signal on. A run of one item has its outcome said by the result line, and a
+// cancelled run ends with no outcomes.
+void ListCnodeImp::AnnounceFinishedRow() {
+  Core::Instance* const core = GetCore();
+  std::shared_ptr<Core::Backuper::Cnode> const backuper = core->GetBackuperCnode();
+  if (backuper->GetPhase() == Core::Backuper::Phase::Idle) {
+    archivingPlaceIdQ_.reset();
+    return;
+  }
+  std::shared_ptr<Core::PlacesCnode> const places = core->GetPlacesCnode();
+  if (archivingPlaceIdQ_ && places->HasPlace(*archivingPlaceIdQ_)) {
+    Core::Backuper::PlaceStatus const status = backuper->GetPlaceStatus(*archivingPlaceIdQ_);
+    if (status == Core::Backuper::PlaceStatus::Succeeded || status == Core::Backuper::PlaceStatus::Failed) {
+      if (backuper->GetPlaceCount() > 1) {
+        AnnounceStatus(listView_.get(), Main::Format(Main::String("%$1$*%: %$2$*%"),
+                                                     places->GetPlace(*archivingPlaceIdQ_).title, StatusNameOf(status)));
+      }
+      archivingPlaceIdQ_.reset();
+    }
+  }
+  if (backuper->GetPhase() == Core::Backuper::Phase::BackingUp && backuper->IsArchivingPlace()) {
+    archivingPlaceIdQ_ = backuper->GetArchivingPlaceId();
+  }
 }
 
 void ListCnodeImp::UpdateEmptyState() {

@@ -5,10 +5,12 @@
 // monitor, the settings and the screen's filter, reloads the list on each of
 // their signals, and turns clicks, checkbox toggles, details presses and drops
 // into calls on the core or the screen. It holds no copy of the core's data.
-// Main thread only.
+// When a row of a run of several items shows its outcome, the node announces
+// it to assistive technology. Main thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CommonCpp/Changeflow/Context.hpp"
@@ -150,6 +152,8 @@ class ListCnodeImp final : public Initable,
   std::shared_ptr<ListCnodeDelegate> LockDelegate() const;
   void Reload();
   void UpdateEmptyState();
+  // Says the outcome of the item the run has just finished.
+  void AnnounceFinishedRow();
   // During a run: whether the user may select or deselect the item now.
   bool CanTogglePlaceWhileBackingUp(Core::PlaceId placeId);
   // The focus of FocusDetailsButtonSoon (an item) or FocusFirstControlSoon (none).
@@ -164,6 +168,8 @@ class ListCnodeImp final : public Initable,
   std::shared_ptr<LabelView::Instance> emptySubtitle_;
   std::unique_ptr<ListSource> source_;
   std::shared_ptr<ListView> listView_;
+  // The item whose row last showed "Backing up", until its outcome is said.
+  std::optional<Core::PlaceId> archivingPlaceIdQ_;
 };
 
 // Whether the user may select or deselect an item during a run: an

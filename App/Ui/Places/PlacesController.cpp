@@ -10,6 +10,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
@@ -523,6 +524,8 @@ void ControllerImp::ResultViewsCnode_ShowErrors() { ShowErrors(); }
 
 void ControllerImp::ExtraListenerCnode_HandleBackingUpDidEnd(bool canceled) {
   if (canceled) {
+    // The screen only goes back to "Back Up"; a screen reader is told why.
+    AnnounceStatus(bigButtonCnode_->GetView().get(), Main::String("Backing up canceled."));
     machine_->HandleBackingUpCanceled();
   } else {
     machine_->HandleBackingUpDidEnd();

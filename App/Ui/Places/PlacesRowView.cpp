@@ -66,7 +66,8 @@ std::optional<Image> StatusImageQ(Core::Backuper::PlaceStatus runState) {
   }
 }
 
-// What the status image says, for assistive technology.
+}  // namespace
+
 Main::String StatusNameOf(Core::Backuper::PlaceStatus runState) {
   switch (runState) {
     case Core::Backuper::PlaceStatus::Archiving:
@@ -79,8 +80,6 @@ Main::String StatusNameOf(Core::Backuper::PlaceStatus runState) {
       return Main::String();
   }
 }
-
-}  // namespace
 
 PlaceWarnings ComputePlaceWarnings(Core::Monitor::PlaceStatus const& status) {
   return PlaceWarnings{SourceWarningQ(status.sourceState), DestinationWarningQ(status.destinationState)};

@@ -12,6 +12,7 @@
 
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Backuper/Records.hpp"
 #include "Core/Model/Place.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/CheckboxView.hpp"
@@ -52,6 +53,11 @@ struct PlaceWarnings {
   std::optional<Main::String> destination;
 };
 PlaceWarnings ComputePlaceWarnings(Core::Monitor::PlaceStatus const& status);
+
+// What a row's status image says of the item's state in the run, for
+// assistive technology: "Backing up", "Backed up", "Failed to back up"; empty
+// for a state the row shows no image for.
+Main::String StatusNameOf(Core::Backuper::PlaceStatus runState);
 
 class DefaultRowViewImp final : public List::RowViewImp,
                                 public Framer::ViewMixin,

@@ -7,6 +7,7 @@
 #include "CommonCpp/StringOps.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Ui/Theme/Theme.hpp"
 
 namespace Main::Ui::Places {
@@ -135,6 +136,7 @@ void ResultViewsCnodeImp::ShowResults() {
   Main::String const text = FormatBackupResultText(succeeded, total, titleQ);
   label_->SetText(text);
   label_->SetToolTipQ(text);
+  AnnounceStatus(label_.get(), text);
   button_->SetVisible(!success);
   std::shared_ptr<ResultViewsCnodeDelegate> const delegate = LockWeakDelegateChecked(delegate_);
   if (!success) {

@@ -2,9 +2,9 @@
 // or failure image, a line that names the item or counts the items, and after
 // failures a "Show Details…" button. The node clears the views when a run
 // begins and fills them when a run ends without a cancel (or at Engage while
-// the run waits to be finalised), and asks the screen for the summary alert
-// after failures. The screen shows the line while it finalises. Main thread
-// only.
+// the run waits to be finalised), announcing the line to assistive
+// technology, and asks the screen for the summary alert after failures. The
+// screen shows the line while it finalises. Main thread only.
 #pragma once
 
 #include <cstdint>

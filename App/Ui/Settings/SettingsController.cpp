@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -14,6 +15,11 @@ namespace {
 String const& ContentsName() {
   static String const name("Contents");
   return name;
+}
+
+String const& SecretKeyTitle() {
+  static String const title("Secret Key");
+  return title;
 }
 
 }  // namespace
@@ -44,7 +50,7 @@ void ControllerImp::PostInit() {
 
   segmentor_ = SegmentorView::Make();
   segmentor_->SetDelegate(std::dynamic_pointer_cast<SegmentorView::Delegate>(shared_from_this()));
-  segmentor_->SetTitles(std::vector<String>{String("Secret Key")});
+  segmentor_->SetTitles(std::vector<String>{SecretKeyTitle()});
   // Named for what it switches, not by the tab it shows.
   SetAccessibleName(segmentor_.get(), String("Settings Sections"));
   CHECK(!GetViews().contains(String("Segmentor")));
@@ -69,6 +75,8 @@ void ControllerImp::Engage() {
   EngageBase([this] {
     selected_ = Segment::SecretKey;
     segmentor_->SetSelectedItemIndexQ(static_cast<int64_t>(selected_));
+    // The section's title, then what the section says as it opens.
+    AnnounceStatus(segmentor_.get(), SecretKeyTitle());
     InstallSelectedSegment();
   });
 }

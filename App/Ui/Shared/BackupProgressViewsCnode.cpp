@@ -6,6 +6,7 @@
 #include "CommonCpp/Format.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -16,6 +17,10 @@ namespace {
 uint32_t constexpr kNavigatorAppearance = 1;
 
 void SetTitleText(LabelView::Instance& label, Main::String const& text) {
+  // A new title is a step of the run that begins: it is said as it shows.
+  if (!(label.GetText() == text)) {
+    AnnounceStatus(&label, text);
+  }
   label.SetText(text);
   // A long item title is cut short; the tooltip shows it whole.
   label.SetToolTipQ(text);

@@ -3,7 +3,8 @@
 // bottom strip. The node makes its views while it is made and hands each to
 // its delegate, which places them by name and decides when they are visible;
 // once engaged it follows the backuper and reads its progress afresh at every
-// signal (it keeps no progress of its own). Main thread only.
+// signal (it keeps no progress of its own). Each new title is announced to
+// assistive technology where the views show. Main thread only.
 #pragma once
 
 #include <cstdint>

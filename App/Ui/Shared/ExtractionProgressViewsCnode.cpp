@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/Format.hpp"
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Panels/Reveal.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -60,6 +62,10 @@ T const& ReadData(Changeflow::SignalData const& data, Main::String const& key) {
 }
 
 void SetTitleText(LabelView::Instance& label, Main::String const& text) {
+  // A new title is a step of the extraction that begins: it is said as it shows.
+  if (!(label.GetText() == text)) {
+    AnnounceStatus(&label, text);
+  }
   label.SetText(text);
   // A long backup name is cut short; the tooltip shows it whole.
   label.SetToolTipQ(text);
@@ -155,6 +161,7 @@ void ExtractionProgressViewsCnodeImp::Changeflow_HandleSignal(Changeflow::Contex
     bool const canceled = ReadData<bool>(data, Extractor::DataKey_Canceled());
     auto const& paths = ReadData<std::vector<FileSystem::Path>>(data, Extractor::DataKey_DestinationPaths());
     UpdateFromExtractor();
+    AnnounceEnd(errorQ.has_value(), canceled, paths);
     if (!canceled && !errorQ) {
       RevealExtractedPaths(paths);
     }
@@ -170,6 +177,30 @@ void ExtractionProgressViewsCnodeImp::Changeflow_HandleSignal(Changeflow::Contex
   } else {
     CHECK(false);
   }
+}
+
+// The strip goes away at the end and the file manager shows what came out:
+// the end is said where the strip showed, with the names the extracted items
+// got (a name already taken in the folder gets a number). A failure is told
+// by its alert.
+void ExtractionProgressViewsCnodeImp::AnnounceEnd(bool failed, bool canceled,
+                                                  std::vector<FileSystem::Path> const& paths) {
+  if (failed) {
+    return;
+  }
+  if (canceled) {
+    AnnounceStatus(title_.get(), Main::String("Extraction canceled."));
+    return;
+  }
+  std::string names;
+  for (FileSystem::Path const& path : paths) {
+    std::optional<FileSystem::Path> const nameQ = FileSystem::GetPathNameQ(path);
+    if (!names.empty()) {
+      names += ", ";
+    }
+    names += "\"" + (nameQ ? *nameQ : path).GetStdString() + "\"";
+  }
+  AnnounceStatus(title_.get(), Main::Format(Main::String("Extracted %*%"), Main::String(std::move(names))));
 }
 
 // Cancelling needs a running extraction; the strip may still show for a

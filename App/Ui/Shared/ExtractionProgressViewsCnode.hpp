@@ -5,7 +5,8 @@
 // when they are visible; once engaged it follows the extractor, reads its
 // progress afresh at every signal, shows the extracted items in the file
 // manager after a successful extraction and reports every end to its
-// delegate. Main thread only.
+// delegate. Each new title, and the end with the names the items got, is
+// announced to assistive technology where the strip shows. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +112,7 @@ class ExtractionProgressViewsCnodeImp final : public Initable,
   void ShowExtractingTitle();
   void ShowMeasuringSubtitle();
   void ShowUnarchivingSubtitle();
+  void AnnounceEnd(bool failed, bool canceled, std::vector<FileSystem::Path> const& paths);
 
   std::weak_ptr<ExtractionProgressViewsCnodeDelegate> delegate_;
   CoreGetter getCore_;

@@ -18,6 +18,7 @@ void ToolbarCheckboxViewImp::PostInit() {
   button_->SetPressedBgImageQ(Theme::ToolbarButtonPressedBgImage());
   // The menu opens as the mouse goes down, as a pop-up button's does.
   button_->SetPressReportedOnStart(true);
+  button_->SetOpensMenu(true);
   AddNamedSubview(this, Main::String("CustomButton"), button_.get());
   checkbox_ = CheckboxView::Make();
   checkbox_->SetDelegate(std::dynamic_pointer_cast<CheckboxView::Delegate>(self));

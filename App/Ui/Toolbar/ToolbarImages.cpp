@@ -27,6 +27,13 @@ std::deque<TintedImageEntry>& GetCache() {
   return cache;
 }
 
+// The entries a test scope set aside (swapping deques keeps every reference valid).
+std::deque<TintedImageEntry>& GetSetAside() {
+  static std::deque<TintedImageEntry> setAside;
+  return setAside;
+}
+bool freshScopeLives = false;
+
 Color const& ChooseTint(bool enabled, bool on, WindowFrontness frontness) {
   if (!enabled) {
     return Theme::ToolbarDisabledImageTintColor(frontness);
@@ -61,5 +68,17 @@ Image const& GetTintedToolbarImage(FileResource::ImageName name, bool enabled, W
 }
 
 size_t CountTintedToolbarImages() { return GetCache().size(); }
+
+ScopedFreshTintedToolbarImagesForTesting::ScopedFreshTintedToolbarImagesForTesting() {
+  CHECK(!freshScopeLives);
+  freshScopeLives = true;
+  GetCache().swap(GetSetAside());
+}
+
+ScopedFreshTintedToolbarImagesForTesting::~ScopedFreshTintedToolbarImagesForTesting() {
+  GetCache().swap(GetSetAside());
+  GetSetAside().clear();
+  freshScopeLives = false;
+}
 
 }  // namespace Main::Ui

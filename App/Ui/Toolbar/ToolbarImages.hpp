@@ -22,4 +22,15 @@ Image const& GetTintedToolbarImage(FileResource::ImageName name, bool enabled, W
 // How many tinted images were made so far.
 size_t CountTintedToolbarImages();
 
+// For tests: while one lives, the tinted images start from none, whatever ran before in the
+// process. The images made before are set aside (references to them stay valid) and are
+// back when it ends; the ones made meanwhile go then. One at a time.
+class ScopedFreshTintedToolbarImagesForTesting {
+ public:
+  ScopedFreshTintedToolbarImagesForTesting();
+  ~ScopedFreshTintedToolbarImagesForTesting();
+  ScopedFreshTintedToolbarImagesForTesting(ScopedFreshTintedToolbarImagesForTesting const&) = delete;
+  ScopedFreshTintedToolbarImagesForTesting& operator=(ScopedFreshTintedToolbarImagesForTesting const&) = delete;
+};
+
 }  // namespace Main::Ui

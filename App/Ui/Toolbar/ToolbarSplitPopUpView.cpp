@@ -24,6 +24,7 @@ void ToolbarSplitPopUpViewImp::PostInit() {
   right_->SetPressedBgImageQ(Theme::ToolbarButtonPressedBgRightImage());
   // The menu opens as the mouse goes down, as a pop-up button's does.
   right_->SetPressReportedOnStart(true);
+  right_->SetOpensMenu(true);
   AddNamedSubview(this, Main::String("RightCustomButton"), right_.get());
   label_ = LabelView::Make();
   label_->SetFont(Font::MakeSystem(11));

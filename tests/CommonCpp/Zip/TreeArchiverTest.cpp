@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +25,107 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
+
+// A change made at the very moment the archiver reads a link's target or lists an item's
+// extended attributes: this binary's readlink, readlinkat, listxattr and llistxattr stand in
+// front of the C library's (the code under test calls these) and, while a change is armed,
+// make it once at the first such call that names the armed item, by its path or through a
+// descriptor's /proc/self/fd entry. The change comes after a target is read and before
+// attributes are listed. Calls on the test's thread only (the archiver makes both there).
+namespace ReadHook {
+
+enum class Moment {
+  TargetRead,        // just after a link's target was read
+  AttributeListing,  // just before an item's attribute names are listed
+};
+
+struct Armed {
+  std::string item;
+  std::string resolvedItem;  // as /proc/self/fd names it: no links on the way
+  Moment moment;
+  std::function<void()> change;
+  bool made = false;
+};
+std::atomic<Armed*> armed = nullptr;
+
+template <typename Function>
+Function* Real(char const* name) {
+  return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+// Whether path names the armed item, directly or as the /proc/self/fd entry of a descriptor
+// open on it (or relative to folder, a descriptor, when path is empty).
+bool NamesArmedItem(int folder, char const* path) {
+  std::string named = path;
+  if (named.empty()) {
+    named = "/proc/self/fd/" + std::to_string(folder);
+  } else if (named[0] != '/' && folder != AT_FDCWD) {
+    return false;
+  }
+  if (named.rfind("/proc/self/fd/", 0) == 0) {
+    char resolved[4096];
+    static auto* const realReadlink = Real<ssize_t(char const*, char*, size_t)>("readlink");
+    ssize_t const n = realReadlink(named.c_str(), resolved, sizeof(resolved));
+    if (n < 0) {
+      return false;
+    }
+    named.assign(resolved, static_cast<size_t>(n));
+  }
+  Armed const* const state = armed.load();
+  return named == state->item || named == state->resolvedItem;
+}
+
+void MakeArmedChange(Moment moment, int folder, char const* path) {
+  Armed* const state = armed.load();
+  if (state != nullptr && !state->made && state->moment == moment && NamesArmedItem(folder, path)) {
+    state->made = true;
+    state->change();
+  }
+}
+
+// The item's path with the links on the way to it resolved (not a final link).
+std::string Resolve(std::string const& item) {
+  std::filesystem::path const path(item);
+  return (std::filesystem::canonical(path.parent_path()) / path.filename()).string();
+}
+
+// Arms a change for the time it lives.
+struct Arming {
+  Arming(std::string const& item, Moment moment, std::function<void()> change)
+      : state{item, Resolve(item), moment, std::move(change)} {
+    armed = &state;
+  }
+  ~Arming() { armed = nullptr; }
+  Armed state;
+};
+
+}  // namespace ReadHook
+
+extern "C" ssize_t readlink(char const* path, char* buffer, size_t size) noexcept {
+  static auto* const real = ReadHook::Real<ssize_t(char const*, char*, size_t)>("readlink");
+  ssize_t const n = real(path, buffer, size);
+  ReadHook::MakeArmedChange(ReadHook::Moment::TargetRead, AT_FDCWD, path);
+  return n;
+}
+
+extern "C" ssize_t readlinkat(int folder, char const* path, char* buffer, size_t size) noexcept {
+  static auto* const real = ReadHook::Real<ssize_t(int, char const*, char*, size_t)>("readlinkat");
+  ssize_t const n = real(folder, path, buffer, size);
+  ReadHook::MakeArmedChange(ReadHook::Moment::TargetRead, folder, path);
+  return n;
+}
+
+extern "C" ssize_t listxattr(char const* path, char* list, size_t size) noexcept {
+  static auto* const real = ReadHook::Real<ssize_t(char const*, char*, size_t)>("listxattr");
+  ReadHook::MakeArmedChange(ReadHook::Moment::AttributeListing, AT_FDCWD, path);
+  return real(path, list, size);
+}
+
+extern "C" ssize_t llistxattr(char const* path, char* list, size_t size) noexcept {
+  static auto* const real = ReadHook::Real<ssize_t(char const*, char*, size_t)>("llistxattr");
+  ReadHook::MakeArmedChange(ReadHook::Moment::AttributeListing, AT_FDCWD, path);
+  return real(path, list, size);
+}
 
 namespace {
 
@@ -556,6 +660,109 @@ TEST(TreeArchiver, AFolderChangedSinceTheWalkListedItFails) {
     }
   }
   Main::Zflate::SetWorkerCount(0);
+}
+
+// A folder or a link swapped for another item while its entry is made lends the entry nothing
+// of that item: neither its attributes (the swap comes as they are listed) nor, for a link, its
+// kind, mode and time (the swap comes once the target is read). The entry and its attributes
+// are those of the item that was checked, and restore as that item.
+TEST(TreeArchiver, AnItemSwappedWhileItsEntryIsMadeLendsItNothing) {
+  {
+    ScratchFolder probe;
+    if (::setxattr(probe.Get().c_str(), "user.origin", "x", 1, 0) != 0) {
+      GTEST_SKIP() << "the temporary file system takes no user attributes";
+    }
+  }
+  const auto folderFrom = [](std::string const& path, char const* origin) {
+    ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.origin", origin, std::strlen(origin), 0), 0) << path;
+  };
+  struct Case {
+    const char* swap;
+    const char* item;  // in src
+    ReadHook::Moment moment;
+    std::function<void(ScratchFolder const& dir)> apply;
+  };
+  const std::vector<Case> cases = {
+      {"a folder for another folder", "sub", ReadHook::Moment::AttributeListing,
+       [&](ScratchFolder const& dir) {
+         std::filesystem::rename(dir / "src/sub", dir / "aside");
+         folderFrom(dir / "src/sub", "swapped");
+       }},
+      {"a link for a folder", "link", ReadHook::Moment::AttributeListing,
+       [&](ScratchFolder const& dir) {
+         std::filesystem::remove(dir / "src/link");
+         folderFrom(dir / "src/link", "swapped");
+       }},
+      {"a link for a file, once its target is read", "link", ReadHook::Moment::TargetRead,
+       [](ScratchFolder const& dir) {
+         std::filesystem::remove(dir / "src/link");
+         ZipTest::WriteFile(dir / "src/link", "a file now");
+       }},
+      {"a link for a folder, once its target is read", "link", ReadHook::Moment::TargetRead,
+       [&](ScratchFolder const& dir) {
+         std::filesystem::remove(dir / "src/link");
+         folderFrom(dir / "src/link", "swapped");
+       }},
+  };
+  // One case: an assertion ends that case only.
+  const auto check = [&](Case const& c) {
+    ScratchFolder dir;
+    folderFrom(dir / "src", "top");
+    folderFrom(dir / "src/sub", "listed");
+    dir.MakeLink("src/link", "target");
+    const std::string archive = dir / "out.zip";
+    ReadHook::Arming hook(dir / "src" + "/" + c.item, c.moment, [&] { c.apply(dir); });
+    const Outcome o =
+        Archive(dir / "src", FileKind::Directory, "src", archive, ExtendedAttributesPolicy::StoreAsAppleDouble);
+    ASSERT_TRUE(hook.state.made);
+    ASSERT_FALSE(o.result.error) << static_cast<int>(o.result.error->kind) << " " << o.result.error->path.GetStdString();
+
+    const Main::Zip::TreeUnarchiver::Result restored = Restore(archive, dir / "out");
+    ASSERT_FALSE(restored.error) << static_cast<int>(restored.error->kind) << " "
+                                 << restored.error->path.GetStdString();
+    char origin[16] = {};
+    EXPECT_EQ(::getxattr((dir / "out/src/sub").c_str(), "user.origin", origin, sizeof(origin) - 1), 6);
+    EXPECT_STREQ(origin, "listed");
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "out/src/link", error).string(), "target") << error.message();
+    std::set<std::string> names;
+    for (ZipTest::CentralEntry const& e : ZipTest::ReadCentralDirectory(ZipTest::ReadFile(archive))) {
+      names.insert(e.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"src/", "__MACOSX/._src", "src/sub/", "__MACOSX/src/._sub",
+                                            "src/link"}));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swap);
+    check(c);
+  }
+}
+
+// A folder the user may no longer read when its entry is made (its contents were listed and
+// archived before) is archived as it is: its status and attributes need no read permission.
+TEST(TreeArchiver, AFolderUnreadableByTheTimeItsEntryIsMadeIsArchived) {
+  QUORVANE_RUN_AS_NORMAL_USER();
+  ScratchFolder dir;
+  ZipTest::WriteFile(dir / "src/sub/f", "inside");
+  const std::string archive = dir / "out.zip";
+  bool changed = false;
+  // The first call comes while f is written: the walk has listed sub by then.
+  const Outcome o = Archive(dir / "src", FileKind::Directory, "src", archive,
+                            ExtendedAttributesPolicy::StoreAsAppleDouble, [&](int64_t, bool&) {
+                              if (!changed) {
+                                changed = true;
+                                ASSERT_EQ(::chmod((dir / "src/sub").c_str(), 0300), 0);
+                              }
+                            });
+  ::chmod((dir / "src/sub").c_str(), 0755);
+  EXPECT_TRUE(changed);
+  ASSERT_FALSE(o.result.error) << static_cast<int>(o.result.error->kind) << " " << o.result.error->path.GetStdString();
+  const ZipTest::CommandResult mode = ZipTest::Run(
+      "python3 -c \"import sys, zipfile\n"
+      "print('%o' % (zipfile.ZipFile(sys.argv[1]).getinfo('src/sub/').external_attr >> 16))\" '" +
+      archive + "'");
+  EXPECT_EQ(mode.output, "40300\n");
 }
 
 // A folder or file the user may not read ends the walk with a read error

@@ -1,6 +1,8 @@
 // The run entry on the test's own application, offscreen: the launch order,
 // quit requests the program refuses or accepts, and the termination order.
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -109,6 +111,28 @@ TEST(RunAppTest, TerminateAsksTheQuitCheckUnlessAClosureWasConfirmed) {
   EXPECT_EQ(app->log, Log({"registry+animator", "catalogue", "make-menu", "set-up-windows", "should-terminate:cancel",
                            "not terminating", "should-terminate:cancel", "not terminating", "terminating",
                            "tear-down-windows", "release-menu", "will-terminate"}));
+}
+
+// Qt queues a quit request when the last window closes; when the run quits in that same
+// turn, the request is still queued as the run ends. It is the run's own: events processed
+// afterwards in the process quit nothing, and a later event loop runs until it is ended.
+TEST(RunAppTest, AQuitRequestQueuedAsTheRunEndsEndsNoLaterLoop) {
+  auto app = std::make_shared<FakeApp>();
+  app->setUpWindows = [&] {
+    // On a timer's turn, as a click or a window's closing comes: what it queues waits for a
+    // later turn.
+    QTimer::singleShot(1, [&] {
+      QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+      app->Terminate();  // accepted at once
+    });
+  };
+  RunUntilQuit(app);
+  EXPECT_EQ(app->log, Log({"registry+animator", "catalogue", "make-menu", "set-up-windows", "should-terminate:now",
+                           "tear-down-windows", "release-menu", "will-terminate"}));
+  QCoreApplication::processEvents();
+  QEventLoop later;
+  QTimer::singleShot(0, &later, [&later] { later.exit(7); });
+  EXPECT_EQ(later.exec(), 7);
 }
 
 TEST(RunAppTest, AFileNamedFromOutsideIsOpenedByItsBytesOrRefused) {

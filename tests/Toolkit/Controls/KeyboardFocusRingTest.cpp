@@ -1,8 +1,9 @@
 // The keyboard focus ring of each kind of control that takes the focus by Tab:
 // rendered focused as by Tab and unfocused, in light and dark, at 1 and 2
 // pixels per point, the ring shows outside the control, at least 2 pixels
-// wide on every side, every pixel of it changed by 3:1 or more; focused by a
-// click, the same control shows none.
+// wide on every side, every pixel of it changed by 3:1 or more, also where the
+// control's parent holds it tightly and a neighbour lies beside it; focused
+// by a click, the same control shows none.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -106,6 +107,26 @@ Staged StageCustomButton(Stage& stage) {
   return {native, [native] { return RectInWindow(native, QRectF(native->rect())); }};
 }
 
+// Two custom buttons side by side in a box no larger than the two (the halves
+// of a split toolbar control), the right one stacked above the left one: the
+// ring of either half lies outside the box and over the other half.
+Staged StageSplitHalf(Stage& stage, bool right) {
+  std::shared_ptr<View> box = BoxView::Make();
+  box->SetFramePt({{60, 60}, {80, 28}});
+  stage.Add(box);
+  std::shared_ptr<CustomButtonView::Instance> halves[2];
+  for (int i = 0; i < 2; ++i) {
+    halves[i] = CustomButtonView::Make();
+    // The face of a button in the appearance in force.
+    halves[i]->SetBgImageQ(Testing::MakeSolidImage(8, QApplication::palette().color(QPalette::Button)));
+    halves[i]->SetFramePt({{i == 0 ? 0.0 : 56.0, 0}, {i == 0 ? 56.0 : 24.0, 28}});
+    box->AddSubviewPtr(halves[i].get());
+    stage.keep.push_back(halves[i]);
+  }
+  QWidget* const native = NativeOf(halves[right ? 1 : 0].get());
+  return {native, [native] { return RectInWindow(native, QRectF(native->rect())); }};
+}
+
 Staged StageChoice(Stage& stage, std::shared_ptr<View> const& view) {
   stage.Add(view);
   auto* const button = NativeOf(view.get())->findChild<QAbstractButton*>();
@@ -160,6 +181,8 @@ TEST(KeyboardFocusRingTest, EveryFocusableControlShowsAClearRingOutsideItWhenTab
       {"push button", [](Stage& s) { return StagePushButton(s, false); }},
       {"default push button", [](Stage& s) { return StagePushButton(s, true); }},
       {"custom button on an accent face", StageCustomButton},
+      {"left half of a split control in a box its size", [](Stage& s) { return StageSplitHalf(s, false); }},
+      {"right half of a split control in a box its size", [](Stage& s) { return StageSplitHalf(s, true); }},
       {"check box", StageCheckbox},
       {"radio button", StageRadio},
       {"list's focused row", StageList},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommonCpp/StringOps.hpp"
@@ -230,6 +231,62 @@ TEST(TextFieldViewTest, PlainFieldAccessibility) {
   window.Native()->setAccessibleName("Full name");
   window.Field()->SetPlaceholder("Other");
   EXPECT_EQ(access->text(QAccessible::Name), "Full name");
+}
+
+TEST(TextFieldViewTest, TabSelectsTheWholeTextAndOneAttributeRunSpansIt) {
+  // A screen reader reads a field's selection by its offsets and its text run
+  // by run: both cover the whole text, in the plain field and the secure one.
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure);
+    FieldWindow window(2);
+    window.Field(1)->SetSecure(secure);
+    window.Field(1)->SetText("Music");
+    window.Field(0)->FocusIfPossible();
+    SendKey(window.Native(0), Qt::Key_Tab);
+    ASSERT_TRUE(window.Field(1)->IsFocused());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(window.Native(1));
+    ASSERT_NE(access, nullptr);
+    QAccessibleTextInterface* text = access->textInterface();
+    ASSERT_NE(text, nullptr);
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), secure ? QString(5, QChar(0x2022)) : QString("Music"));
+    for (int offset = 0; offset < 5; ++offset) {
+      text->attributes(offset, &start, &end);
+      EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 5)) << offset;
+    }
+  }
+}
+
+TEST(TextFieldViewTest, CharacterBoxesLieWhereTheFieldDrawsTheCharacters) {
+  // Screen magnifiers and mouse review find a character by its box: the
+  // field's own hit test puts a point inside each box at that character, also
+  // when the text is scrolled and for the secure field's mask.
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure);
+    FieldWindow window;
+    window.Field()->SetSecure(secure);
+    window.Field()->SetText("Wide and narrow: WWWWiiii, then a long tail past the right edge");
+    window.Field()->FocusIfPossible();
+    window.Native()->end(false);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(window.Native())->textInterface();
+    ASSERT_NE(text, nullptr);
+    QRect const field(window.Native()->mapToGlobal(QPoint(0, 0)), window.Native()->size());
+    int shown = 0;
+    for (int offset = 0; offset < text->characterCount(); ++offset) {
+      QRect const box = text->characterRect(offset);
+      ASSERT_FALSE(box.isNull()) << offset;
+      if (!field.contains(box)) {
+        continue;
+      }
+      ++shown;
+      EXPECT_EQ(text->offsetAtPoint(QPoint(box.left() + box.width() / 4, box.center().y())), offset) << offset;
+    }
+    EXPECT_GT(shown, 10);
+    EXPECT_TRUE(text->characterRect(text->characterCount()).isNull());
+  }
 }
 
 TEST(TextFieldViewTest, TextSetThroughAccessibilityCountsAsTyped) {

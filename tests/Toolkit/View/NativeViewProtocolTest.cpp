@@ -425,6 +425,22 @@ TEST_F(NativeViewWindowTest, TabVisitsAContainerWholeAndReadsCentredControlsAsOn
   EXPECT_EQ(TabOrderInReadingOrder(Top()), expected);
 }
 
+TEST_F(NativeViewWindowTest, TabReadsTheControlsOnAControlsFaceBeforeThatControl) {
+  // A toolbar control: a button whose whole face opens a menu, carrying a
+  // checkbox near its left edge (a sibling stacked above it), and a button to
+  // its right. The checkbox is read first, then the button it lies on.
+  Probe probes[3] = {{"face"}, {"box"}, {"next"}};
+  std::shared_ptr<View> face = MakeProbeView(&probes[0], Kind::Text);
+  std::shared_ptr<View> box = MakeProbeView(&probes[1], Kind::Text);
+  std::shared_ptr<View> next = MakeProbeView(&probes[2], Kind::Text);
+  Add(root, face, {{10, 10}, {46, 28}});
+  Add(root, box, {{15, 15}, {18, 18}});
+  Add(root, next, {{76, 10}, {56, 28}});
+  std::vector<QWidget*> const expected = {Testing::WidgetOf(box), Testing::WidgetOf(face), Testing::WidgetOf(next),
+                                          Testing::WidgetOf(field)};
+  EXPECT_EQ(TabOrderInReadingOrder(Top()), expected);
+}
+
 TEST_F(NativeViewWindowTest, AScopesFirstControlTakesAFocusThatWasLost) {
   Probe probes[3] = {{"screen"}, {"first"}, {"second"}};
   std::shared_ptr<View> screen = MakeProbeView(&probes[0]);

@@ -260,10 +260,13 @@ TEST_F(ToolbarViewTest, AButtonHolderFollowsItsEnabledFlagAndFrontnessReusingIts
 }
 
 TEST_F(ToolbarViewTest, TintedImagesAreMadeOncePerKeyAndAppearance) {
+  // The count starts from none, whatever other tests of the process made.
+  ScopedFreshTintedToolbarImagesForTesting fresh;
   Testing::ScopedAppearancePalette light(Appearance::Default);
   ImageName const name("ToolbarRemove");
   Image const enabled = GetTintedToolbarImage(name, true, kFront);
   size_t const afterFirst = CountTintedToolbarImages();
+  EXPECT_EQ(afterFirst, 1u);
   // The first disabling makes an entry; flipping back and forth reuses the two.
   Image const disabled = GetTintedToolbarImage(name, false, kFront);
   EXPECT_EQ(CountTintedToolbarImages(), afterFirst + 1);

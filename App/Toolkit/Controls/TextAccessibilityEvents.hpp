@@ -1,0 +1,60 @@
+// What assistive technologies hear of the text controls, beyond what their
+// accessible interfaces answer: Qt's line edit raises its accessibility events
+// with its plain text in them, and in an order that a screen reader reads as
+// two things happening. One filter, installed as Qt's accessibility update
+// handler, sits between the widgets and the platform's bridge and mends that:
+//
+// - A line edit that hides its text (any echo mode but Normal) never sends a
+//   character of it: each text inserted, removed or replaced reaches the bridge
+//   as one bullet (U+2022) per character, at the same offsets, as its text
+//   interface shows it.
+// - A text control that takes the focus is announced before what it does on
+//   taking it (Tab into a field selects its text): what it says of its
+//   selection and caret meanwhile waits until its focus event has gone out.
+// - A text control that gives up the focus says nothing of the selection it
+//   drops on leaving (it is not the user's doing and nobody reads it then).
+//
+// Qt calls the handler only while assistive technology listens (not on the
+// offscreen platform): everything else goes on to the bridge as it came, on the
+// main thread, in order.
+#pragma once
+
+#include <QAccessible>
+#include <QObject>
+
+namespace Main::Ui::TextAccessibilityEvents {
+
+// Installs the filter on the first call, in front of whatever handler was
+// installed before (which then gets what the filter passes on).
+void InstallOnce();
+
+// While one lives, the widget is taking the focus: its text selection and caret
+// events wait for its focus event, and go out right after it (or before
+// anything else the widget says, before another focus event, or on the next
+// turn of the event loop when no focus event comes). Its own focusInEvent makes
+// one around its work.
+class FocusInScope {
+ public:
+  explicit FocusInScope(QObject* widget);
+  ~FocusInScope();
+  FocusInScope(FocusInScope const&) = delete;
+  FocusInScope& operator=(FocusInScope const&) = delete;
+};
+
+// While one lives, the widget is giving up the focus: its text selection events
+// are dropped. Its own focusOutEvent makes one around the base class's.
+class FocusOutScope {
+ public:
+  explicit FocusOutScope(QObject* widget);
+  ~FocusOutScope();
+  FocusOutScope(FocusOutScope const&) = delete;
+  FocusOutScope& operator=(FocusOutScope const&) = delete;
+};
+
+// Tests: the filter as Qt calls it, and where it sends what it passes on
+// instead of the previous handler or the bridge (null: back to those).
+void Filter(QAccessibleEvent* event);
+using Sink = void (*)(QAccessibleEvent* event);
+void SetSinkForTesting(Sink sinkQ);
+
+}  // namespace Main::Ui::TextAccessibilityEvents

@@ -1,0 +1,90 @@
+// A real desktop for the built program, as a screen-reader user's desktop runs
+// it: a private X display (Xvfb), session bus, unlocked keyring, accessibility
+// bus (AT-SPI) and window manager (openbox), with private folders. The program
+// runs on it as a process of its own with accessibility on; a test sees it only
+// from outside: over the accessibility bus (Atspi.hpp), through the keyboard and
+// the screen of the display (XDisplay.hpp), and by its log and exit status.
+//
+// The test process itself joins the desktop: its DISPLAY and session bus become
+// the desktop's, and its accessibility client connects once, so one desktop
+// runs per process: CTest runs each test in a process of its own (run the
+// binary by hand one test at a time, with --gtest_filter).
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Desktop/Atspi.hpp"
+#include "Desktop/XDisplay.hpp"
+#include "Outside/OutsideDesktop.hpp"
+
+namespace Main::Testing {
+
+class RealDesktop {
+ public:
+  // Starts every part of the desktop and waits until each answers (see ready
+  // and failure); a part that is not installed, or a second desktop in the
+  // process, is a failure that says so.
+  RealDesktop();
+  // Ends the program if it still runs, then every part of the desktop.
+  ~RealDesktop();
+  RealDesktop(RealDesktop const&) = delete;
+  RealDesktop& operator=(RealDesktop const&) = delete;
+
+  bool ready = false;
+  std::string failure;
+
+  std::string Home() const { return outside_.Home(); }
+  // The program's data folder ("Places.json", "Settings.json"), made.
+  std::string DataFolder() const;
+  // The desktop's configuration folder (XDG_CONFIG_HOME), where Qt's own
+  // settings ("QtProject.conf") and the program's folder are.
+  std::string ConfigHome() const { return outside_.Root() + "/config"; }
+  OutsideDesktop& Outside() { return outside_; }
+
+  // Starts the program on the display with accessibility on and waits until
+  // its primary window is painted and shown on the accessibility bus. False,
+  // with the reason in failure (and the program's log), when it is not.
+  bool StartProgram(QStringList const& arguments = {});
+  ProgramRun& Program() { return *program_; }
+
+  // Presses the key (see XDisplay::PressKey) and waits until a control takes
+  // the focus after it; that control, or none when none did in time.
+  std::optional<Atspi::Accessible> PressKeyForFocusQ(std::string const& chord,
+                                                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The program on the accessibility bus, once started.
+  Atspi::Accessible const& Application() const { return application_; }
+
+  Atspi::AccessibilityBus& Bus() { return *bus_; }
+  XDisplay& Display() { return *display_; }
+
+  // What the parts of the desktop wrote, for a failure's message.
+  std::string Logs() const;
+
+ private:
+  bool StartPart(QProcess& process, QString const& program, QStringList const& arguments, char const* logName);
+  bool StartDisplay();
+  void Stop(QProcess& process);
+
+  OutsideDesktop outside_;
+  std::string runtimeFolder_;
+  QString displayName_;
+  QProcess xServer_;
+  QProcess keyring_;
+  QProcess accessibilityBus_;
+  QProcess windowManager_;
+  std::unique_ptr<XDisplay> display_;
+  std::unique_ptr<Atspi::AccessibilityBus> bus_;
+  std::unique_ptr<ProgramRun> program_;
+  Atspi::Accessible application_;
+};
+
+}  // namespace Main::Testing
+
+// Starts the desktop; fails the test when it does not start.
+#define QUORVANE_REQUIRE_REAL_DESKTOP(desktop) ASSERT_TRUE((desktop).ready) << (desktop).failure
