@@ -144,14 +144,15 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
 
   // The focused control is being hidden (its screen taken away) or disabled.
   // The focus does not go on to the window's first control (the sidebar):
-  // the window holds it, so that the screen that took the control away can
+  // no control holds it (nor the window, which assistive technology would
+  // announce on the way), so that the screen that took the control away can
   // put it where the user's work goes on (FocusFirstControlSoon, run from the
   // event loop). What no screen placed by the turn after goes to the first
   // control near the lost one: of its closest shown ancestor that holds one,
   // unless a control of the window took the focus meanwhile.
   void HandOnFocusFromLostControl(QWidget* lost) {
     QPointer<QWidget> const parent(lost->parentWidget());
-    this->setFocus(Qt::OtherFocusReason);
+    lost->clearFocus();
     uint64_t const moves = focusMoveCount_;
     // Dropped with the window (the timers' context).
     QTimer::singleShot(0, this, [this, parent, moves] {

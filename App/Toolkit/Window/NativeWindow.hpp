@@ -109,8 +109,8 @@ std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
 // away, or the window just came up); answers whether it did. Nothing happens
 // outside a program window. Null stops the program.
 //
-// When Qt takes the focus from a control it hides or disables, the window
-// holds the focus itself rather than passing it to the next control, so that
+// When Qt takes the focus from a control it hides or disables, no control
+// holds it rather than the next control taking it, so that
 // the screen that took the control away places it with these calls; what no
 // screen placed goes, on the second turn of the event loop, to the first
 // control of the closest shown ancestor of the lost control that holds one.

@@ -464,7 +464,7 @@ TEST_F(NativeViewWindowTest, AScopesFirstControlTakesAFocusThatWasLost) {
 
 // A focused control hidden (its screen taken away) or disabled: the focus
 // does not jump to the window's first control (a sidebar, up at the left);
-// the window holds it while the screen places it, and what no screen placed
+// no control holds it while the screen places it, and what no screen placed
 // goes to the first control beside the lost one.
 TEST_F(NativeViewWindowTest, AControlThatGoesAwayWithTheFocusLeavesItNearNotAtTheFirstControl) {
   struct Case {
@@ -496,7 +496,7 @@ TEST_F(NativeViewWindowTest, AControlThatGoesAwayWithTheFocusLeavesItNearNotAtTh
     ASSERT_TRUE(Testing::WidgetOf(lost)->hasFocus());
 
     c.takeAway(lost.get());
-    EXPECT_EQ(Top()->focusWidget(), Top()) << "the window holds the focus";
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "no control holds the focus";
     if (c.screenPlacesIt) {
       FocusFirstControlSoon(placed.get());
     }
