@@ -1,5 +1,6 @@
 #include "Toolkit/Controls/NativeScrollView.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -238,15 +239,37 @@ void NativeScrollView::ApplyFocusPolicy() {
 }
 
 void NativeScrollView::SetKeyboardFocusItemQ(QWidget* itemQ, QRectF const& rectInItem) {
+  bool const moved = keyboardFocusItemQ_.data() != itemQ;
   keyboardFocusItemQ_ = itemQ;
   keyboardFocusItemRect_ = rectInItem;
   UpdateKeyboardFocusFrame();
+  if (moved && hasFocus()) {
+    NotifyAccessibilityFocusOfItem();
+  }
+}
+
+void NativeScrollView::NotifyAccessibilityFocusOfItem() {
+  if (keyboardFocusItemQ_ != nullptr && QAccessible::isActive()) {
+    QAccessibleEvent event(keyboardFocusItemQ_.data(), QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void NativeScrollView::focusInEvent(QFocusEvent* event) {
   keyboardFocusRing_.HandleFocusIn(event->reason());
   UpdateKeyboardFocusFrame();
   Base::focusInEvent(event);
+  // Qt tells assistive technology of the scroll view's focus once this
+  // handler returns; the focused item (a list's selected row), which the user
+  // acts on, comes after it, as a native list's current item does.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (hasFocus()) {
+          NotifyAccessibilityFocusOfItem();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void NativeScrollView::focusOutEvent(QFocusEvent* event) {

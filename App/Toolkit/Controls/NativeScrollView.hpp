@@ -120,7 +120,11 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
   // The item (a widget of the document: a list's focused row) and its
   // rectangle (the item's coordinates) that the keyboard focus ring goes round
   // while the keyboard put the focus here (KeyboardFocusRing); null for none.
+  // To assistive technology the item is the focused one while the scroll view
+  // has the focus: it hears of the item when the scroll view takes the focus
+  // and whenever the focus moves to another item.
   void SetKeyboardFocusItemQ(QWidget* itemQ, QRectF const& rectInItem);
+  QWidget* GetKeyboardFocusItemQ() const { return keyboardFocusItemQ_.data(); }
   bool IsKeyboardFocusRingShown() const { return keyboardFocusRing_.IsShown(); }
   bool IsHoveringEnabled() const { return hoveringEnabled_; }
   void SetHoveringEnabled(bool enabled);
@@ -202,6 +206,7 @@ class NativeScrollView : public NativeViewOf<QAbstractScrollArea>, private Hover
   void CheckScrollerStyle();
   void ApplyFocusPolicy();
   void UpdateKeyboardFocusFrame();
+  void NotifyAccessibilityFocusOfItem();
 
   Delegate* delegate_;
   NativeScrollClipView* clipView_ = nullptr;

@@ -136,6 +136,7 @@ class AccessibleSegment : public QAccessibleInterface, public QAccessibleActionI
     state.checked = selected;
     state.disabled = !view_->isEnabled();
     state.invisible = !view_->isVisible();
+    state.focusable = view_->isEnabled();
     state.focused = view_->hasFocus() && view_->GetKeyboardCursor() == index_;
     return state;
   }
@@ -290,10 +291,20 @@ void NativeSegmentorView::SetSelectedSegment(int64_t segment) {
   }
   selected_ = segment;
   if (segment >= 0) {
-    cursor_ = segment;
+    MoveKeyboardCursor(segment);
   }
   update();
   NotifyAccessibilitySelection();
+}
+
+void NativeSegmentorView::MoveKeyboardCursor(int64_t segment) {
+  if (segment == cursor_) {
+    return;
+  }
+  cursor_ = segment;
+  if (hasFocus()) {
+    NotifyAccessibilityFocus();
+  }
 }
 
 void NativeSegmentorView::ResetOldSelectedItemIndexQmo() { oldSelectedItemIndexQmo_ = selected_; }
@@ -309,6 +320,15 @@ void NativeSegmentorView::HandleSelectionAction() {
   }
   oldSelectedItemIndexQmo_ = selected_;
   delegate_->HandleSelection();
+}
+
+void NativeSegmentorView::NotifyAccessibilityFocus() {
+  if (!QAccessible::isActive() || cursor_ >= GetSegmentCount()) {
+    return;
+  }
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(static_cast<int>(cursor_));
+  QAccessible::updateAccessibility(&event);
 }
 
 void NativeSegmentorView::NotifyAccessibilitySelection() {
@@ -540,7 +560,7 @@ void NativeSegmentorView::keyPressEvent(QKeyEvent* event) {
       } else {
         target = std::clamp<int64_t>(selected_ + (right ? 1 : -1), 0, count - 1);
       }
-      cursor_ = target;
+      MoveKeyboardCursor(target);
       SelectByUser(target);
       update();
       event->accept();
@@ -560,6 +580,17 @@ void NativeSegmentorView::focusInEvent(QFocusEvent* event) {
   keyboardFocusRing_.HandleFocusIn(event->reason());
   Base::focusInEvent(event);
   update();
+  // Qt tells assistive technology of the control's focus once this handler
+  // returns; the tab under the keyboard cursor, which the user acts on, comes
+  // after it, as a native tab list's focused tab does.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (hasFocus()) {
+          NotifyAccessibilityFocus();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void NativeSegmentorView::focusOutEvent(QFocusEvent* event) {

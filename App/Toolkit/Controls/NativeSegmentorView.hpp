@@ -10,7 +10,9 @@
 // selected. A user change reaches the delegate once, only when the selected
 // segment differs from the last one reported or set (ResetOldSelectedItemIndexQmo),
 // so the program's own selections are never reported. Assistive technology
-// sees a page tab list whose tabs carry the selected state.
+// sees a page tab list whose tabs carry the selected state; while the control
+// has the focus, the tab under the keyboard cursor is the focused one, and
+// each move of the cursor is a move of the focus.
 #pragma once
 
 #include <QWidget>
@@ -120,6 +122,10 @@ class NativeSegmentorView : public NativeViewOf<QWidget> {
   // The user's selection: selects, then reports when it differs from the last one.
   void SelectByUser(int64_t segment);
   void HandleSelectionAction();
+  // Moves the segment under the keyboard cursor; a focused control tells
+  // assistive technology that the focus went to its new tab.
+  void MoveKeyboardCursor(int64_t segment);
+  void NotifyAccessibilityFocus();
   void NotifyAccessibilitySelection();
 
   Delegate* delegate_;

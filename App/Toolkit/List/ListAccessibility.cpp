@@ -14,6 +14,7 @@
 #include "Toolkit/List/ListView.hpp"
 #include "Toolkit/List/RowView.hpp"
 #include "Toolkit/View/NativeView.hpp"
+#include "Toolkit/View/ViewCore.hpp"
 
 namespace Main::Ui::List {
 
@@ -36,6 +37,12 @@ ViewImp* ListOfRowWidgetQ(QWidget* rowWidget) {
     }
   }
   return nullptr;
+}
+
+// The scroll view of the list that shows the row's widget, or null.
+NativeScrollView* ScrollViewOfRowWidgetQ(QWidget* rowWidget) {
+  ViewImp* const list = ListOfRowWidgetQ(rowWidget);
+  return list != nullptr ? dynamic_cast<NativeScrollView*>(ViewCoreImp::FromView(list)->GetNativeView()) : nullptr;
 }
 
 // The shown texts of the labels inside a widget, in the order of its children.
@@ -89,6 +96,13 @@ class AccessibleListRow final : public QAccessibleWidget {
       state.selectable = true;
       state.selected = row_->IsSelected();
     }
+    // The list's focused row (its selected one, which the arrow keys move) is
+    // focused while the list has the keyboard focus, as a native list's
+    // current item: a screen reader names it with the list.
+    if (NativeScrollView const* const list = ScrollViewOfRowWidgetQ(widget()); list != nullptr && state.selectable) {
+      state.focusable = list->DoesHandleKeyboardInput();
+      state.focused = list->hasFocus() && list->GetKeyboardFocusItemQ() == widget();
+    }
     // A row with a box of its own (an item ticked for the next backup) is as
     // checked as its box.
     if (QCheckBox const* const box = ShownCheckboxQ(widget())) {
@@ -125,14 +139,30 @@ class AccessibleListRow final : public QAccessibleWidget {
   RowView* row_;
 };
 
+// The list: its focus child is the focused row while it has the focus.
+class AccessibleList final : public QAccessibleWidget {
+ public:
+  explicit AccessibleList(NativeScrollView* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+
+  QAccessibleInterface* focusChild() const override {
+    auto* const list = static_cast<NativeScrollView*>(widget());
+    QWidget* const rowQ = list->GetKeyboardFocusItemQ();
+    if (!list->hasFocus() || rowQ == nullptr) {
+      return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(rowQ);
+  }
+};
+
 QAccessibleInterface* MakeListAccessible(QString const&, QObject* object) {
   auto* const widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) {
     return nullptr;
   }
   Ui::View* const view = ViewOfWidgetQ(widget);
-  if (dynamic_cast<ViewImp*>(view) != nullptr && dynamic_cast<NativeScrollView*>(widget) != nullptr) {
-    return new QAccessibleWidget(widget, QAccessible::List);
+  if (auto* const scrollView = dynamic_cast<NativeScrollView*>(widget);
+      dynamic_cast<ViewImp*>(view) != nullptr && scrollView != nullptr) {
+    return new AccessibleList(scrollView);
   }
   if (auto* const row = dynamic_cast<RowView*>(view)) {
     return new AccessibleListRow(widget, row);

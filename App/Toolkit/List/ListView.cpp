@@ -1,5 +1,8 @@
 #include "Toolkit/List/ListView.hpp"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +13,7 @@
 #include "Toolkit/List/ListAccessibility.hpp"
 #include "Toolkit/List/Metrics.hpp"
 #include "Toolkit/List/RowView.hpp"
+#include "Toolkit/View/ViewCore.hpp"
 
 namespace Main::Ui::List {
 
@@ -46,6 +50,9 @@ void ViewImp::PostInit() {
   Ui::ViewImp::PostInit();
   CoreAs<ScrollView::Core>()->SetLocksHitTesting(true);
   UpdateKeyboardFocusRow();
+  // The connection goes with the list's widget.
+  QObject::connect(qApp, &QApplication::focusChanged, ViewCoreImp::FromView(this)->GetNativeView(),
+                   [this](QWidget*, QWidget* now) { RecordFocusedRow(now); });
 }
 
 void ViewImp::Deinit() {
@@ -54,6 +61,7 @@ void ViewImp::Deinit() {
   state_ = ListState{};
   pool_.Clear();
   source_ = nullptr;
+  focusedRowViewQ_ = nullptr;
   Ui::ViewImp::Deinit();
 }
 
@@ -118,10 +126,13 @@ void ViewImp::SetSource(Source* sourceOrNull) {
   // A press or a frozen hover names rows of the old source.
   press_ = PressState{};
   frozenHoveredRowQ_.reset();
+  focusedRowViewQ_ = nullptr;
+  focusedRowId_.reset();
   if (source_ == nullptr) {
     core->SetHoveringEnabled(false);
   } else {
     state_.anchor = std::make_unique<LogicalAnchor>(source_->MakeSectionLogicalId(), source_->MakeRowLogicalId());
+    focusedRowId_ = source_->MakeRowLogicalId();
     core->SetHoveringEnabled(source_->GetMetrics().hoveringEnabled);
   }
   UpdateKeyboardFocusRow();
@@ -242,6 +253,7 @@ void ViewImp::Rebuild(double pixelsPerPoint) {
   LogicalAnchor& anchor = *state_.anchor;
 
   double const visibleHeight = core->GetVisibleContentSizePt().height;
+  std::optional<RowViewEntry> focusedQ = TakeFocusedRowEntryQ();
   RecycleAllViews(context);
   double const contentHeight = ComputeContentHeightPt(*source_, p);
   double const topInset = core->GetContentInsets().top;
@@ -273,6 +285,9 @@ void ViewImp::Rebuild(double pixelsPerPoint) {
     state_.firstVisibleQ = FindFirstVisiblePosition(*source_, anchorTop, p, *anchorElement);
     state_.lastVisibleQ = FindLastVisiblePosition(*source_, bounds.size.height - anchorTop, p, *anchorElement);
   }
+  if (focusedQ) {
+    PlaceFocusedRowEntry(context, std::move(*focusedQ));
+  }
   UpdateViews(context, true, selectedRowQ_);
   state_.lastLayoutKey = LayoutKey{p, bounds.origin.y, bounds.size.width, bounds.size.height};
   state_.lastScrollerRecord = core->GetVerticalOverflow(p);
@@ -284,6 +299,59 @@ void ViewImp::Rebuild(double pixelsPerPoint) {
   }
   ApplyHoveredRow(ComputeHoveredRowFromPointer());
   UpdateKeyboardFocusRow();
+  RecordFocusedRow(QApplication::focusWidget());
+}
+
+void ViewImp::RecordFocusedRow(QWidget* focusQ) {
+  focusedRowViewQ_ = nullptr;
+  if (source_ == nullptr || rebuildNeeded_ || focusQ == nullptr) {
+    return;
+  }
+  for (auto const& [position, entry] : state_.rowViews) {
+    QWidget* const rowWidget = ViewCoreImp::FromView(entry.view.get())->GetNativeView();
+    if (rowWidget != nullptr && rowWidget->isAncestorOf(focusQ)) {
+      if (position.section < source_->GetSectionCount() && position.row < source_->GetRowCount(position.section)) {
+        source_->FillRowLogicalId(focusedRowId_.get(), position.section, position.row);
+        focusedRowViewQ_ = entry.view.get();
+      }
+      return;
+    }
+  }
+}
+
+std::optional<RowViewEntry> ViewImp::TakeFocusedRowEntryQ() {
+  QWidget* const focus = QApplication::focusWidget();
+  if (focusedRowViewQ_ == nullptr || focus == nullptr) {
+    return std::nullopt;
+  }
+  for (auto it = state_.rowViews.begin(); it != state_.rowViews.end(); ++it) {
+    if (it->second.view.get() != focusedRowViewQ_) {
+      continue;
+    }
+    QWidget* const rowWidget = ViewCoreImp::FromView(focusedRowViewQ_)->GetNativeView();
+    if (rowWidget == nullptr || !rowWidget->isAncestorOf(focus)) {
+      return std::nullopt;
+    }
+    RowViewEntry entry = std::move(it->second);
+    state_.rowViews.erase(it);
+    return entry;
+  }
+  return std::nullopt;
+}
+
+void ViewImp::PlaceFocusedRowEntry(ContentContext const& context, RowViewEntry entry) {
+  std::optional<RowPosition> positionQ;
+  if (source_->IsRowLogicalIdValid(focusedRowId_.get())) {
+    positionQ = source_->FindRowPosition(focusedRowId_.get());
+  }
+  // A row out of the shown range goes back to the pool with the others once
+  // the range is known (UpdateViews).
+  if (positionQ && source_->GetRowViewKind(positionQ->section, positionQ->row) == entry.kind) {
+    state_.rowViews.emplace(*positionQ, std::move(entry));
+    return;
+  }
+  context.core.RemoveSubviewPtr(entry.view.get());
+  context.pool.PutView(ViewCategory::Row, entry.kind, std::move(entry.view));
 }
 
 void ViewImp::LayoutPass(double pixelsPerPoint) {

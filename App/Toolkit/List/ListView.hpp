@@ -7,6 +7,9 @@
 // that scroll in. The list implements the core's CoreDelegate: layout and
 // scroll reports drive the visible range, presses and hovering drive the
 // rows' selected and hovered flags and the clicks that reach the source.
+// A row whose view holds the keyboard focus (a control in it) keeps that view
+// through a rebuild, wherever the row went, as long as it still shows: the
+// focus stays with the row's control instead of leaving the list.
 // Main thread only.
 #pragma once
 
@@ -26,6 +29,8 @@
 #include "Toolkit/List/ViewPool.hpp"
 #include "Toolkit/View/View.hpp"
 #include "Toolkit/View/ViewImp.hpp"
+
+class QWidget;
 
 namespace Main::Ui::List {
 
@@ -126,6 +131,15 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
   void Rebuild(double pixelsPerPoint);
   // Rebuilds now when a rebuild is pending.
   void RunPendingRebuild();
+  // Notes the row whose view holds the widget with the keyboard focus, by its
+  // logical id, while the shown rows are those of the source's counts.
+  void RecordFocusedRow(QWidget* focusQ);
+  // The entry of the row whose view holds the keyboard focus, taken out of the
+  // shown rows; none when the focus is in no row noted.
+  std::optional<RowViewEntry> TakeFocusedRowEntryQ();
+  // Puts the taken entry at its row's new place when the row is still there
+  // with the same kind of view, else back in the pool.
+  void PlaceFocusedRowEntry(ContentContext const& context, RowViewEntry entry);
   void LayoutPass(double pixelsPerPoint);
   ContentContext MakeContentContext(double pixelsPerPoint);
   // The document's height for the content's: at least the visible area's.
@@ -157,6 +171,9 @@ class ViewImp : public Ui::ViewImp, public virtual View, public virtual ScrollVi
   bool rebuildNeeded_ = false;
   PressState press_;
   std::optional<RowPosition> frozenHoveredRowQ_;
+  // The row noted by RecordFocusedRow and its view (null for none).
+  RowLogicalIdPtr focusedRowId_;
+  RowView* focusedRowViewQ_ = nullptr;
   uint64_t rebuildCount_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "Toolkit/List/RowView.hpp"
 
+#include <QAccessible>
+
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/View/ViewCore.hpp"
 
 namespace Main::Ui::List {
 
@@ -10,8 +13,15 @@ void RowViewImp::HandleStateChanged() {}
 bool RowViewImp::IsSelected() { return selected_; }
 
 void RowViewImp::SetSelected(bool selected) {
+  bool const changed = selected != selected_;
   selected_ = selected;
   HandleStateChanged();
+  if (changed && QAccessible::isActive()) {
+    if (QWidget* const widget = ViewCoreImp::FromView(this)->GetNativeView()) {
+      QAccessibleEvent event(widget, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
 }
 
 bool RowViewImp::IsHovered() { return hovered_; }

@@ -31,6 +31,7 @@ class RowViewImp : public BoxView::InstanceImp, public virtual RowView {
   // themselves here from IsSelected and IsHovered, calling the base first.
   virtual void HandleStateChanged();
   bool IsSelected() override;
+  // A change of the flag reaches assistive technology as the row's selected state.
   void SetSelected(bool selected) override;
   bool IsHovered() override;
   void SetHovered(bool hovered) override;

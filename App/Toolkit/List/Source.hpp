@@ -4,7 +4,8 @@
 // chosen by the source. Main thread only.
 //
 // What the list guarantees: GetMetrics before every geometry computation; one
-// MakeSectionLogicalId and one MakeRowLogicalId when the source is attached;
+// MakeSectionLogicalId and two MakeRowLogicalId (for its place and for the row
+// that holds the keyboard focus) when the source is attached;
 // ids are filled only with indices inside the counts answered in the same
 // pass; the validity question before the matching find question; for a view:
 // kind, then maker (only when no reusable view of that kind is at hand), then

@@ -1,5 +1,6 @@
 #include "Toolkit/Window/NativeWindow.hpp"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
+#include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/NativeView.hpp"
 #include "Toolkit/View/ViewCore.hpp"
@@ -33,6 +35,12 @@ bool IsFirstKeyReceiver(QObject* receiver, QWidget* window) {
     return receiver == focus;
   }
   return receiver == window;
+}
+
+// Whether no shown, enabled control of the window has the keyboard focus.
+bool IsWithoutFocusedControl(QWidget* window) {
+  QWidget* const focused = window->focusWidget();
+  return focused == nullptr || focused == window || !focused->isVisibleTo(window) || !focused->isEnabled();
 }
 
 // The key routed to a window at its shortcut override, whose key press is
@@ -134,6 +142,33 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
 
   void HandleMouseDragged() override { draggedSinceLeftPress_ = true; }
 
+  // The focused control is being hidden (its screen taken away) or disabled.
+  // The focus does not go on to the window's first control (the sidebar):
+  // no control holds it (nor the window, which assistive technology would
+  // announce on the way), so that the screen that took the control away can
+  // put it where the user's work goes on (FocusFirstControlSoon, run from the
+  // event loop). What no screen placed by the turn after goes to the first
+  // control near the lost one: of its closest shown ancestor that holds one,
+  // unless a control of the window took the focus meanwhile.
+  void HandOnFocusFromLostControl(QWidget* lost) {
+    QPointer<QWidget> const parent(lost->parentWidget());
+    lost->clearFocus();
+    uint64_t const moves = focusMoveCount_;
+    // Dropped with the window (the timers' context).
+    QTimer::singleShot(0, this, [this, parent, moves] {
+      QTimer::singleShot(0, this, [this, parent, moves] {
+        if (moves != focusMoveCount_ || parent == nullptr || !IsWithoutFocusedControl(this)) {
+          return;
+        }
+        for (QWidget* scope = parent.data(); scope != nullptr; scope = scope->parentWidget()) {
+          if (scope->window() == this && scope->isVisibleTo(this) && FocusFirstControlIfUnfocused(scope)) {
+            return;
+          }
+        }
+      });
+    });
+  }
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
     Base::resizeEvent(event);
@@ -170,6 +205,10 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
     --handlerDepth_;
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && watched != this && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+      ++focusMoveCount_;
+    }
     if (event->type() != QEvent::KeyPress || delegate_ == nullptr || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this || !IsFirstKeyReceiver(watched, this)) {
       return false;
@@ -205,8 +244,14 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
 
  protected:
   // Tab and Backtab from any widget of the window end here (QWidget passes the
-  // question up to the top-level widget).
+  // question up to the top-level widget), and so does Qt's hand-on of the
+  // focus from a control it hides or disables (HandOnFocusFromLostControl).
   bool focusNextPrevChild(bool next) override {
+    if (QWidget* const focus = this->focusWidget();
+        focus != nullptr && focus != this && (!focus->isVisibleTo(this) || !focus->isEnabled())) {
+      HandOnFocusFromLostControl(focus);
+      return true;
+    }
     std::vector<QWidget*> const order = TabOrderInReadingOrder(this);
     if (order.empty()) {
       return false;
@@ -229,6 +274,15 @@ class NativeWindowOf final : public Base, public NativeWindowControl {
   bool ownerBeingDestroyed_ = false;
   bool ownerPerformingShow_ = false;
   bool draggedSinceLeftPress_ = false;
+  // Focus-in events of the window's controls so far.
+  uint64_t focusMoveCount_ = 0;
+};
+
+// An ordinary window is a frame to assistive technology (a dialog is a
+// dialog already): Qt takes a plain top-level widget for a filler.
+class FrameAccessible final : public QAccessibleWidget {
+ public:
+  explicit FrameAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
 // The dialog kind of native window (sheets and application-modal windows):
@@ -246,6 +300,7 @@ std::unique_ptr<QWidget> MakeNativeWindow(NativeWindowDelegate* delegate, bool d
   if (dialog) {
     return std::make_unique<NativeWindowOf<NativeDialog>>(delegate, parentQ);
   }
+  InstallAccessibleFactoryOnce<NativeWindowOf<QWidget>, FrameAccessible>();
   return std::make_unique<NativeWindowOf<QWidget>>(delegate, parentQ);
 }
 
@@ -384,17 +439,16 @@ std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window) {
   return order;
 }
 
-void FocusFirstControlIfUnfocused(QWidget* scope) {
+bool FocusFirstControlIfUnfocused(QWidget* scope) {
   CHECK(scope != nullptr);
   QWidget* const window = scope->window();
   if (LiveWindowFromNativeWindowQ(window) == nullptr || !scope->isVisibleTo(window)) {
-    return;
+    return false;
   }
   // A control elsewhere keeps the focus (the sidebar the user moves through
   // with the arrow keys); one inside the scope has it already.
-  QWidget* const focused = window->focusWidget();
-  if (focused != nullptr && focused != window && focused->isVisibleTo(window) && focused->isEnabled()) {
-    return;
+  if (!IsWithoutFocusedControl(window)) {
+    return false;
   }
   // Reading order needs the controls where they will show: the layout passes
   // still pending inside the scope (a control's own parts) run first.
@@ -404,9 +458,10 @@ void FocusFirstControlIfUnfocused(QWidget* scope) {
   for (QWidget* const control : TabOrderInReadingOrder(window)) {
     if (control == scope || scope->isAncestorOf(control)) {
       control->setFocus(Qt::OtherFocusReason);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void FocusFirstControlSoon(View* view) {

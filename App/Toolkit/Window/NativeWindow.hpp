@@ -104,10 +104,17 @@ inline constexpr double kTabOrderRowTolerancePt = 6;
 std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
 
 // Gives the keyboard focus to the first control of the tab order that lies
-// inside the scope, when no shown, enabled control of the scope's window has
-// it (it went with a screen or page taken away, or the window just came up).
-// Nothing happens outside a program window. Null stops the program.
-void FocusFirstControlIfUnfocused(QWidget* scope);
+// inside the scope (the scope itself when it is one), when no shown, enabled
+// control of the scope's window has it (it went with a screen or page taken
+// away, or the window just came up); answers whether it did. Nothing happens
+// outside a program window. Null stops the program.
+//
+// When Qt takes the focus from a control it hides or disables, no control
+// holds it rather than the next control taking it, so that
+// the screen that took the control away places it with these calls; what no
+// screen placed goes, on the second turn of the event loop, to the first
+// control of the closest shown ancestor of the lost control that holds one.
+bool FocusFirstControlIfUnfocused(QWidget* scope);
 // The same for the view's widget, from the event loop once the current event
 // is handled; dropped when the widget is gone by then. Null stops the program.
 void FocusFirstControlSoon(View* view);

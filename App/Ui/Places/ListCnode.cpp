@@ -1,5 +1,7 @@
 #include "Ui/Places/ListCnode.hpp"
 
+#include <QTimer>
+
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -8,6 +10,8 @@
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/View/Accessibility.hpp"
+#include "Toolkit/View/ViewCore.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 #include "Ui/Places/PlacesRowView.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -148,6 +152,34 @@ void ListCnodeImp::ScrollToPlace(Core::PlaceId placeId) {
 void ListCnodeImp::FlashScrollers() { listView_->FlashScrollers(); }
 
 bool ListCnodeImp::IsEmpty() { return source_->GetPlaceIds().empty(); }
+
+void ListCnodeImp::FocusDetailsButtonSoon(Core::PlaceId placeId) { FocusSoon(placeId); }
+
+void ListCnodeImp::FocusFirstControlSoon() { FocusSoon(std::nullopt); }
+
+void ListCnodeImp::FocusSoon(std::optional<Core::PlaceId> placeIdQ) {
+  std::weak_ptr<Changeflow::NodeBase> const weak = shared_from_this();
+  QTimer::singleShot(0, ViewCoreImp::FromView(listView_.get())->GetNativeView(), [weak, placeIdQ] {
+    auto const self = std::dynamic_pointer_cast<ListCnodeImp>(weak.lock());
+    if (self == nullptr) {
+      return;
+    }
+    // The rows of the list's current content: a reload waiting for the next
+    // layout would take the focused row's view away.
+    self->listView_->LayoutSubtreeIfNeeded();
+    if (!placeIdQ) {
+      FocusFirstControlIfUnfocused(ViewCoreImp::FromView(self->listView_.get())->GetNativeView());
+      return;
+    }
+    for (auto const& [position, entry] : self->listView_->GetListState().rowViews) {
+      auto* const row = dynamic_cast<DefaultRowViewImp*>(entry.view.get());
+      if (row != nullptr && row->GetPlaceId() == *placeIdQ) {
+        FocusFirstControlIfUnfocused(ViewCoreImp::FromView(row->GetDetailsButton())->GetNativeView());
+        return;
+      }
+    }
+  });
+}
 
 void ListCnodeImp::Changeflow_HandleSignal(Changeflow::Context& context,
                                            std::shared_ptr<Changeflow::NodeBase> const& source,

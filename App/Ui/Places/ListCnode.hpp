@@ -61,6 +61,12 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   virtual void FlashScrollers() = 0;
   // Whether the rows shown (after filtering) are none.
   virtual bool IsEmpty() = 0;
+  // From the event loop, once the current event is handled and the list is
+  // laid out, when no control of the window has the keyboard focus: it goes
+  // to the item's Edit button where the item's row shows (back from the
+  // item's screen), or to the list's first control (a row's check box).
+  virtual void FocusDetailsButtonSoon(Core::PlaceId placeId) = 0;
+  virtual void FocusFirstControlSoon() = 0;
 };
 
 // The empty state's background: a box that takes drops.
@@ -107,6 +113,8 @@ class ListCnodeImp final : public Initable,
   void ScrollToPlace(Core::PlaceId placeId) override;
   void FlashScrollers() override;
   bool IsEmpty() override;
+  void FocusDetailsButtonSoon(Core::PlaceId placeId) override;
+  void FocusFirstControlSoon() override;
   // Its own changes are ignored; a source or signal it did not ask for stops
   // the program.
   void Changeflow_HandleSignal(Changeflow::Context& context, std::shared_ptr<Changeflow::NodeBase> const& source,
@@ -148,6 +156,8 @@ class ListCnodeImp final : public Initable,
   void AnnounceFinishedRow();
   // During a run: whether the user may select or deselect the item now.
   bool CanTogglePlaceWhileBackingUp(Core::PlaceId placeId);
+  // The focus of FocusDetailsButtonSoon (an item) or FocusFirstControlSoon (none).
+  void FocusSoon(std::optional<Core::PlaceId> placeIdQ);
 
   std::weak_ptr<ListCnodeDelegate> delegate_;
   CoreGetter getCore_;

@@ -14,6 +14,7 @@
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/Access/CoreAccess.hpp"
 #include "Ui/Access/MenuItemIds.hpp"
 #include "Ui/Toolbar/ScreenToolbar.hpp"
@@ -125,6 +126,14 @@ void ControllerImp::Layout(double pixelsPerPoint) {
   Framer::PlainControllerImp::Layout(pixelsPerPoint);
   static Framer::LayoutResource resource(FileResource::LayoutName("Places.layout"));
   FrameViewsOnRootBounds(resource, pixelsPerPoint);
+}
+
+void ControllerImp::HandleWindowChanged(Window* newWindowOrNull) {
+  Framer::PlainControllerImp::HandleWindowChanged(newWindowOrNull);
+  if (newWindowOrNull != nullptr && detailsShownPlaceIdQ_) {
+    listCnode_->FocusDetailsButtonSoon(*detailsShownPlaceIdQ_);
+    detailsShownPlaceIdQ_.reset();
+  }
 }
 
 void ControllerImp::Engage() {
@@ -436,7 +445,14 @@ void ControllerImp::BigButtonCnode_AddView(std::shared_ptr<View> const& view, Ma
 }
 
 void ControllerImp::BigButtonCnode_HandlePressed(Changeflow::Context& context) {
+  View* const button = bigButtonCnode_->GetView().get();
+  bool const focused = HasKeyboardFocus(button);
   machine_->HandleBigButtonPressed(context);
+  // "Done" and "Cancel" leave nothing selected, so "Back Up" is disabled and
+  // loses the focus: it goes on in the list, where the next items are chosen.
+  if (focused && !HasKeyboardFocus(button)) {
+    listCnode_->FocusFirstControlSoon();
+  }
 }
 
 std::shared_ptr<SettingsCnode> ControllerImp::FilterButtonCnode_GetSettingsCnode() { return settingsCnode_; }
@@ -473,6 +489,7 @@ void ControllerImp::ListCnode_FinalizeBackingUp(Changeflow::Context& context) { 
 void ControllerImp::ListCnode_ShowPlaceDetails(Core::PlaceId placeId) {
   FinalizeBackingUpIfNeeded();
   ExistingPlace::Controller* const place = GetExistingPlaceController();
+  detailsShownPlaceIdQ_ = placeId;
   LockDelegate()->PlacesController_GetFilesStackController()->Push(place, [place, placeId] { place->Engage(placeId); });
 }
 

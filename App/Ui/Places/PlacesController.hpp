@@ -112,6 +112,9 @@ class ControllerImp final : public Framer::PlainControllerImp,
   void PostInit() override;
   void Deinit() override;
   void Layout(double pixelsPerPoint) override;
+  // Back in the window from the item screen its Edit opened: the keyboard
+  // focus goes back to that Edit button.
+  void HandleWindowChanged(Window* newWindowOrNull) override;
   std::optional<bool> ResolveMainMenuItemEnabledFlagQ(long long itemId, Menu* menu) override;
   bool HandleMainMenuItemSelected(long long itemId) override;
   void Disengage() override;
@@ -252,6 +255,8 @@ class ControllerImp final : public Framer::PlainControllerImp,
   int64_t engageCount_ = 0;
   int64_t refreshCount_ = 0;
   int64_t hiddenCount_ = 0;
+  // The item whose screen the list's Edit opened, until the Files screen shows again.
+  std::optional<Core::PlaceId> detailsShownPlaceIdQ_;
 };
 
 }  // namespace Main::Ui::Places

@@ -247,6 +247,8 @@ TEST(SegmentorViewTest, EachSegmentIsATabThatShowsWhetherItIsSelected) {
     EXPECT_EQ(accessible->indexOfChild(tab), i);
     EXPECT_EQ(tab->state().checked, i == 1) << i;
     EXPECT_EQ(tab->state().selected, i == 1) << i;
+    // A focusable tab, so that a screen reader takes the focus going to it for a move of the focus.
+    EXPECT_TRUE(tab->state().focusable) << i;
   }
   EXPECT_EQ(accessible->child(2)->text(QAccessible::Name), QStringLiteral("Three"));
 
@@ -262,6 +264,7 @@ TEST(SegmentorViewTest, EachSegmentIsATabThatShowsWhetherItIsSelected) {
 
   segmentor->SetEnabled(false);
   EXPECT_TRUE(accessible->child(0)->state().disabled);
+  EXPECT_FALSE(accessible->child(0)->state().focusable);
 }
 
 // What Qt's accessibility cache logs of the interfaces it deletes while the action runs.

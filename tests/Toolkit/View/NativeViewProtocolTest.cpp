@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/EventLoop.hpp"
 #include "Toolkit/View/DropTarget.hpp"
 #include "Toolkit/View/NativeHelpers.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
@@ -459,6 +460,54 @@ TEST_F(NativeViewWindowTest, AScopesFirstControlTakesAFocusThatWasLost) {
   Testing::WidgetOf(second)->setFocus();
   FocusFirstControlIfUnfocused(Testing::WidgetOf(screen));
   EXPECT_TRUE(Testing::WidgetOf(second)->hasFocus());
+}
+
+// A focused control hidden (its screen taken away) or disabled: the focus
+// does not jump to the window's first control (a sidebar, up at the left);
+// no control holds it while the screen places it, and what no screen placed
+// goes to the first control beside the lost one.
+TEST_F(NativeViewWindowTest, AControlThatGoesAwayWithTheFocusLeavesItNearNotAtTheFirstControl) {
+  struct Case {
+    char const* name;
+    std::function<void(View*)> takeAway;
+    bool screenPlacesIt;
+  };
+  std::vector<Case> const cases = {
+      {"hidden", [](View* control) { control->SetVisible(false); }, false},
+      {"disabled", [](View* control) { Testing::WidgetOf(control)->setEnabled(false); }, false},
+      {"hidden, the screen places it", [](View* control) { control->SetVisible(false); }, true},
+  };
+  // What the window's showing left for the event loop.
+  QApplication::processEvents();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe probes[5] = {{"sidebar"}, {"screen"}, {"lost"}, {"beside"}, {"placed"}};
+    std::shared_ptr<View> sidebar = MakeProbeView(&probes[0], Kind::Text);
+    std::shared_ptr<View> screen = MakeProbeView(&probes[1]);
+    std::shared_ptr<View> lost = MakeProbeView(&probes[2], Kind::Text);
+    std::shared_ptr<View> beside = MakeProbeView(&probes[3], Kind::Text);
+    std::shared_ptr<View> placed = MakeProbeView(&probes[4], Kind::Text);
+    Add(root, sidebar, {{0, 0}, {40, 20}});
+    Add(root, screen, {{50, 0}, {100, 140}});
+    Add(screen, beside, {{10, 10}, {40, 20}});
+    Add(screen, lost, {{10, 40}, {40, 20}});
+    Add(screen, placed, {{10, 70}, {40, 20}});
+    Testing::WidgetOf(lost)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Testing::WidgetOf(lost)->hasFocus());
+
+    c.takeAway(lost.get());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "no control holds the focus";
+    if (c.screenPlacesIt) {
+      FocusFirstControlSoon(placed.get());
+    }
+    QWidget* const expected = Testing::WidgetOf(c.screenPlacesIt ? placed : beside);
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return Top()->focusWidget() == expected; }))
+        << "focused: " << (Top()->focusWidget() != nullptr ? Top()->focusWidget()->metaObject()->className() : "none");
+    EXPECT_FALSE(Testing::WidgetOf(sidebar)->hasFocus());
+    root->RemoveSubviewPtr(sidebar.get());
+    root->RemoveSubviewPtr(screen.get());
+    Testing::WidgetOf(field)->setFocus();
+  }
 }
 
 TEST_F(NativeViewWindowTest, LayoutHookRunsBeforeTheDelegateHearsOfThePass) {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -256,6 +257,27 @@ TEST_F(WindowTest, AnOwnerGoingWhileItsSheetIsUpLeavesTheSheetToItsWindow) {
   EXPECT_EQ(nativeSheet, nullptr);
   EXPECT_NE(sheetContent, nullptr);
   EXPECT_EQ(sheetContent->parentWidget(), nullptr);
+}
+
+// Assistive technology meets an ordinary window as a frame (the desktop's
+// role of a main window) and a sheet as a dialog, each named by its title.
+TEST_F(WindowTest, AWindowIsAFrameAndASheetADialogToAssistiveTechnology) {
+  std::shared_ptr<TestWindow> owner = MakeWindow();
+  owner->SetTitleQ(Main::String("Owner"));
+  owner->Show();
+  std::shared_ptr<KeyController> sub = MakeController();
+  sub->GetRootView()->SetFramePt(Rect{{0, 0}, {160, 90}});
+  std::shared_ptr<ModalWindow> sheet = ModalWindow::Make(owner->GetRootController(), sub.get(), 0);
+  sheet->Show();
+  QAccessibleInterface* const frame = QAccessible::queryAccessibleInterface(owner->GetNativeWindow());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Owner"));
+  QAccessibleInterface* const dialog = QAccessible::queryAccessibleInterface(NativeWindowFromWindow(sheet.get()));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  sheet->Close();
+  owner->Close();
 }
 
 TEST_F(WindowTest, AnApplicationModalWindowRunsUntilTheTestEndsIt) {

@@ -1,0 +1,182 @@
+// Where the keyboard focus lands after the actions that take its control
+// away, in the running program driven from the keyboard: a row's Edit opens
+// the item's screen at its first control, Back returns to that row's Edit,
+// and a run's Done and Cancel go on in the Files list, where the next items
+// are chosen. Never on the sidebar.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMetaEnum>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Core/Cryptor/Keychain.hpp"
+#include "Support/FileLocks.hpp"
+#include "Support/PrivateKeyringSession.hpp"
+#include "Support/TreeSnapshot.hpp"
+#include "Ui/App/DesktopSession.hpp"
+#include "Ui/ExistingPlace/ExistingPlaceController.hpp"
+#include "Ui/Journey/JourneySupport.hpp"
+
+namespace Main::Ui::Journey {
+namespace {
+
+using App::Testing::PrivateHomeScope;
+using App::Testing::TestInstance;
+
+// What assistive technology calls the focused control: its name and role.
+std::string Focused() {
+  QWidget* const widget = QApplication::focusWidget();
+  if (widget == nullptr) {
+    return "(none)";
+  }
+  QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(widget);
+  if (access == nullptr) {
+    return widget->metaObject()->className();
+  }
+  return access->text(QAccessible::Name).toStdString() + " (" +
+         QMetaEnum::fromType<QAccessible::Role>().valueToKey(access->role()) + ")";
+}
+
+// The focus put on the control, as Tab puts it there.
+void TabTo(View* control) {
+  QWidget* const widget = Testing::WidgetOf(control);
+  widget->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(widget->hasFocus());
+}
+
+// Space typed on the focused control: a button's press from the keyboard.
+void PressSpace() {
+  QWidget* const focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  Testing::SendKey(focus, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+}
+
+// Whether the focus comes to the control of that name and role (the rows'
+// views are found anew at each look: a reload may give a row another view).
+bool FocusComesTo(std::string const& control) {
+  return TestSupport::PumpEventsUntil([&] { return Focused() == control; }, std::chrono::seconds(5));
+}
+
+class FocusAfterActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUORVANE_REQUIRE_PRIVATE_KEYRING();
+    Core::Keychain::DeleteSecretKey();
+  }
+  void TearDown() override {
+    App::WaitForBackgroundWork(30000);
+    Core::Keychain::DeleteSecretKey();
+  }
+
+  // An item of a folder with one file, backed up to `out`, selected or not.
+  void AddItem(std::string const& title, Core::BackupKind kind, bool selected) {
+    std::string const source = home.Scratch() / title;
+    std::filesystem::create_directories(source);
+    Main::Testing::WriteWholeFile(source + "/a.txt", title);
+    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+    std::shared_ptr<Core::PlacesCnode> const places = LookAtCore()->GetPlacesCnode();
+    Core::PlaceId const id = places->Create(
+        *context, Core::Place{String(title.c_str()), FileSystem::MakePath(source), FileSystem::MakePath(out), kind},
+        places->GetPlaceCount());
+    if (selected) {
+      LookAtCore()->GetSelectedPlacesCnode()->Select(*context, id);
+    }
+  }
+
+  // A run of the selected item with the big button pressed from the keyboard,
+  // then ended by pressing it again: "Done" once it finished, or "Cancel"
+  // while the writer waits for the destination the test holds.
+  void RunAndEnd(bool cancel) {
+    RunScreens(std::make_shared<TestInstance>(), [&](Screens& view) {
+      ASSERT_EQ(LookAtCore()->GetKeyManagerCnode()->CreateKey().code, 0u);
+      std::filesystem::create_directories(out);
+      AddItem("Notes", Core::BackupKind::Encrypted, true);
+      AddItem("Photos", Core::BackupKind::Encrypted, false);
+      Settle(view.window);
+      View* const bigButton = Named(view.Files(), "BigButton");
+      TabTo(bigButton);
+      auto held = cancel ? std::make_unique<Main::Testing::HeldFile>(out) : nullptr;
+      PressSpace();
+      if (cancel) {
+        ASSERT_EQ(view.BigButtonFace(), "Cancel");
+      } else {
+        ASSERT_TRUE(WaitForPhase(Core::Backuper::Phase::Finalizing));
+        ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return view.BigButtonFace() == "Done"; }));
+      }
+      EXPECT_TRUE(Testing::WidgetOf(bigButton)->hasFocus()) << Focused();
+
+      PressSpace();
+      QWidget* const list = Testing::WidgetOf(view.FilesList()->GetListView());
+      auto const inList = [&] {
+        QWidget* const focus = QApplication::focusWidget();
+        return focus != nullptr && list->isAncestorOf(focus);
+      };
+      EXPECT_TRUE(TestSupport::PumpEventsUntil(inList, std::chrono::seconds(5))) << Focused();
+      held.reset();
+      ASSERT_TRUE(WaitForPhase(Core::Backuper::Phase::Idle));
+      EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+      EXPECT_TRUE(inList()) << "kept while the list reloads: " << Focused();
+      // Without a run's status in its place, the first row's box is the list's first control.
+      if (!cancel) {
+        EXPECT_EQ(Focused(), "Notes (CheckBox)");
+      }
+    });
+  }
+
+  PrivateHomeScope home;
+  std::string const out = home.Scratch() / "out";
+};
+
+TEST_F(FocusAfterActionsTest, EditOpensTheItemAtItsFirstControlAndBackReturnsToTheRowsEdit) {
+  RunScreens(std::make_shared<TestInstance>(), [&](Screens& view) {
+    AddItem("Notes", Core::BackupKind::Zip, false);
+    AddItem("Photos", Core::BackupKind::Zip, false);
+    Settle(view.window);
+    ASSERT_NE(view.FileRow("Photos"), nullptr);
+    TabTo(view.FileRow("Photos")->GetDetailsButton());
+    PressSpace();
+
+    auto* const item =
+        dynamic_cast<ExistingPlace::ControllerImp*>(view.primary->GetFilesStackQ()->GetTopController());
+    ASSERT_NE(item, nullptr) << "the item's screen shows";
+    QWidget* const itemScreen = Testing::WidgetOf(item->GetRootView());
+    EXPECT_TRUE(TestSupport::PumpEventsUntil(
+        [&] {
+          QWidget* const focus = QApplication::focusWidget();
+          return focus != nullptr && itemScreen->isAncestorOf(focus);
+        },
+        std::chrono::seconds(5)))
+        << Focused();
+    QWidget* firstOfItem = nullptr;
+    for (QWidget* const control : TabOrderInReadingOrder(NativeWindowFromWindow(view.window))) {
+      if (itemScreen->isAncestorOf(control)) {
+        firstOfItem = control;
+        break;
+      }
+    }
+    EXPECT_EQ(QApplication::focusWidget(), firstOfItem) << Focused();
+
+    TabTo(item->GetBackHolder()->GetButtonView());
+    PressSpace();
+    ASSERT_EQ(view.primary->GetFilesStackQ()->GetTopController(), view.Files()) << "back on Files";
+    EXPECT_TRUE(FocusComesTo("Edit Photos (Button)")) << Focused();
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+    EXPECT_EQ(Focused(), "Edit Photos (Button)");
+  });
+}
+
+// Done after a finished run and Cancel during one both leave nothing
+// selected, and "Back Up" disabled: the focus goes on at the list's first
+// control (the first row's box, or its Edit while the row shows the run's
+// status there), and stays in the list while it reloads.
+TEST_F(FocusAfterActionsTest, DoneOfAFinishedRunGoesOnInTheFilesList) { RunAndEnd(false); }
+
+TEST_F(FocusAfterActionsTest, CancelOfARunGoesOnInTheFilesList) { RunAndEnd(true); }
+
+}  // namespace
+}  // namespace Main::Ui::Journey
