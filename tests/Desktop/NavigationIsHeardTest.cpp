@@ -20,16 +20,6 @@ namespace {
 using Atspi::Accessible;
 using Atspi::Event;
 
-// Puts one item, "Photos", in the program's data, to start with.
-void WriteOneItem(RealDesktop& desktop) {
-  std::string const source = desktop.Home() + "/Photos";
-  std::filesystem::create_directories(source);
-  std::ofstream(source + "/note.txt") << "note";
-  std::ofstream(desktop.DataFolder() + "/Places.json")
-      << R"({"Version": 1, "Places": [{"Title": "Photos", "SourcePath": ")" << source << R"(", "DestinationPath": ")"
-      << desktop.Home() << R"(/Backups", "BackupKind": "Zip"}]})";
-}
-
 bool IsFocusOn(Event const& event, std::string const& role, std::string const& name) {
   return event.type == "object:state-changed:focused" && event.detail1 == 1 && event.sourceRole == role &&
          event.sourceName == name;
@@ -130,7 +120,7 @@ TEST(NavigationIsHeardTest, TheSettingsTabListGivesTheFocusToItsSelectedTab) {
 TEST(NavigationIsHeardTest, AnItemsScreenOpensAtItsFirstControlItsTabsFollowTheArrowsAndBackReturnsToEdit) {
   RealDesktop desktop;
   QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
-  WriteOneItem(desktop);
+  desktop.WriteNoteItems({"Photos"});
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
   Atspi::AccessibilityBus& bus = desktop.Bus();
   ASSERT_TRUE(bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Edit Photos")))

@@ -182,6 +182,18 @@ std::string RealDesktop::DataFolder() const {
   return folder;
 }
 
+void RealDesktop::WriteNoteItems(std::vector<std::string> const& titles) const {
+  std::string places = R"({"Version": 1, "Places": [)";
+  for (std::string const& title : titles) {
+    std::string const source = Home() + "/" + title;
+    fs::create_directories(source);
+    std::ofstream(source + "/note.txt") << "note";
+    places += std::string(places.back() == '[' ? "" : ",") + R"({"Title": ")" + title + R"(", "SourcePath": ")" +
+              source + R"(", "DestinationPath": ")" + Home() + R"(/Backups", "BackupKind": "Zip"})";
+  }
+  std::ofstream(DataFolder() + "/Places.json") << places << "]}";
+}
+
 bool RealDesktop::StartPart(QProcess& process, QString const& program, QStringList const& arguments,
                             char const* logName) {
   QString const path = program.startsWith(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);

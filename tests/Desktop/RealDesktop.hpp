@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Desktop/Atspi.hpp"
 #include "Desktop/XDisplay.hpp"
@@ -42,6 +43,9 @@ class RealDesktop {
   std::string Home() const { return outside_.Home(); }
   // The program's data folder ("Places.json", "Settings.json"), made.
   std::string DataFolder() const;
+  // Items of these titles in the program's data, each a folder of the home
+  // holding one note, backed up as Zip archives into the home's "Backups".
+  void WriteNoteItems(std::vector<std::string> const& titles) const;
   // The desktop's configuration folder (XDG_CONFIG_HOME), where Qt's own
   // settings ("QtProject.conf") and the program's folder are.
   std::string ConfigHome() const { return outside_.Root() + "/config"; }

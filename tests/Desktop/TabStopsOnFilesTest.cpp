@@ -87,15 +87,7 @@ QRect RingedExtents(Accessible const& stop) {
 TEST(TabStopsOnFilesTest, EveryStopInReadingOrderShowsItsWholeRingOnTheDisplay) {
   RealDesktop desktop;
   QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
-  std::string places = "{\"Version\": 1, \"Places\": [";
-  for (char const* title : {"Photos", "Letters"}) {
-    std::string const source = desktop.Home() + "/" + title;
-    std::filesystem::create_directories(source);
-    std::ofstream(source + "/note.txt") << "note";
-    places += std::string(places.back() == '[' ? "" : ",") + "{\"Title\": \"" + title + "\", \"SourcePath\": \"" +
-              source + "\", \"DestinationPath\": \"" + desktop.Home() + "/Backups\", \"BackupKind\": \"Zip\"}";
-  }
-  std::ofstream(desktop.DataFolder() + "/Places.json") << places << "]}";
+  desktop.WriteNoteItems({"Photos", "Letters"});
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
   Atspi::AccessibilityBus& bus = desktop.Bus();
 
