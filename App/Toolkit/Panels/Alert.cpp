@@ -167,6 +167,11 @@ void RunAlert(bool nested, AlertStyle style, Main::String const& message, Main::
   if (app != nullptr) {
     app->EndModalSession();
   }
+  // An alert with no cancelling button is left unanswered when the program
+  // ends without asking: the end's quit ends its loop, and no handler runs.
+  if (box->clickedButton() == nullptr) {
+    return;
+  }
   // The response names the clicked button by its place in the alert.
   int64_t chosen = -1;
   for (size_t i = 0; i < box->orderedButtons.size(); ++i) {
