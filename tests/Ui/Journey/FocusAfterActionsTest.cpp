@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QMetaEnum>
 
 #include <chrono>
 #include <filesystem>
@@ -29,18 +28,7 @@ using App::Testing::PrivateHomeScope;
 using App::Testing::TestInstance;
 
 // What assistive technology calls the focused control: its name and role.
-std::string Focused() {
-  QWidget* const widget = QApplication::focusWidget();
-  if (widget == nullptr) {
-    return "(none)";
-  }
-  QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(widget);
-  if (access == nullptr) {
-    return widget->metaObject()->className();
-  }
-  return access->text(QAccessible::Name).toStdString() + " (" +
-         QMetaEnum::fromType<QAccessible::Role>().valueToKey(access->role()) + ")";
-}
+std::string Focused() { return DescribeForAssistiveTechnology(QApplication::focusWidget()); }
 
 // The focus put on the control, as Tab puts it there.
 void TabTo(View* control) {
@@ -62,16 +50,8 @@ bool FocusComesTo(std::string const& control) {
   return TestSupport::PumpEventsUntil([&] { return Focused() == control; }, std::chrono::seconds(5));
 }
 
-class FocusAfterActionsTest : public ::testing::Test {
+class FocusAfterActionsTest : public KeyringJourneyTest {
  protected:
-  void SetUp() override {
-    QUORVANE_REQUIRE_PRIVATE_KEYRING();
-    Core::Keychain::DeleteSecretKey();
-  }
-  void TearDown() override {
-    App::WaitForBackgroundWork(30000);
-    Core::Keychain::DeleteSecretKey();
-  }
 
   // An item of a folder with one file, backed up to `out`, selected or not.
   void AddItem(std::string const& title, Core::BackupKind kind, bool selected) {

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
@@ -37,8 +38,10 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/String.hpp"
+#include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/PrivateKeyringSession.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
 #include "Toolkit/Controls/ImageView.hpp"
@@ -49,6 +52,7 @@
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/NativeWindow.hpp"
+#include "Ui/App/DesktopSession.hpp"
 #include "Ui/App/AppTestSupport.hpp"
 #include "Ui/History/ExtractionTestSupport.hpp"
 #include "Ui/History/HistoryController.hpp"
@@ -73,6 +77,33 @@
 namespace Main::Ui::Journey {
 
 namespace fs = std::filesystem;
+
+// What assistive technology calls the widget: its name and role.
+inline std::string DescribeForAssistiveTechnology(QWidget* widget) {
+  if (widget == nullptr) {
+    return "(none)";
+  }
+  QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(widget);
+  if (access == nullptr) {
+    return widget->metaObject()->className();
+  }
+  return access->text(QAccessible::Name).toStdString() + " (" +
+         QMetaEnum::fromType<QAccessible::Role>().valueToKey(access->role()) + ")";
+}
+
+// A journey that may set up the secret key: in the private keyring, which it
+// leaves without one, after the work it started.
+class KeyringJourneyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUORVANE_REQUIRE_PRIVATE_KEYRING();
+    Core::Keychain::DeleteSecretKey();
+  }
+  void TearDown() override {
+    App::WaitForBackgroundWork(30000);
+    Core::Keychain::DeleteSecretKey();
+  }
+};
 
 inline Core::Instance* LookAtCore() { return App::TheInstance->GetCore(); }
 

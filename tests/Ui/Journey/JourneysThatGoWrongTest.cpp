@@ -37,16 +37,8 @@ using Main::Testing::TakeSnapshot;
 
 char const kKeyItem[] = "Quorvane Secret Key";
 
-class JourneysThatGoWrongTest : public ::testing::Test {
+class JourneysThatGoWrongTest : public KeyringJourneyTest {
  protected:
-  void SetUp() override {
-    QUORVANE_REQUIRE_PRIVATE_KEYRING();
-    Core::Keychain::DeleteSecretKey();
-  }
-  void TearDown() override {
-    App::WaitForBackgroundWork(30000);
-    Core::Keychain::DeleteSecretKey();
-  }
 
   // A folder dropped on the Files screen, made an item of the kind through
   // the "New Item" sheet with the destination typed in.

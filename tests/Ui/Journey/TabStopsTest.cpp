@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMetaEnum>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegion>
@@ -61,17 +60,7 @@ void PressTab(QWidget* window) {
 }
 
 // What assistive technology calls the stop: its name and role.
-std::string Describe(QWidget* widget) {
-  if (widget == nullptr) {
-    return "(none)";
-  }
-  QAccessibleInterface* const access = QAccessible::queryAccessibleInterface(widget);
-  if (access == nullptr) {
-    return widget->metaObject()->className();
-  }
-  return access->text(QAccessible::Name).toStdString() + " (" +
-         QMetaEnum::fromType<QAccessible::Role>().valueToKey(access->role()) + ")";
-}
+std::string Describe(QWidget* widget) { return DescribeForAssistiveTechnology(widget); }
 
 // The stops Tab visits from the focused control (or, when none is, from the
 // first), in order, the focused one first, until Tab comes back to it.

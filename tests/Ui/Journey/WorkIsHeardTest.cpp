@@ -26,16 +26,8 @@ using App::Testing::AlertAnswerer;
 using App::Testing::PrivateHomeScope;
 using App::Testing::TestInstance;
 
-class WorkIsHeardTest : public ::testing::Test {
+class WorkIsHeardTest : public KeyringJourneyTest {
  protected:
-  void SetUp() override {
-    QUORVANE_REQUIRE_PRIVATE_KEYRING();
-    Core::Keychain::DeleteSecretKey();
-  }
-  void TearDown() override {
-    App::WaitForBackgroundWork(30000);
-    Core::Keychain::DeleteSecretKey();
-  }
 
   // A folder dropped on the Files screen, made a Zip item through the "New
   // Item" sheet.
