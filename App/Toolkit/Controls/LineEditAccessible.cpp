@@ -15,15 +15,14 @@ namespace {
 
 constexpr QChar kBullet = QChar(0x2022);
 
-// Overwrites a text buffer that nothing else shares, then drops it.
+}  // namespace
+
 void WipeString(QString& text) {
   if (text.isDetached() && !text.isEmpty()) {
     std::fill(text.data(), text.data() + text.size(), QChar(u'\0'));
   }
   text = QString();
 }
-
-}  // namespace
 
 LineEditAccessible::LineEditAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {
   addControllingSignal(QStringLiteral("textChanged(const QString&)"));

@@ -77,6 +77,10 @@ class LineEditAccessible : public QAccessibleWidget,
 // subclass whose own factory answers for the subclass keeps that interface.
 void InstallLineEditAccessibilityOnce();
 
+// Overwrites a text buffer that nothing else shares (a copy of a hidden
+// text), then drops it.
+void WipeString(QString& text);
+
 // The box of the character at the offset as the line edit draws it (for a
 // hidden text, of its mask character), in the widget's coordinates; null
 // outside the text.

@@ -48,14 +48,6 @@ int64_t CountCodePoints(QString const& text) {
   return static_cast<int64_t>(text.toUcs4().size());
 }
 
-// Overwrites a text buffer that nothing else shares, then drops it.
-void WipeString(QString& text) {
-  if (text.isDetached() && !text.isEmpty()) {
-    std::fill(text.data(), text.data() + text.size(), QChar(u'\0'));
-  }
-  text = QString();
-}
-
 // What assistive technologies see of the field: a line edit's interface
 // (Toolkit/Controls/LineEditAccessible.hpp), the secure field's a password
 // text's, named by its name, else its placeholder. An edit made through it
