@@ -592,7 +592,51 @@ AccessibilityBus::AccessibilityBus() {
   ready = true;
 }
 
+// The modifier masks a screen reader listens under: a key listener hears only
+// the keys pressed with exactly the modifiers of one of its masks.
+constexpr AtspiKeyMaskType kKeyMasks[] = {
+    0, 1 << ATSPI_MODIFIER_SHIFT, 1 << ATSPI_MODIFIER_CONTROL, 1 << ATSPI_MODIFIER_ALT,
+    (1 << ATSPI_MODIFIER_CONTROL) | (1 << ATSPI_MODIFIER_SHIFT), (1 << ATSPI_MODIFIER_ALT) | (1 << ATSPI_MODIFIER_SHIFT),
+};
+
+bool AccessibilityBus::ListenToKeys() {
+  if (keyListener_ != nullptr) {
+    return true;
+  }
+  keyListener_ = atspi_device_listener_new(&AccessibilityBus::OnKey, this, nullptr);
+  for (AtspiKeyMaskType const mask : kKeyMasks) {
+    GError* error = nullptr;
+    // The registry's answer says false even when it has taken the listener:
+    // only an error counts.
+    atspi_register_keystroke_listener(keyListener_, nullptr, mask,
+                                      (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
+                                      ATSPI_KEYLISTENER_SYNCHRONOUS, &error);
+    if (error != nullptr) {
+      failure = std::string("could not listen to keys: ") + error->message;
+      g_error_free(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+gboolean AccessibilityBus::OnKey(AtspiDeviceEvent* event, void* self) {
+  if (event->type == ATSPI_KEY_PRESSED_EVENT) {
+    static_cast<AccessibilityBus*>(self)->keyPresses_.push_back(static_cast<unsigned>(event->id));
+  }
+  g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, event);
+  // Heard, not taken: the key goes on to the application.
+  return FALSE;
+}
+
 AccessibilityBus::~AccessibilityBus() {
+  if (keyListener_) {
+    for (AtspiKeyMaskType const mask : kKeyMasks) {
+      atspi_deregister_keystroke_listener(keyListener_, nullptr, mask,
+                                          (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT), nullptr);
+    }
+    g_object_unref(keyListener_);
+  }
   if (listener_) {
     for (char const* type : kEventTypes) {
       atspi_event_listener_deregister(listener_, type, nullptr);

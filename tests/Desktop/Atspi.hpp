@@ -145,11 +145,22 @@ class AccessibilityBus {
   // Every event from the mark on, one a line, for a failure's message.
   std::string DescribeSince(size_t mark) const;
 
+  // Listens to every key press on the desktop as a screen reader does: the
+  // listener is asked about each key before the application takes it (the
+  // application holds the key meanwhile), and consumes none. False, with the
+  // reason in failure, when the registry refuses it.
+  bool ListenToKeys();
+  // The key presses heard so far (X key symbols, in order).
+  std::vector<unsigned> const& KeyPressesHeard() const { return keyPresses_; }
+
  private:
   static void OnEvent(AtspiEvent* event, void* self);
+  static gboolean OnKey(AtspiDeviceEvent* event, void* self);
 
   AtspiEventListener* listener_ = nullptr;
+  AtspiDeviceListener* keyListener_ = nullptr;
   std::vector<Event> events_;
+  std::vector<unsigned> keyPresses_;
 };
 
 }  // namespace Main::Testing::Atspi

@@ -6,11 +6,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CommonCpp/Check.hpp"
 #include "Toolkit/Controller/ViewTree.hpp"
@@ -34,6 +37,9 @@ QString ToQString(String const& text) {
   return MakeQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+class MainMenuShortcutFilter;
+MainMenuShortcutFilter* gShortcutFilter = nullptr;
+
 // Main-menu shortcuts, carried out by the application rather than by Qt's
 // shortcut map (which needs a visible menu bar in an unblocked window). A
 // typed key that matches an item goes first to the program window it is
@@ -41,28 +47,34 @@ QString ToQString(String const& text) {
 // the focused widget and its parents (a text field keeps its own Copy); only
 // then is the item validated and carried out. A disabled item lets the key go
 // on as an ordinary key, which the window does not route a second time.
+//
+// All of that happens at the key's shortcut override, and the key press that
+// follows is used up. That press may come late and more than once: a command
+// can run a loop of its own (an alert) in which other keys are typed, and the
+// accessibility bridge holds every key press while it asks a screen reader
+// about it, then hands the program a copy, which Qt offers as a shortcut once
+// more. Each press carried out is remembered until its key press comes, and
+// an offer that is such a copy (one the program sends itself, never one typed)
+// is taken without carrying anything out again.
 class MainMenuShortcutFilter final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (reentered_ || gInstalledMainMenu == nullptr) {
       return false;
     }
-    if (event->type() == QEvent::KeyPress && swallowQ_.has_value()) {
-      // The key press that follows a shortcut that was carried out.
-      bool const swallow = static_cast<QKeyEvent*>(event)->keyCombination() == *swallowQ_;
-      swallowQ_.reset();
-      return swallow;
+    if (event->type() == QEvent::KeyPress) {
+      // The key press of a shortcut that was carried out, or its copy.
+      return TakeCarriedOutPress(static_cast<QKeyEvent*>(event)->keyCombination());
     }
-    if (event->type() != QEvent::ShortcutOverride) {
-      return false;
-    }
-    // A new key press: the one that followed the last shortcut may never have
-    // come (its window went away), and must not take this one.
-    swallowQ_.reset();
-    if (!watched->isWidgetType()) {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) {
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (!event->spontaneous() && IsCarriedOut(keyEvent->keyCombination())) {
+      // Offered again for a copy of a key press that was carried out already.
+      event->accept();
+      return true;
+    }
     MenuImp* menu = nullptr;
     QAction* item = nullptr;
     if (!FindItem(gInstalledMainMenu, QKeySequence(keyEvent->keyCombination()), &menu, &item) &&
@@ -89,7 +101,13 @@ class MainMenuShortcutFilter final : public QObject {
     // Done before the command, which may replace the main menu and this
     // filter with it.
     UseUpKeyPress(keyEvent);
+    QPointer<MainMenuShortcutFilter> const alive(this);
     menu->CarryOutValidatedItem(item);
+    // Windows the command opened route their keys through filters of their
+    // own, which run first: back in front, for the key press to come.
+    if (alive != nullptr && gShortcutFilter == this) {
+      QCoreApplication::instance()->installEventFilter(this);
+    }
     return true;
   }
 
@@ -112,8 +130,28 @@ class MainMenuShortcutFilter final : public QObject {
   // here: the filter returns at once.)
   void UseUpKeyPress(QKeyEvent* overrideEvent) {
     overrideEvent->accept();
-    swallowQ_ = overrideEvent->keyCombination();
+    carriedOut_.push_back(overrideEvent->keyCombination());
+    // A key press that never came (its window went away first) is forgotten
+    // in time; only a copy handed on again could have matched it.
+    if (carriedOut_.size() > kCarriedOutKept) {
+      carriedOut_.erase(carriedOut_.begin());
+    }
     QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  bool IsCarriedOut(QKeyCombination combination) const {
+    return std::find(carriedOut_.begin(), carriedOut_.end(), combination) != carriedOut_.end();
+  }
+
+  // Whether the key press is one whose shortcut was carried out; it is
+  // forgotten then.
+  bool TakeCarriedOutPress(QKeyCombination combination) {
+    auto const found = std::find(carriedOut_.begin(), carriedOut_.end(), combination);
+    if (found == carriedOut_.end()) {
+      return false;
+    }
+    carriedOut_.erase(found);
+    return true;
   }
 
   static bool FindItem(MenuImp* menu, QKeySequence const& typed, MenuImp** foundMenu, QAction** foundItem) {
@@ -131,11 +169,12 @@ class MainMenuShortcutFilter final : public QObject {
     return false;
   }
 
-  bool reentered_ = false;
-  std::optional<QKeyCombination> swallowQ_;
-};
+  static constexpr size_t kCarriedOutKept = 8;
 
-MainMenuShortcutFilter* gShortcutFilter = nullptr;
+  bool reentered_ = false;
+  // The shortcuts carried out whose key presses are still to come, oldest first.
+  std::vector<QKeyCombination> carriedOut_;
+};
 
 QWidget* FocusedEditorQ(char const* slotSignature) {
   QWidget* focus = QApplication::focusWidget();

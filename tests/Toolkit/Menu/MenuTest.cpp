@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QDialog>
+#include <QEventLoop>
+#include <QWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
@@ -37,13 +39,20 @@ class FakeChain final : public MainMenuChain {
   std::map<long long, bool> answers;
   std::vector<std::pair<long long, Menu*>> resolved;
   std::vector<long long> handled;
+  // Runs inside the command, once it is counted.
+  std::function<void()> whileHandling;
 
   bool ChainResolveMainMenuItemEnabledFlag(long long itemId, Menu* menu) override {
     resolved.emplace_back(itemId, menu);
     auto found = answers.find(itemId);
     return found != answers.end() && found->second;
   }
-  void ChainHandleMainMenuItemSelected(long long itemId) override { handled.push_back(itemId); }
+  void ChainHandleMainMenuItemSelected(long long itemId) override {
+    handled.push_back(itemId);
+    if (whileHandling) {
+      whileHandling();
+    }
+  }
 };
 
 class FakeContextDelegate final : public ContextMenuDelegate {
@@ -195,6 +204,90 @@ TEST(MenuTest, AShortcutIsCarriedOutOnlyWhileItsItemWouldBeEnabled) {
   QKeyEvent colon(QEvent::KeyPress, Qt::Key_Colon, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral(":"));
   QApplication::sendEvent(&window, &colon);
   EXPECT_EQ(world.chain.handled, (std::vector<long long>{42, 45}));
+}
+
+}  // namespace
+}  // namespace Main::Ui
+
+// Exported by Qt for its own tests: a key typed on the window, delivered as the
+// desktop delivers one (offered as a shortcut, then pressed; both spontaneous).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    QString const& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace Main::Ui {
+namespace {
+
+// What the desktop's accessibility bridge does while a screen reader listens
+// to keys: it takes every typed key press and, once the reader has let it go,
+// hands the program a copy (posted, so no longer spontaneous).
+class KeyHoldingBridge final : public QObject {
+ public:
+  int held = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !event->spontaneous()) {
+      return false;
+    }
+    auto const* key = static_cast<QKeyEvent*>(event);
+    ++held;
+    QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text()));
+    return true;
+  }
+};
+
+// A command that runs a loop of its own (an alert), answered with a key: the
+// key press of the shortcut comes after the loop, and while a screen reader
+// listens it comes once more as a copy. The command runs once, whether the
+// bridge takes key presses before the menu's shortcuts or after them.
+TEST(MenuTest, AShortcutWhoseCommandRunsALoopIsCarriedOutOnceWhenItsKeyPressIsHandedOnAgain) {
+  for (bool const bridgeInFront : {false, true}) {
+    SCOPED_TRACE(bridgeInFront ? "the bridge in front" : "the bridge behind");
+    KeyHoldingBridge bridge;
+    QApplication::instance()->installEventFilter(&bridge);
+    MainMenuWorld world;
+    world.root->SetAsMainMenu();
+    KeyTaker window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    QApplication::processEvents();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    world.chain.answers[42] = true;
+    world.chain.whileHandling = [&] {
+      if (bridgeInFront) {
+        // The bridge starts listening anew (a reader came): it is in front.
+        QApplication::instance()->installEventFilter(&bridge);
+      }
+      QEventLoop loop;
+      QTimer::singleShot(0, &loop, [&] {
+        qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        loop.quit();
+      });
+      loop.exec();
+    };
+
+    qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+    qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, Qt::Key_G, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(world.chain.handled, std::vector<long long>{42});
+    // The answer reached the window once; the shortcut's key press never did.
+    EXPECT_EQ(window.pressed, std::vector<int>{Qt::Key_Return});
+    EXPECT_GE(bridge.held, 1);
+    world.chain.whileHandling = nullptr;
+
+    // The next press of the same shortcut is carried out again, once.
+    qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.chain.handled, (std::vector<long long>{42, 42}));
+    EXPECT_EQ(window.pressed, std::vector<int>{Qt::Key_Return});
+    QApplication::instance()->removeEventFilter(&bridge);
+  }
 }
 
 // Counts the keys its window offers it; takes them while told to.
