@@ -41,7 +41,9 @@ Built BuildMainMenu() {
   auto* widget = new QWidget();
   auto* column = new QVBoxLayout(widget);
   column->setContentsMargins(0, 0, 12, 12);
-  auto* menuBar = new QMenuBar(widget);
+  // The bar as a program window gets it, access keys and all.
+  instance->GetMainMenu()->SetAsMainMenu();
+  QMenuBar* menuBar = MakeMainMenuBarForWindow(widget);
   column->addWidget(menuBar);
   auto* row = new QHBoxLayout();
   row->setContentsMargins(12, 0, 0, 0);
@@ -52,7 +54,6 @@ Built BuildMainMenu() {
     if (item.id == StandardMenuItemId::kAppMenu) {
       item.submenu->SetItemState(MenuItemId::kCheckAutomatically, true);
     }
-    menuBar->addMenu(native);
     native->adjustSize();
     auto* picture = new QLabel(widget);
     picture->setPixmap(native->grab());

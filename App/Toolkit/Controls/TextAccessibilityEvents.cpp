@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,6 +73,19 @@ void Deliver(QAccessibleEvent* event) {
 
 bool IsTextChange(QAccessible::Event type) {
   return type == QAccessible::TextInserted || type == QAccessible::TextRemoved || type == QAccessible::TextUpdated;
+}
+
+// Whether a menu is open and the object is a control outside the menus: the
+// keyboard is the menu's while it is open, but Qt hands the window's control
+// its focus back between two menus of the bar (and tells of it), with the next
+// menu already open.
+bool IsKeptFromOpenMenu(QObject* object) {
+  if (object == nullptr || !object->isWidgetType() ||
+      qobject_cast<QMenu*>(QApplication::activePopupWidget()) == nullptr) {
+    return false;
+  }
+  auto* const widget = static_cast<QWidget*>(object);
+  return qobject_cast<QMenuBar*>(widget) == nullptr && qobject_cast<QMenu*>(widget->window()) == nullptr;
 }
 
 bool HidesItsText(QObject* object) {
@@ -217,6 +232,9 @@ void Filter(QAccessibleEvent* event) {
   FilterState& state = State();
   QObject* const object = event->object();
   QAccessible::Event const type = event->type();
+  if (type == QAccessible::Focus && IsKeptFromOpenMenu(object)) {
+    return;
+  }
   bool const selectionOrCaret = type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved;
   if (selectionOrCaret && object != nullptr && object == state.takingFocus) {
     Hold(event);

@@ -13,6 +13,9 @@
 //   selection and caret meanwhile waits until its focus event has gone out.
 // - A text control that gives up the focus says nothing of the selection it
 //   drops on leaving (it is not the user's doing and nobody reads it then).
+// - While a menu is open the keyboard is the menu's: a control outside the
+//   menus that Qt gives the focus meanwhile (the window's focused control, as
+//   the keyboard moves from one menu of the bar to the next) is not announced.
 //
 // Both follow the application's focus changes, so they hold for every widget
 // of the program, the program's own text fields and the line edits of Qt's

@@ -7,8 +7,11 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -49,32 +52,31 @@ MainMenuShortcutFilter* gShortcutFilter = nullptr;
 // on as an ordinary key, which the window does not route a second time.
 //
 // All of that happens at the key's shortcut override, and the key press that
-// follows is used up. That press may come late and more than once: a command
-// can run a loop of its own (an alert) in which other keys are typed, and the
-// accessibility bridge holds every key press while it asks a screen reader
-// about it, then hands the program a copy, which Qt offers as a shortcut once
-// more. Each press carried out is remembered until its key press comes, and
-// an offer that is such a copy (one the program sends itself, never one typed)
-// is taken without carrying anything out again.
+// follows is used up. That press may come late, and not as it was typed: a
+// command can run a loop of its own (an alert) in which other keys are typed,
+// and the accessibility bridge takes every key press as it comes to the window,
+// asks a screen reader about it, then hands the window a copy, which Qt would
+// offer as a shortcut once more. Each shortcut carried out is remembered until
+// its key press, or the copy of it, comes to the window or to a widget: that
+// one goes nowhere, so no copy is offered again.
 class MainMenuShortcutFilter final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (reentered_ || gInstalledMainMenu == nullptr) {
       return false;
     }
+    if (IsCopyOfBareMenuBarKey(watched, event)) {
+      return true;
+    }
     if (event->type() == QEvent::KeyPress) {
-      // The key press of a shortcut that was carried out, or its copy.
+      // The key press of a shortcut that was carried out, or its copy, on its
+      // way to the window or from it to a widget.
       return TakeCarriedOutPress(static_cast<QKeyEvent*>(event)->keyCombination());
     }
     if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) {
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (!event->spontaneous() && IsCarriedOut(keyEvent->keyCombination())) {
-      // Offered again for a copy of a key press that was carried out already.
-      event->accept();
-      return true;
-    }
     MenuImp* menu = nullptr;
     QAction* item = nullptr;
     if (!FindItem(gInstalledMainMenu, QKeySequence(keyEvent->keyCombination()), &menu, &item) &&
@@ -112,6 +114,23 @@ class MainMenuShortcutFilter final : public QObject {
   }
 
  private:
+  // Alt (or Meta) alone takes the keyboard to the menu bar when it is tapped,
+  // and back when it is tapped again; held, it shows the bar's access keys.
+  // The bar acts on the key as it is typed, ahead of the accessibility bridge;
+  // the copy that the bridge hands the window afterwards would tap it a second
+  // time and take the keyboard straight back (or close the menu that Alt and
+  // a letter opened). Such a copy goes nowhere. (A typed key comes to the
+  // window from the desktop; only a copy comes to it from the program.)
+  static bool IsCopyOfBareMenuBarKey(QObject* watched, QEvent const* event) {
+    QEvent::Type const type = event->type();
+    if (event->spontaneous() || (type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
+        qobject_cast<QWindow*>(watched) == nullptr) {
+      return false;
+    }
+    int const key = static_cast<QKeyEvent const*>(event)->key();
+    return key == Qt::Key_Alt || key == Qt::Key_Meta;
+  }
+
   // ":" is typed with Shift on most layouts, and the key event says so: an
   // item's ":" matches it without the Shift.
   static QKeySequence WithoutShiftOfPunctuation(QKeyCombination typed) {
@@ -137,10 +156,6 @@ class MainMenuShortcutFilter final : public QObject {
       carriedOut_.erase(carriedOut_.begin());
     }
     QCoreApplication::instance()->installEventFilter(this);
-  }
-
-  bool IsCarriedOut(QKeyCombination combination) const {
-    return std::find(carriedOut_.begin(), carriedOut_.end(), combination) != carriedOut_.end();
   }
 
   // Whether the key press is one whose shortcut was carried out; it is
@@ -342,12 +357,68 @@ MenuImp* MenuImpFromMenu(Menu* menu) {
 
 MenuImp* GetInstalledMainMenuQ() { return gInstalledMainMenu; }
 
+namespace {
+
+// A title of the menu bar with its access key marked: its first letter or
+// digit that no title before it took. The text stays as it is; the desktop
+// underlines the key, and Alt with it opens the menu.
+QString WithAccessKey(String const& title, QSet<QChar>* taken) {
+  QString const text = MakeQString(title);
+  QString marked;
+  bool placed = false;
+  for (QChar const character : text) {
+    if (character == QLatin1Char('&')) {
+      marked += QStringLiteral("&&");
+      continue;
+    }
+    if (!placed && character.isLetterOrNumber() && !taken->contains(character.toLower())) {
+      taken->insert(character.toLower());
+      marked += QLatin1Char('&');
+      placed = true;
+    }
+    marked += character;
+  }
+  return marked;
+}
+
+// F10 opens the bar's first menu with its first item chosen, as a keyboard
+// opens a menu: the arrows move through the items and from menu to menu,
+// Return carries the item out and Escape closes the menu.
+void OpenFirstMenuFromKeyboard(QMenuBar* bar) {
+  for (QAction* const title : bar->actions()) {
+    if (!title->isVisible() || !title->isEnabled() || title->menu() == nullptr) {
+      continue;
+    }
+    bar->setActiveAction(title);
+    QMenu* const menu = title->menu();
+    for (QAction* const item : menu->actions()) {
+      if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+        menu->setActiveAction(item);
+        break;
+      }
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
   CHECK(window != nullptr);
   CHECK(gInstalledMainMenu != nullptr);
   auto* bar = new QMenuBar(window);
+  QSet<QChar> taken;
   for (MenuImp::Item const& item : gInstalledMainMenu->GetItems()) {
+    if (item.submenu) {
+      MenuImpFromMenu(item.submenu.get())->GetNativeMenu()->setTitle(WithAccessKey(item.title, &taken));
+    }
     bar->addAction(item.nativeItem);
+  }
+  // A bar the desktop shows itself (a global menu) is opened the desktop's way.
+  if (!bar->isNativeMenuBar()) {
+    auto* const f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    f10->setContext(Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] { OpenFirstMenuFromKeyboard(bar); });
   }
   return bar;
 }

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +135,25 @@ TEST_F(TextAccessibilityEventsTest, TheSelectionAFieldDropsOnLeavingIsNotPassedO
   Events::Filter(&later);
   EXPECT_EQ(passed, (std::vector<std::string>{Line(QAccessible::TextSelectionChanged, "other 0-2"),
                                               Line(QAccessible::TextSelectionChanged, "field 1-2")}));
+}
+
+// Between two menus of the bar Qt gives the window's control its focus back
+// with the next menu already open; the keyboard stays the menu's.
+TEST_F(TextAccessibilityEventsTest, AControlTakingTheFocusWhileAMenuIsOpenIsNotAnnounced) {
+  QMenu menu;
+  menu.setObjectName("menu");
+  menu.addAction(QStringLiteral("About"));
+  menu.popup(QPoint(0, 0));
+  ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+  QAccessibleEvent control(&field_, QAccessible::Focus);
+  Events::Filter(&control);
+  QAccessibleEvent item(&menu, QAccessible::Focus);
+  item.setChild(0);
+  Events::Filter(&item);
+  menu.hide();
+  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  Events::Filter(&control);
+  EXPECT_EQ(passed, (std::vector<std::string>{Line(QAccessible::Focus, "menu"), Line(QAccessible::Focus, "field")}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QWindow>
 #include <QMenuBar>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -545,7 +546,55 @@ TEST(MenuTest, AWindowMenuBarSharesTheInstalledMenus) {
   QMenuBar* bar = MakeMainMenuBarForWindow(&window);
   ASSERT_EQ(bar->actions().size(), 3);
   EXPECT_EQ(bar->actions()[1]->menu(), world.File()->GetNativeMenu());
-  EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("File"));
+  // The title as it is, with its access key marked.
+  EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("&File"));
+}
+
+// Each title of the bar gets the first letter or digit that no title before
+// it took as its access key; its text stays as it is, an "&" in it included.
+TEST(MenuTest, EachTitleOfTheBarGetsAnAccessKeyOfItsOwn) {
+  std::shared_ptr<Menu> root = Menu::Make(MenuKind::Main);
+  root->AddSubmenu(0, MakeStringFromLiteral("Quorvane"), Menu::Make(MenuKind::Main));
+  root->AddSubmenu(1, MakeStringFromLiteral("Window"), Menu::Make(MenuKind::Main));
+  root->AddSubmenu(2, MakeStringFromLiteral("File"), Menu::Make(MenuKind::Main));
+  root->AddSubmenu(3, MakeStringFromLiteral("Find"), Menu::Make(MenuKind::Main));
+  root->AddSubmenu(4, MakeStringFromLiteral("Q&A"), Menu::Make(MenuKind::Main));
+  root->AddSubmenu(5, MakeStringFromLiteral("Fwq"), Menu::Make(MenuKind::Main));
+  root->SetAsMainMenu();
+  QWidget window;
+  QMenuBar* bar = MakeMainMenuBarForWindow(&window);
+  QStringList titles;
+  for (QAction* title : bar->actions()) {
+    titles << title->text();
+  }
+  EXPECT_EQ(titles, (QStringList{"&Quorvane", "&Window", "&File", "F&ind", "Q&&&A", "Fwq"}));
+  // A second bar marks the same keys.
+  QWidget other;
+  EXPECT_EQ(MakeMainMenuBarForWindow(&other)->actions()[3]->text(), QStringLiteral("F&ind"));
+}
+
+// F10 opens the bar's first menu with its first item chosen; the arrows and
+// Return go on from there as in any open menu.
+TEST(MenuTest, F10OpensTheFirstMenuWithItsFirstItemChosen) {
+  MainMenuWorld world;
+  world.root->SetAsMainMenu();
+  QWidget window;
+  QMenuBar* bar = MakeMainMenuBarForWindow(&window);
+  window.resize(300, 200);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  // The application menu holds only Services: its first item.
+  qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+  QApplication::processEvents();
+  QAction* const first = bar->actions()[0];
+  EXPECT_EQ(bar->activeAction(), first);
+  ASSERT_NE(first->menu(), nullptr);
+  EXPECT_TRUE(first->menu()->isVisible());
+  ASSERT_FALSE(first->menu()->actions().isEmpty());
+  EXPECT_EQ(first->menu()->activeAction(), first->menu()->actions()[0]);
+  first->menu()->hide();
 }
 
 TEST(MenuTest, AProgramWindowGetsTheMenuBarInOneCallAndKeepsItsContentBelowIt) {
