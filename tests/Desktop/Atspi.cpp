@@ -425,6 +425,20 @@ std::vector<std::string> Accessible::ActionNames() const {
   return names;
 }
 
+bool Accessible::SetTextContents(std::string const& text) const {
+  Interface<AtspiEditableText> editable(object_ ? atspi_accessible_get_editable_text_iface(object_) : nullptr);
+  if (!editable) {
+    return false;
+  }
+  GError* error = nullptr;
+  gboolean const done = atspi_editable_text_set_text_contents(editable.pointer, text.c_str(), &error);
+  if (error) {
+    g_error_free(error);
+    return false;
+  }
+  return done;
+}
+
 bool Accessible::DoAction(std::string const& name) const {
   std::vector<std::string> const names = ActionNames();
   Interface<AtspiAction> action(object_ ? atspi_accessible_get_action_iface(object_) : nullptr);

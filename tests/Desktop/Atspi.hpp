@@ -67,6 +67,11 @@ class Accessible {
   std::vector<Accessible> SelectedChildren() const;
   bool HasSelectionInterface() const;
 
+  // Replaces the whole text through the editable-text interface, as voice
+  // control types into a field: the keyboard focus stays where it is. False
+  // without the interface or when the application refuses.
+  bool SetTextContents(std::string const& text) const;
+
   std::vector<std::string> ActionNames() const;
   // Does the named action; false when it has none by that name or it fails.
   bool DoAction(std::string const& name) const;

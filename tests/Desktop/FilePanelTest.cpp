@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/Zip/TreeArchiver.hpp"
 #include "Desktop/RealDesktop.hpp"
 
 namespace Main::Testing {
@@ -105,6 +108,101 @@ TEST(FilePanelTest, QuittingAfterTheHiddenDetailViewOfAPanelWasReadEndsWithStatu
   EXPECT_TRUE(bus.WaitUntil([&] { return nameField->TextQ() == path; })) << nameField->TextQ().value_or("");
   ASSERT_TRUE(desktop.Display().PressKey("Escape"));
   ASSERT_TRUE(bus.WaitUntil([&] { return !panelQ().has_value(); }));
+  ASSERT_TRUE(desktop.Display().PressKey("ctrl+q"));
+  EXPECT_EQ(desktop.Program().WaitForExitCode(), std::optional<int>(0)) << desktop.Program().Log();
+}
+
+// The shown window of the application with the title, if any.
+std::optional<Accessible> ShownWindowQ(Accessible const& application, std::string const& title) {
+  for (Accessible const& window : application.Children()) {
+    if (window.Name() == title && window.HasState(ATSPI_STATE_SHOWING)) {
+      return window;
+    }
+  }
+  return std::nullopt;
+}
+
+// Issue 56: a folder's full path typed into the folder panel of History's
+// "Extract…" extracted into the shown folder, the home, instead. As a path is
+// typed, Qt's panel selects the item each text names, the shown folder's own
+// index among them, and drops what the text no longer names only while the
+// field has the focus; and a panel answers its selection before its field.
+// Here the home's path is typed with keys (the home selected), the focus goes
+// on from the field, and the field gets the full path of a folder in the home
+// the way voice control types into a field, the focus staying where it is;
+// "Select", pressed over the bus, must extract into that folder, and the end
+// must say which folder that is.
+TEST(FilePanelTest, AFolderTypedInFullWithoutTheFieldsFocusIsWhereTheExtractionGoes) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  desktop.WriteNoteItems({"Photos"});
+  std::string const home = desktop.Home();
+  std::filesystem::create_directories(home + "/Restore");
+  std::filesystem::create_directories(home + "/Backups");
+  Zip::TreeArchiver::Result const archived = Zip::TreeArchiver::Archive(
+      FileSystem::MakePath(home + "/Photos"), FileSystem::FileKind::Directory, FileSystem::MakePath(std::string("Photos")),
+      FileSystem::MakePath(home + "/Backups/Photos-20240305-1030.zip"),
+      Zip::TreeArchiver::ExtendedAttributesPolicy::Omit, {});
+  ASSERT_FALSE(archived.error.has_value());
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  Accessible const& application = desktop.Application();
+
+  // History, and the backup's "Extract…".
+  ASSERT_TRUE(desktop.Display().PressKey("ctrl+2"));
+  std::optional<Accessible> const extract = bus.WaitForQ(application, [](Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name().rfind("Extract\u2026 Photos", 0) == 0 &&
+           node.HasState(ATSPI_STATE_SHOWING);
+  });
+  ASSERT_TRUE(extract.has_value()) << Atspi::DumpTree(application);
+  ASSERT_TRUE(extract->DoAction("Press")) << extract->Describe();
+
+  // The panel opens on the home with its field focused.
+  std::optional<Accessible> panel;
+  std::optional<Accessible> field;
+  ASSERT_TRUE(bus.WaitUntil([&] {
+    panel = ShownWindowQ(application, "Select destination folder");
+    field = panel ? Atspi::FocusedQ(*panel) : std::nullopt;
+    return field && field->Role() == ATSPI_ROLE_TEXT;
+  })) << Atspi::DumpTree(application);
+  ASSERT_TRUE(desktop.Display().TypeText(home));
+  ASSERT_TRUE(bus.WaitUntil([&] { return field->TextQ() == home; })) << field->TextQ().value_or("");
+
+  // The focus goes on from the field (a first Tab may only close the
+  // completion list).
+  for (int i = 0; i < 3; ++i) {
+    std::optional<Accessible> const focused = Atspi::FocusedQ(*panel);
+    if (focused && !(*focused == *field)) {
+      break;
+    }
+    desktop.PressKeyForFocusQ("Tab", std::chrono::seconds(3));
+  }
+  std::optional<Accessible> const focused = Atspi::FocusedQ(*panel);
+  ASSERT_TRUE(focused.has_value() && !(*focused == *field)) << Atspi::DumpTree(*panel);
+
+  ASSERT_TRUE(field->SetTextContents(home + "/Restore"));
+  ASSERT_TRUE(bus.WaitUntil([&] {
+    std::optional<std::string> const text = field->TextQ();
+    return text && *text != home;
+  }));
+  std::optional<Accessible> const select =
+      Atspi::FindQ(*panel, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Select"));
+  ASSERT_TRUE(select.has_value()) << Atspi::DumpTree(*panel);
+  size_t const mark = bus.Mark();
+  ASSERT_TRUE(select->DoAction("Press")) << select->Describe();
+
+  std::optional<Atspi::Event> const end = bus.WaitForEventQ(
+      mark,
+      [](Atspi::Event const& event) {
+        return event.type == "object:state-changed:showing" && event.detail1 == 1 &&
+               event.sourceRole == "notification" && event.sourceName.rfind("Extracted", 0) == 0;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(end.has_value()) << bus.DescribeSince(mark);
+  EXPECT_EQ(end->sourceName, "Extracted \"Photos\" into Restore");
+  EXPECT_TRUE(std::filesystem::exists(home + "/Restore/Photos/note.txt"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/Photos-2"));
+
   ASSERT_TRUE(desktop.Display().PressKey("ctrl+q"));
   EXPECT_EQ(desktop.Program().WaitForExitCode(), std::optional<int>(0)) << desktop.Program().Log();
 }

@@ -5,11 +5,15 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
+#include <QModelIndex>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +57,37 @@ bool IsFolder(QString const& text) {
   const std::optional<Platform::FileStatus> status =
       Platform::GetFileStatusQ(QFile::encodeName(text).toStdString(), true);
   return status && S_ISDIR(status->mode);
+}
+
+bool ItemExistsQ(QString const& path) { return ItemExists(QFile::encodeName(path).toStdString()); }
+
+// The names in a panel's field, as Qt's panel reads them: the whole text, or
+// each name between double quotes when it has any.
+QStringList NamesInField(QString const& text) {
+  if (!text.contains(QLatin1Char('"'))) {
+    return {text};
+  }
+  QStringList names;
+  QStringList const tokens = text.split(QLatin1Char('"'));
+  for (qsizetype i = 1; i < tokens.size(); i += 2) {
+    names.append(tokens.at(i));
+  }
+  return names;
+}
+
+// The path a name in the field stands for, as Qt's panel takes it: the item
+// of that name in the shown folder when there is one, else the name with a
+// leading "~" for the home folder, from the shown folder when relative.
+QString PathOfNameInField(QString const& shownFolder, QString const& name) {
+  QString const inShownFolder = shownFolder + QLatin1Char('/') + name;
+  if (ItemExistsQ(inShownFolder)) {
+    return QDir::cleanPath(inShownFolder);
+  }
+  QString expanded = name;
+  if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+    expanded = QDir::homePath() + name.mid(1);
+  }
+  return QDir::cleanPath(QDir::isAbsolutePath(expanded) ? expanded : shownFolder + QLatin1Char('/') + expanded);
 }
 
 // Qt's accessibility makes an interface for each cell of the panel's item
@@ -151,6 +186,27 @@ class PanelDialog : public QFileDialog {
   // the dialog: every interface of its item views has that number or a later one.
   PanelDialog(bool save, QAccessible::Id firstAccessibleId) : save_(save), firstAccessibleId_(firstAccessibleId) {
     setOption(QFileDialog::DontUseNativeDialog, true);
+    field_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* const list = findChild<QListView*>(QStringLiteral("listView"));
+    model_ = findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+    CHECK(field_ != nullptr && list != nullptr && list->selectionModel() != nullptr && model_ != nullptr);
+    selections_ = list->selectionModel();
+    // As a path is typed, Qt's panel selects the item each text names (the
+    // folders on the way to it, the shown folder itself among them) and drops
+    // the items the text no longer names only while the field has the focus:
+    // typed without it, the path left a folder selected, and Qt answers a
+    // selection before the field. Here the selections the new text does not
+    // name go before Qt's own handling of the text, focused or not.
+    bool const ahead = QObject::disconnect(field_, SIGNAL(textChanged(QString)), this,
+                                           SLOT(_q_autoCompleteFileName(QString)));
+    QObject::connect(field_, &QLineEdit::textChanged, this, [this] {
+      if (!field_->text().isEmpty()) {
+        KeepSelectedOnlyWhatTheFieldNames();
+      }
+    });
+    if (ahead) {
+      QObject::connect(field_, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+    }
   }
   ~PanelDialog() override {
     for (QFileSystemModel* model : findChildren<QFileSystemModel*>()) {
@@ -173,8 +229,16 @@ class PanelDialog : public QFileDialog {
 
   void accept() override {
     if (save_) {
+      // A folder typed in a save panel is gone into, as Qt's panel does with
+      // a selected one (its default type would make the name a new file's).
+      if (std::optional<QString> const folder = TypedFolderQ()) {
+        setDirectory(*folder);
+        field_->clear();
+        return;
+      }
       AddAllowedExtensionIfMissing();
     }
+    LetTheFieldAnswer();
     const QStringList files = selectedFiles();
     if (!files.isEmpty()) {
       const QString& text = files.front();
@@ -218,18 +282,85 @@ class PanelDialog : public QFileDialog {
   // the type too. The name typed is extended, so that the question before
   // replacing an item asks about the name that is saved.
   void AddAllowedExtensionIfMissing() {
-    const QStringList files = selectedFiles();
-    if (!allowedType || files.isEmpty() || HasAllowedExtension(files.front()) || IsFolder(files.front())) {
+    QString const text = field_->text();
+    if (!allowedType || text.isEmpty() || HasAllowedExtension(text)) {
       return;
     }
-    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit != nullptr && !edit->text().isEmpty()) {
-      edit->setText(edit->text() + QLatin1Char('.') + *allowedType);
+    field_->setText(text + QLatin1Char('.') + *allowedType);
+  }
+
+  // The paths the field's names stand for; none for an empty field.
+  QStringList PathsInField() const {
+    QString const text = field_->text();
+    if (text.isEmpty()) {
+      return {};
+    }
+    QString const shownFolder = directory().absolutePath();
+    QStringList paths;
+    for (QString const& name : NamesInField(text)) {
+      if (!name.isEmpty()) {
+        paths.append(PathOfNameInField(shownFolder, name));
+      }
+    }
+    return paths;
+  }
+
+  // The items the field names that exist.
+  QStringList ItemsTheFieldNames() const {
+    QStringList items;
+    for (QString const& path : PathsInField()) {
+      if (ItemExistsQ(path)) {
+        items.append(path);
+      }
+    }
+    return items;
+  }
+
+  std::optional<QString> TypedFolderQ() const {
+    QStringList const items = ItemsTheFieldNames();
+    if (items.size() == 1 && IsFolder(items.front())) {
+      return items.front();
+    }
+    return std::nullopt;
+  }
+
+  // Drops every selected item that the field does not name.
+  void KeepSelectedOnlyWhatTheFieldNames() {
+    QModelIndexList named;
+    for (QString const& item : ItemsTheFieldNames()) {
+      QModelIndex const index = model_->index(item);
+      if (index.isValid()) {
+        named.append(index);
+      }
+    }
+    QItemSelection dropped;
+    for (QModelIndex const& row : selections_->selectedRows()) {
+      if (!named.contains(row)) {
+        dropped.select(row, row);
+      }
+    }
+    if (!dropped.isEmpty()) {
+      selections_->select(dropped, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+  }
+
+  // What the user typed is the answer when it names an existing item, and in
+  // a save panel when it names anything: a selection answers only when the
+  // field is empty or names nothing (a row chosen after the text was typed).
+  void LetTheFieldAnswer() {
+    if (field_->text().isEmpty()) {
+      return;
+    }
+    if (save_ || !ItemsTheFieldNames().isEmpty()) {
+      KeepSelectedOnlyWhatTheFieldNames();
     }
   }
 
   bool save_;
   QAccessible::Id firstAccessibleId_;
+  QLineEdit* field_ = nullptr;
+  QFileSystemModel* model_ = nullptr;
+  QItemSelectionModel* selections_ = nullptr;
 };
 
 PanelDialog* MakeOpenPanelDialogImp(OpenPanelOptions options, std::optional<Main::String> const& allowedFileType,

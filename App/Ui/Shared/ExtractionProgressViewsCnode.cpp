@@ -184,8 +184,8 @@ void ExtractionProgressViewsCnodeImp::Changeflow_HandleSignal(Changeflow::Contex
 
 // The strip goes away at the end and the file manager shows what came out:
 // the end is said where the strip showed, with the names the extracted items
-// got (a name already taken in the folder gets a number). A failure is told
-// by its alert.
+// got (a name already taken in the folder gets a number) and the folder they
+// went into, by its name. A failure is told by its alert.
 void ExtractionProgressViewsCnodeImp::AnnounceEnd(bool failed, bool canceled,
                                                   std::vector<FileSystem::Path> const& paths) {
   if (failed) {
@@ -203,7 +203,17 @@ void ExtractionProgressViewsCnodeImp::AnnounceEnd(bool failed, bool canceled,
     }
     names += "\"" + (nameQ ? *nameQ : path).GetStdString() + "\"";
   }
-  AnnounceStatus(title_.get(), Main::Format(Main::String("Extracted %*%"), Main::String(std::move(names))));
+  std::optional<FileSystem::Path> const folderQ =
+      paths.empty() ? std::nullopt : FileSystem::GetParentPathQ(paths.front());
+  if (!folderQ) {
+    AnnounceStatus(title_.get(), Main::Format(Main::String("Extracted %*%"), Main::String(std::move(names))));
+    return;
+  }
+  // The root folder has no name: it is said as its path.
+  std::optional<FileSystem::Path> const folderNameQ = FileSystem::GetPathNameQ(*folderQ);
+  AnnounceStatus(title_.get(),
+                 Main::Format(Main::String("Extracted %$1$*% into %$2$*%"), Main::String(std::move(names)),
+                              (folderNameQ ? *folderNameQ : *folderQ).GetString()));
 }
 
 // Cancelling needs a running extraction; the strip may still show for a

@@ -13,13 +13,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,6 +275,219 @@ TEST(FilePanelsTest, AnAllowedFileTypeIsTheOnlyTypeTaken) {
   RunSavePanel(kPanelApplicationModal, nullptr, S("key"), std::nullopt, std::nullopt, replaced.Completion());
   EXPECT_TRUE(question.contains("Old.txt.key")) << question.toStdString();
   EXPECT_EQ(replaced.path, folder / "Old.txt.key");
+}
+
+QLineEdit* FieldOf(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+QItemSelectionModel* SelectionsOf(QFileDialog* dialog) {
+  auto* const list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  return list != nullptr ? list->selectionModel() : nullptr;
+}
+
+// Selects the item at the path in the panel's views, as Qt's panel does for
+// each existing item a text in its field names (the shown folder's own index
+// for the shown folder), then lets the panel weigh its button. Qt's own
+// answer to the change is left out: without the focus its field would show
+// the names selected.
+void SelectInPanel(QFileDialog* dialog, QString const& path) {
+  auto* const model = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+  ASSERT_NE(model, nullptr);
+  QModelIndex const index = model->index(path);
+  ASSERT_TRUE(index.isValid()) << path.toStdString();
+  QItemSelectionModel* const selections = SelectionsOf(dialog);
+  ASSERT_NE(selections, nullptr);
+  {
+    QSignalBlocker const quiet(selections);
+    selections->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  QMetaObject::invokeMethod(dialog, "_q_updateOkButton");
+}
+
+// Puts the text in the panel's field as it stands after typing, without the
+// panel's answer to each change.
+void PutInField(QFileDialog* dialog, QString const& text) {
+  QLineEdit* const field = FieldOf(dialog);
+  ASSERT_NE(field, nullptr);
+  QSignalBlocker const quiet(field);
+  field->setText(text);
+}
+
+// The paths of the items selected in the panel's views.
+std::vector<std::string> SelectedInPanel(QFileDialog* dialog) {
+  std::vector<std::string> paths;
+  for (QModelIndex const& row : SelectionsOf(dialog)->selectedRows()) {
+    paths.push_back(QFile::encodeName(row.data(QFileSystemModel::FilePathRole).toString()).toStdString());
+  }
+  return paths;
+}
+
+enum class PanelKind { kFolder, kKeyFile, kFileOrFolder, kSaveKey };
+
+// Runs the kind of panel on the folder, answers it with the state the test
+// makes in it, and reports what the panel chose (none: it stayed up, or was
+// cancelled) and the folder it shows at the end.
+struct PanelRun {
+  std::optional<std::string> chosen;
+  bool stayedUp = false;
+  std::string shownAtTheEnd;
+};
+PanelRun RunPanelWith(PanelKind kind, std::string const& folder, std::function<void(QFileDialog*)> const& act) {
+  PanelRun run;
+  AnswerModalWidgetWhenUp([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    if (kind == PanelKind::kSaveKey) {
+      dialog->setDirectory(Native(folder));
+    }
+    act(dialog);
+    run.stayedUp = dialog->isVisible();
+    run.shownAtTheEnd = QFile::encodeName(dialog->directory().absolutePath()).toStdString();
+    if (run.stayedUp) {
+      dialog->reject();
+    }
+  });
+  Outcome outcome;
+  switch (kind) {
+    case PanelKind::kFolder:
+      RunOpenPanel(kPanelApplicationModal, nullptr, kOpenPanelChooseFolders | kOpenPanelCreateFolders, std::nullopt,
+                   S("Select destination folder"), S("Select"), S(folder), outcome.Completion());
+      break;
+    case PanelKind::kKeyFile:
+      RunOpenPanel(kPanelApplicationModal, nullptr, kOpenPanelChooseFiles, S("encrypted-key"), std::nullopt,
+                   S("Select"), S(folder), outcome.Completion());
+      break;
+    case PanelKind::kFileOrFolder:
+      RunOpenPanel(kPanelApplicationModal, nullptr, kOpenPanelChooseFiles | kOpenPanelChooseFolders, std::nullopt,
+                   std::nullopt, std::nullopt, S(folder), outcome.Completion());
+      break;
+    case PanelKind::kSaveKey:
+      RunSavePanel(kPanelApplicationModal, nullptr, S("encrypted-key"), std::nullopt, S("Export"),
+                   outcome.Completion());
+      break;
+  }
+  EXPECT_EQ(outcome.calls, 1);
+  run.chosen = outcome.path;
+  return run;
+}
+
+// A full path typed into a panel makes Qt's panel select the folders on the
+// way to the item it names, the shown folder's own index among them, and Qt
+// drops those only while the field has the focus: typed without it, the shown
+// folder stayed selected, and Qt answered that selection before the field
+// (issue 56: an extraction into the home folder instead of the folder typed,
+// a key file typed in full that the import panel did not take). What the
+// field names answers in every panel, however it is accepted.
+TEST(FilePanelsTest, WhatTheFieldNamesAnswersOverTheShownFolderLeftSelected) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFolder("Restore");
+  folder.MakeFile("Key.encrypted-key");
+  folder.MakeFile("notes.txt");
+  struct Case {
+    char const* name;
+    PanelKind kind;
+    std::string typed;  // absolute when it starts with "/", else in the shown folder
+    bool returnInTheField;  // else the accept button (a save panel disables it for the shown folder)
+    std::optional<std::string> expected;  // in the folder; none: the panel stays up
+    std::string shownAtTheEnd;  // in the folder
+  };
+  std::string const full = folder.Get() + "/";
+  std::vector<Case> const cases = {
+      {"a folder panel, a full path", PanelKind::kFolder, full + "Restore", true, "Restore", ""},
+      {"a folder panel, a full path, the button", PanelKind::kFolder, full + "Restore", false, "Restore", ""},
+      {"a folder panel, a name", PanelKind::kFolder, "Restore", true, "Restore", ""},
+      {"the key import panel, a full path", PanelKind::kKeyFile, full + "Key.encrypted-key", true,
+       "Key.encrypted-key", ""},
+      {"the key import panel, a name", PanelKind::kKeyFile, "Key.encrypted-key", false, "Key.encrypted-key", ""},
+      {"a file-or-folder panel, a full path of a file", PanelKind::kFileOrFolder, full + "notes.txt", true,
+       "notes.txt", ""},
+      {"a file-or-folder panel, a full path of a folder", PanelKind::kFileOrFolder, full + "Restore", false,
+       "Restore", ""},
+      {"a save panel, a new name in full", PanelKind::kSaveKey, full + "New Key", true, "New Key.encrypted-key",
+       ""},
+      {"a save panel, a folder's name goes into it", PanelKind::kSaveKey, "Restore", true, std::nullopt,
+       "Restore"},
+      {"a save panel, a folder's full path goes into it", PanelKind::kSaveKey, full + "Restore", true,
+       std::nullopt, "Restore"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelRun const run = RunPanelWith(c.kind, folder.Get(), [&](QFileDialog* dialog) {
+      // The state a path typed in full left: the shown folder selected, then
+      // the item the field names when there is one.
+      SelectionsOf(dialog)->clear();
+      PutInField(dialog, Native(c.typed));
+      SelectInPanel(dialog, Native(folder.Get()));
+      std::string const named = c.typed.front() == '/' ? c.typed : folder / c.typed;
+      if (std::filesystem::exists(named)) {
+        SelectInPanel(dialog, Native(named));
+      }
+      ASSERT_EQ(dialog->selectedFiles().value(0), Native(folder.Get()));
+      ASSERT_EQ(FieldOf(dialog)->text(), Native(c.typed));
+      if (c.returnInTheField) {
+        Testing::SendKey(FieldOf(dialog), Qt::Key_Return);
+      } else {
+        PressAccept(dialog);
+      }
+    });
+    EXPECT_EQ(run.chosen, c.expected ? std::optional<std::string>(folder / *c.expected) : std::nullopt);
+    EXPECT_EQ(run.stayedUp, !c.expected.has_value());
+    EXPECT_EQ(run.shownAtTheEnd, c.shownAtTheEnd.empty() ? folder.Get() : folder / c.shownAtTheEnd);
+  }
+}
+
+// A selection answers when the field is empty or names nothing: a row chosen
+// in the list, say, after a text that names no item.
+TEST(FilePanelsTest, ASelectionAnswersWhenTheFieldIsEmptyOrNamesNothing) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFolder("Restore");
+  folder.MakeFolder("Other");
+  for (char const* typed : {"", "Nothing here", "/no/such/folder"}) {
+    SCOPED_TRACE(typed);
+    PanelRun const run = RunPanelWith(PanelKind::kFolder, folder.Get(), [&](QFileDialog* dialog) {
+      SelectionsOf(dialog)->clear();
+      PutInField(dialog, QString::fromUtf8(typed));
+      SelectInPanel(dialog, Native(folder / "Restore"));
+      PressAccept(dialog);
+    });
+    EXPECT_EQ(run.chosen, folder / "Restore");
+  }
+  // A save panel with an empty field goes into the folder chosen in the list.
+  PanelRun const saved = RunPanelWith(PanelKind::kSaveKey, folder.Get(), [&](QFileDialog* dialog) {
+    SelectionsOf(dialog)->clear();
+    PutInField(dialog, QString());
+    SelectInPanel(dialog, Native(folder / "Other"));
+    PressAccept(dialog);
+  });
+  EXPECT_TRUE(saved.stayedUp);
+  EXPECT_EQ(saved.shownAtTheEnd, folder / "Other");
+}
+
+// A change of the field drops the selected items it no longer names before
+// the panel weighs its button, also without the field's focus (Qt's panel
+// drops them only with it): a key file's full path set in the field leaves
+// the key file alone selected and the button as the panel's own ("Select"),
+// not Qt's "Open" for a folder.
+TEST(FilePanelsTest, AChangeOfTheFieldWithoutItsFocusDropsWhatItNoLongerNames) {
+  Main::Testing::ScratchFolder folder;
+  folder.MakeFile("Key.encrypted-key");
+  folder.MakeFolder("Restore");
+  std::string const key = folder / "Key.encrypted-key";
+  std::vector<std::string> selected;
+  QString button;
+  bool focused = true;
+  RunPanelWith(PanelKind::kKeyFile, folder.Get(), [&](QFileDialog* dialog) {
+    QLineEdit* const field = FieldOf(dialog);
+    field->clearFocus();
+    SelectionsOf(dialog)->clear();
+    SelectInPanel(dialog, Native(folder.Get()));
+    field->setText(Native(key));
+    focused = field->hasFocus();
+    selected = SelectedInPanel(dialog);
+    button = dialog->labelText(QFileDialog::Accept);
+  });
+  EXPECT_FALSE(focused);
+  EXPECT_EQ(selected, std::vector<std::string>{key});
+  EXPECT_EQ(button.toStdString(), "Select");
 }
 
 TEST(FilePanelsTest, NamesThatAreNotUtf8AreRefused) {

@@ -116,13 +116,13 @@ TEST_F(WorkIsHeardTest, EachStepOfTheWorkIsSaidInTheScreensWords) {
     EXPECT_TRUE(WaitToHear(heard, "Backing up canceled.")) << ::testing::PrintToString(heard.said);
     ASSERT_TRUE(WaitForPhase(Core::Backuper::Phase::Idle));
 
-    // Two extractions of one backup into one folder: what is extracted, and
-    // the name each extraction made.
+    // Two extractions of one backup into one folder: what is extracted, the
+    // name each extraction made, and the folder it went into.
     ASSERT_TRUE(view.Go("History"));
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return view.HistoryRowsOf({"Photos"}).size() == 1; }));
     std::string const backup =
         fs::path(view.HistoryRowsOf({"Photos"}).front()->GetBackupItem().path->GetStdString()).filename();
-    for (char const* made : {"Extracted \"Photos\"", "Extracted \"Photos-2\""}) {
+    for (char const* made : {"Extracted \"Photos\" into Restored", "Extracted \"Photos-2\" into Restored"}) {
       PanelAnswerer panels({into});
       ASSERT_TRUE(Click(view.HistoryRowsOf({"Photos"}).front()->GetExtractButton()));
       ASSERT_TRUE(view.WaitUntilExtractionEnds());
