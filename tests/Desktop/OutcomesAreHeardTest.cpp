@@ -2,10 +2,15 @@
 // over the accessibility bus: the big button that turns from "Back Up" into
 // "Cancel" and "Done" under the focus tells each new title with the change;
 // after a run each row's Edit button, the one control of the row left to the
-// keyboard, is described by the row's result and last backup.
+// keyboard, is described by the row's result and last backup; the pruning
+// sheet tells its new summary with each choice, and its end tells how many
+// backups went to the Trash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Desktop/RealDesktop.hpp"
@@ -13,6 +18,7 @@
 namespace Main::Testing {
 namespace {
 
+namespace fs = std::filesystem;
 using Atspi::Accessible;
 using Atspi::Event;
 
@@ -46,6 +52,14 @@ std::optional<Accessible> RowLabelQ(Accessible const& row, std::string const& pa
     }
   }
   return std::nullopt;
+}
+
+std::set<std::string> FileNames(std::string const& folder) {
+  std::set<std::string> names;
+  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribedByItsResult) {
@@ -121,6 +135,71 @@ TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribed
       EXPECT_FALSE(event.text.empty()) << "a change without its name: " << event.Describe();
     }
   }
+}
+
+TEST(OutcomesAreHeardTest, PruningTellsTheSummaryOfEachChoiceAndHowManyBackupsWentToTheTrash) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  std::string const home = desktop.Home();
+  fs::create_directories(home + "/Photos");
+  fs::create_directories(home + "/Backups");
+  for (char const* minute : {"01", "02", "03", "04"}) {
+    std::ofstream(home + "/Backups/Photos-20240305-10" + minute + ".zip", std::ios::binary) << std::string(2500, 'z');
+  }
+  std::ofstream(desktop.DataFolder() + "/Places.json")
+      << R"({"Version": 1, "Places": [{"Title": "Photos", "SourcePath": ")" << home
+      << R"(/Photos", "DestinationPath": ")" << home << R"(/Backups", "BackupKind": "Zip"}]})";
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+
+  std::optional<Accessible> const history =
+      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_LIST_ITEM, "History"));
+  ASSERT_TRUE(history.has_value()) << Atspi::DumpTree(desktop.Application());
+  ASSERT_TRUE(history->DoAction("Press"));
+  std::optional<Accessible> const prune = bus.WaitForQ(desktop.Application(), [](Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name() == "Prune" && node.HasState(ATSPI_STATE_SHOWING) &&
+           node.HasState(ATSPI_STATE_SENSITIVE);
+  });
+  ASSERT_TRUE(prune.has_value()) << Atspi::DumpTree(desktop.Application());
+  ASSERT_TRUE(prune->DoAction("Press"));
+  std::optional<Accessible> const keep =
+      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_COMBO_BOX, "Keep"));
+  ASSERT_TRUE(keep.has_value()) << Atspi::DumpTree(desktop.Application());
+  if (!bus.WaitUntil([&] { return keep->HasState(ATSPI_STATE_FOCUSED); }, std::chrono::seconds(5))) {
+    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_COMBO_BOX, "Keep").has_value());
+  }
+
+  // Each choice (Up keeps one backup fewer) is followed by the summary it
+  // shows, as a notification.
+  struct Case {
+    char const* shown;
+    char const* summary;
+  };
+  for (Case const& c : {Case{"2 most recent backups for each item", "2 backups with a combined size of "},
+                        Case{"1 most recent backup for each item", "3 backups with a combined size of "}}) {
+    SCOPED_TRACE(c.shown);
+    size_t const mark = bus.Mark();
+    ASSERT_TRUE(desktop.Display().PressKey("Up"));
+    ASSERT_TRUE(bus.WaitUntil([&] { return keep->TextQ() == std::optional<std::string>(c.shown); }))
+        << keep->TextQ().value_or("");
+    std::optional<Accessible> const summary = bus.WaitForQ(desktop.Application(), [&](Accessible const& node) {
+      return node.Role() == ATSPI_ROLE_LABEL && node.HasState(ATSPI_STATE_SHOWING) &&
+             node.Name().starts_with(c.summary) && node.Name().ends_with(" will be removed.");
+    });
+    ASSERT_TRUE(summary.has_value()) << Atspi::DumpTree(desktop.Application());
+    std::optional<Event> const told = bus.WaitForEventQ(mark, IsNotificationShown, std::chrono::seconds(5));
+    EXPECT_TRUE(told.has_value()) << bus.DescribeSince(mark);
+    EXPECT_EQ(told ? told->sourceName : "(nothing)", summary->Name());
+  }
+
+  // "Remove Old Backups": the end says how many went to the Trash.
+  ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove Old Backups").has_value());
+  size_t const mark = bus.Mark();
+  ASSERT_TRUE(desktop.Display().PressKey("space"));
+  std::optional<Event> const end = bus.WaitForEventQ(mark, IsNotificationShown);
+  ASSERT_TRUE(end.has_value()) << bus.DescribeSince(mark);
+  EXPECT_EQ(end->sourceName, "3 backups moved to the Trash.");
+  EXPECT_EQ(FileNames(home + "/Backups"), std::set<std::string>{"Photos-20240305-1004.zip"});
 }
 
 }  // namespace
