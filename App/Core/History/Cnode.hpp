@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -68,8 +69,11 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   // What Prune with the same arguments would move; no id means every item.
   virtual PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) = 0;
   // Moves the backups ComputePruningInfo counts to the Trash, then has the
-  // monitor rescan. Nothing to prune: nothing happens.
-  virtual void Prune(std::optional<PlaceId> placeId, PruningMode mode) = 0;
+  // monitor rescan. Nothing to prune: nothing happens. The completion, when
+  // given, is called once with the number of backups the Trash took: when the
+  // move has ended, or at once with 0 when nothing went to the Trash.
+  virtual void Prune(std::optional<PlaceId> placeId, PruningMode mode,
+                     std::function<void(long long movedCount)> completion = {}) = 0;
 
  protected:
   Cnode() = default;

@@ -81,6 +81,15 @@ struct FileKeyHash {
   }
 };
 
+// How many of the paths name nothing now: what a Trash move that refused
+// some of them took.
+long long CountGone(std::vector<FileSystem::Path> const& paths) {
+  return std::count_if(paths.begin(), paths.end(), [](FileSystem::Path const& path) {
+    struct stat status {};
+    return ::lstat(path.GetCString(), &status) != 0;
+  });
+}
+
 }  // namespace
 
 class CnodeImp final : public Cnode {
@@ -101,7 +110,8 @@ class CnodeImp final : public Cnode {
   bool HasEncryptedBackups() override;
   bool IsScanning() override { return scanningFlag_; }
   PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) override;
-  void Prune(std::optional<PlaceId> placeId, PruningMode mode) override;
+  void Prune(std::optional<PlaceId> placeId, PruningMode mode,
+             std::function<void(long long movedCount)> completion = {}) override;
 
  private:
   std::shared_ptr<CnodeDelegate> LockDelegate() const { return Main::LockWeakDelegateChecked(delegate_); }
@@ -441,10 +451,14 @@ PruningInfo CnodeImp::ComputePruningInfo(std::optional<PlaceId> placeId, Pruning
   return info;
 }
 
-void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode) {
+void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode,
+                     std::function<void(long long movedCount)> completion) {
   std::vector<Monitor::BackupItem> found;
   ForEachPrunableBackup(placeId, mode, [&found](Monitor::BackupItem const& backup) { found.push_back(backup); });
   if (found.empty()) {
+    if (completion) {
+      completion(0);
+    }
     return;
   }
 
@@ -474,9 +488,20 @@ void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode) {
   }
   if (paths.empty()) {
     refresh(false);
+    if (completion) {
+      completion(0);
+    }
     return;
   }
-  FileSystem::MoveItemsToTrash(paths, refresh);
+  auto const moved = [refresh, paths, completion](bool allMoved) {
+    if (completion) {
+      completion(allMoved ? static_cast<long long>(paths.size()) : CountGone(paths));
+    }
+    refresh(allMoved);
+  };
+  if (!FileSystem::MoveItemsToTrash(paths, moved) && completion) {
+    completion(0);
+  }
 }
 
 }  // namespace Main::Core::History

@@ -182,6 +182,27 @@ void SendStateChangesTheBridgeLeavesOut(QAccessibleStateChangeEvent* event) {
 
 }  // namespace
 
+bool SendNameChangeWithTheName(QAccessibleInterface* access) {
+  QDBusConnection const bus(QStringLiteral("a11y"));
+  if (!bus.isConnected() || access == nullptr || !access->isValid()) {
+    return false;
+  }
+  static QMetaType const registered = qDBusRegisterMetaType<AtspiObjectReference>();
+  (void)registered;
+  // The paths the bridge gives its objects: the application's, every other one's by its id.
+  QString const root = QStringLiteral("/org/a11y/atspi/accessible/root");
+  QString const path =
+      access->role() == QAccessible::Application
+          ? root
+          : QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(access));
+  AtspiObjectReference const application{bus.baseService(), QDBusObjectPath(root)};
+  QDBusMessage signal =
+      QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+  signal << QStringLiteral("accessible-name") << 0 << 0
+         << QVariant::fromValue(QDBusVariant(access->text(QAccessible::Name))) << QVariant::fromValue(application);
+  return bus.send(signal);
+}
+
 void NotifyAccessibility(QAccessibleEvent* event) {
   if (gAccessibilityWatcherQ != nullptr) {
     gAccessibilityWatcherQ(event);

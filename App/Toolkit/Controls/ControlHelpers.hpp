@@ -117,6 +117,14 @@ class PushButtonAccessible : public QAccessibleWidget {
 // change of the expanded or collapsed state, which Qt's bridge leaves out, is
 // sent to the accessibility bus as the bridge would send it.
 void NotifyAccessibility(QAccessibleEvent* event);
+// Qt 6.4's bridge tells the accessibility bus of a new name with the object
+// itself where the name belongs, so a screen reader has nothing to say of a
+// control renamed under the focus (a button that turns from "Back Up" into
+// "Cancel"). This sends the change as the bus defines it, with the name the
+// object has now, from the object's path on the bridge's own connection.
+// False, with nothing sent, while the bridge has no connection or the object
+// is gone.
+bool SendNameChangeWithTheName(QAccessibleInterface* access);
 // Tests: a watcher that sees every event told through NotifyAccessibility,
 // before Qt does, also where nothing listens (the offscreen platform); null
 // removes it.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "Toolkit/Controls/ControlHelpers.hpp"
+
 namespace Main::Ui::TextAccessibilityEvents {
 
 namespace {
@@ -64,6 +66,10 @@ void Deliver(QAccessibleEvent* event) {
   // the handler, and the bridge ignores that event: sending it through again
   // would apply the change twice.
   if (event->type() == QAccessible::TableModelChanged) {
+    return;
+  }
+  // The bridge would send a new name without the name.
+  if (event->type() == QAccessible::NameChanged && SendNameChangeWithTheName(event->accessibleInterface())) {
     return;
   }
   QAccessible::installUpdateHandler(nullptr);

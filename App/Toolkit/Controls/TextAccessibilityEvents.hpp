@@ -21,6 +21,12 @@
 // of the program, the program's own text fields and the line edits of Qt's
 // dialogs alike.
 //
+// Being the one way from the widgets to the bridge, the filter mends one more
+// thing, for every control: a new name reaches the bus with the name in it
+// (SendNameChangeWithTheName, ControlHelpers.hpp), where Qt's bridge would send
+// the object in its place and a screen reader would say nothing of a control
+// renamed under the focus.
+//
 // Qt calls the handler only while assistive technology listens (not on the
 // offscreen platform): everything else goes on to the bridge as it came, on the
 // main thread, in order.

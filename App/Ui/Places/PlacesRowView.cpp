@@ -243,7 +243,15 @@ void DefaultRowViewImp::Configure(Core::PlaceId placeId, std::shared_ptr<Default
   ShowBackupInfo(statusQ);
   // The warning shown is the image's tooltip.
   std::optional<Main::String> const& shownWarningQ = warnings.source ? warnings.source : warnings.destination;
-  SetAccessibleDescription(checkbox_.get(), DescribeShownTexts(shownWarningQ, place.backupKind));
+  Main::String const shownTexts = DescribeShownTexts(shownWarningQ, place.backupKind);
+  SetAccessibleDescription(checkbox_.get(), shownTexts);
+  // While the status image stands in for the checkbox, the details button is
+  // the one control of the row the keyboard reaches: it says what the row
+  // shows, the item's state in the run first.
+  SetAccessibleDescription(detailsButton_.get(),
+                           statusImageQ ? Main::String(StatusNameOf(runState).GetStdString() + ", " +
+                                                       shownTexts.GetStdString())
+                                        : Main::String());
   UpdateTitleFont(checked);
   InvalidateLayout();
 }

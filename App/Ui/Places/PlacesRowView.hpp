@@ -4,9 +4,11 @@
 // the source or destination has a problem, the most recent backup (or why
 // there is none) and a details button. The checkbox is named by the title and
 // described by what the row shows beside it: the warning, the kind and the most
-// recent backup (or the note in its place). The row keeps only the item's id; it
-// reads everything it shows from the core each time it is configured, and is
-// placed by "Places-DefaultRow.layout". Main thread only.
+// recent backup (or the note in its place); while the status image stands in
+// for the checkbox, the details button is described so, the status first. The
+// row keeps only the item's id; it reads everything it shows from the core
+// each time it is configured, and is placed by "Places-DefaultRow.layout".
+// Main thread only.
 #pragma once
 
 #include <memory>

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "CommonCpp/Check.hpp"
+#include "CommonCpp/Format.hpp"
 #include "Core/History/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Settings/Cnode.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/KeyboardInput.hpp"
@@ -42,6 +44,19 @@ Main::String MakePruningModeTitle(Core::History::PruningMode pruningMode, Mode m
     title += " for each item";
   }
   return Main::String(std::move(title));
+}
+
+Main::String MakeMovedToTrashText(long long movedCount, long long countedCount) {
+  if (movedCount <= 0) {
+    return Main::String("No backups moved to the Trash.");
+  }
+  if (movedCount < countedCount) {
+    return Main::Format(Main::String("%$1$*% of %$2$*% backups moved to the Trash."), movedCount, countedCount);
+  }
+  if (movedCount == 1) {
+    return Main::String("1 backup moved to the Trash.");
+  }
+  return Main::Format(Main::String("%*% backups moved to the Trash."), movedCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -91,6 +106,9 @@ void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std:
   }
   double const pixelsPerPoint = presenter.GetRootView()->GetPixelsPerPoint();
   pruning.Engage(mode, placeId);
+  if (auto* const imp = dynamic_cast<ControllerImp*>(&pruning)) {
+    imp->SetPresenterView(presenter.GetRootView());
+  }
   Size const size = pruning.GetPreferredSize(pixelsPerPoint);
   pruning.GetRootView()->SetFramePt(Rect{{0, 0}, size});
   presenter.ShowModalSubcontroller(&pruning, kModalPresentationSheet);
@@ -273,6 +291,8 @@ void ControllerImp::HandleDropdownSelectionChanged(DropdownView::Instance* sende
   settings->SetPruningMode(*Changeflow::MakeContext(nullptr), pruningMode);
   UpdateSummary();
   FitHeight();
+  // The pop-up says the new choice; what it would remove is said after it.
+  AnnounceStatus(resultLabel_.get(), resultLabel_->GetText());
 }
 
 void ControllerImp::SystemButtonView_HandlePressed(SystemButtonView::Instance* sender) {
@@ -285,11 +305,22 @@ void ControllerImp::SystemButtonView_HandlePressed(SystemButtonView::Instance* s
   }
 }
 
+void ControllerImp::SetPresenterView(View* view) {
+  presenterView_ = view != nullptr ? view->GetSharedPtr() : std::weak_ptr<View>();
+}
+
 // The sheet does not wait: the history node moves the files in the
-// background and reports the new history itself.
+// background and reports the new history itself. How many went to the Trash
+// is said once the move has ended, by then in the window the sheet was over.
 void ControllerImp::Remove() {
   Core::Instance& core = GetCore();
-  core.GetHistoryCnode()->Prune(placeId_, core.GetSettingsCnode()->GetPruningMode());
+  Core::History::PruningMode const pruningMode = core.GetSettingsCnode()->GetPruningMode();
+  long long const counted = core.GetHistoryCnode()->ComputePruningInfo(placeId_, pruningMode).backupCount;
+  core.GetHistoryCnode()->Prune(placeId_, pruningMode, [presenterView = presenterView_, counted](long long moved) {
+    if (std::shared_ptr<View> const view = presenterView.lock()) {
+      AnnounceStatus(view.get(), MakeMovedToTrashText(moved, counted));
+    }
+  });
   LockDelegate()->PruningController_HandleFinished();
 }
 

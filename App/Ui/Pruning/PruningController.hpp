@@ -40,6 +40,10 @@ enum class Mode : uint32_t {
 // The pop-up's item for a pruning mode: " for each item" follows in mode 0.
 Main::String MakePruningModeTitle(Core::History::PruningMode pruningMode, Mode mode);
 
+// What the end of a prune says: how many backups went to the Trash, and of
+// how many when fewer went than the summary counted.
+Main::String MakeMovedToTrashText(long long movedCount, long long countedCount);
+
 class ListenerCnodeDelegate : public virtual Interface {
  public:
   virtual void PruningListenerCnode_HandleHistoryChanged() = 0;
@@ -88,8 +92,8 @@ class Controller : public virtual Framer::PlainController {
 };
 
 // Engages the sheet for the mode (and item), sizes it to its preferred size
-// and shows it as a sheet on the presenter; a sheet engaged already is left
-// as it is.
+// and shows it as a sheet on the presenter, in whose view the sheet says what
+// it did once it is gone; a sheet engaged already is left as it is.
 void ShowAsSheet(Controller& pruning, Ui::Controller& presenter, Mode mode, std::optional<Core::PlaceId> placeId);
 
 class ControllerImp final : public Framer::PlainControllerImp,
@@ -121,6 +125,10 @@ class ControllerImp final : public Framer::PlainControllerImp,
   // The sheet's pop-up; another sender stops the program.
   void HandleDropdownSelectionChanged(DropdownView::Instance* sender) override;
   void PruningListenerCnode_HandleHistoryChanged() override;
+
+  // Where the end of a prune is said (a view of the window the sheet is shown
+  // over); none says nothing. ShowAsSheet sets the presenter's root view.
+  void SetPresenterView(View* view);
 
   // For tests and pictures.
   LabelView::Instance* GetFirstLabel() const { return firstLabel_.get(); }
@@ -154,6 +162,7 @@ class ControllerImp final : public Framer::PlainControllerImp,
   std::shared_ptr<ListenerCnode> listener_;
   Mode mode_ = Mode::AllPlaces;
   std::optional<Core::PlaceId> placeId_;
+  std::weak_ptr<View> presenterView_;
 };
 
 }  // namespace Main::Ui::Pruning

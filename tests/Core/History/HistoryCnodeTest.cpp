@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +243,47 @@ TEST_F(HistoryCnodeTest, PrunesOnlyFilesItWroteForOneItemAlone) {
     EXPECT_EQ(IsInTrash(file.name), file.pruned) << path;
   }
   EXPECT_EQ(world_->history->ComputePruningInfo(std::nullopt, PruningMode::Keep2MostRecentBackups).backupCount, 0);
+}
+
+// The one who prunes learns how many backups the Trash took, once the move
+// has ended: all of them; those left when a backup changed since the scan;
+// none, at once, when there is nothing to prune.
+TEST_F(HistoryCnodeTest, PruningTellsHowManyBackupsWentToTheTrash) {
+  struct Case {
+    char const* name;
+    PruningMode mode;
+    // Given the item's name, just before the prune.
+    std::function<void(std::string const& name)> before;
+    long long moved;
+  };
+  std::vector<Case> const cases = {
+      {"all", PruningMode::Keep1MostRecentBackup, [](std::string const&) {}, 3},
+      {"one changed since the scan", PruningMode::Keep1MostRecentBackup,
+       [this](std::string const& name) {
+         // Another file (while both exist, another inode) takes the oldest's name.
+         std::string const oldest = folder_ / (name + "-out/" + name + "-20240315-0900.zip");
+         std::ofstream(oldest + ".new") << "the user's own";
+         std::filesystem::rename(oldest + ".new", oldest);
+       },
+       2},
+      {"nothing to prune", PruningMode::Keep10MostRecentBackups, [](std::string const&) {}, 0},
+  };
+  std::vector<std::string> const backups = {"-20240315-0900.zip", "-20240315-0901.zip", "-20240315-0902.zip",
+                                            "-20240315-0903.zip"};
+  int round = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const name = "Case" + std::to_string(++round);
+    int64_t const id = AddItem(name, name, backups);
+    ScanAll();
+    ASSERT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 4u);
+    c.before(name);
+    auto const told = std::make_shared<std::vector<long long>>();
+    world_->history->Prune(id, c.mode, [told](long long moved) { told->push_back(moved); });
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !told->empty(); }));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+    EXPECT_EQ(*told, std::vector<long long>{c.moved});
+  }
 }
 
 TEST_F(HistoryCnodeTest, PruningWithNothingToPruneDoesNothing) {

@@ -251,6 +251,46 @@ TEST(PlacesRowTest, AReusedRowsCheckboxDescribesItsNewItem) {
   EXPECT_EQ(CheckboxDescription(*f.row), photosText);
 }
 
+// What assistive technology reads as the details button's description.
+std::string DetailsDescription(DefaultRowViewImp& row) {
+  return QAccessible::queryAccessibleInterface(Testing::WidgetOf(row.GetDetailsButton()))
+      ->text(QAccessible::Description)
+      .toStdString();
+}
+
+// While a status image stands in for the checkbox, the details button is the
+// row's one control the keyboard reaches: it says what the row shows, the
+// item's state in the run first. With the checkbox shown, the checkbox says it.
+TEST(PlacesRowTest, TheRowsFocusableControlIsDescribedByWhatTheRowShowsInARunAsOutside) {
+  RowFixture f;
+  int64_t const id = f.core->AddPlace("Photos");
+  Core::Monitor::PlaceStatus withBackup;
+  withBackup.scan.items = {Backup(9, 14, 206)};
+  f.core->monitor->statuses[id] = withBackup;
+  f.core->Select(id);
+  std::string const shown = "Zip Archive, " + DateText(9, 14).GetStdString() + ", 206 bytes";
+  struct Case {
+    RunState state;
+    // Empty: the checkbox shows and says what the row shows.
+    std::optional<std::string> status;
+  };
+  for (Case const& c : {Case{RunState::None, std::nullopt}, Case{RunState::WaitingForArchiving, std::nullopt},
+                        Case{RunState::Archiving, "Backing up"}, Case{RunState::Succeeded, "Backed up"},
+                        Case{RunState::Failed, "Failed to back up"}, Case{RunState::None, std::nullopt}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    f.core->backuper->StartRun({{id, c.state}});
+    f.core->backuper->phase = c.state == RunState::None ? Phase::Idle : Phase::BackingUp;
+    f.Configure(id);
+    ASSERT_EQ(f.row->GetCheckbox()->IsVisible(), !c.status.has_value());
+    if (c.status) {
+      EXPECT_EQ(DetailsDescription(*f.row), *c.status + ", " + shown);
+    } else {
+      EXPECT_EQ(CheckboxDescription(*f.row), shown);
+      EXPECT_EQ(DetailsDescription(*f.row).find(shown), std::string::npos) << "said once, by the checkbox";
+    }
+  }
+}
+
 TEST(PlacesRowTest, TheKindShowsItsImageAndTooltip) {
   RowFixture f;
   int64_t const encrypted = f.core->AddPlace("E", Core::BackupKind::Encrypted);

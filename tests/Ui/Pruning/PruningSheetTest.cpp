@@ -2,7 +2,8 @@
 // modes, the summary and the button as the choice changes, the choice kept
 // after "Cancel", the sheet opened from the History screen's "Prune", and the
 // three oldest of five backups moved to the freedesktop Trash of the private
-// data folder while the two newest stay.
+// data folder while the two newest stay; a screen reader is told the summary
+// of each choice and, at the end, how many backups went to the Trash.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Settings/Cnode.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Support/AnnouncementRecorder.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "Toolkit/KeyboardInput.hpp"
@@ -63,6 +65,20 @@ TEST(PruningModeTitleTest, ShortForOneItemAndForEachItemForAll) {
     EXPECT_EQ(MakePruningModeTitle(c.pruningMode, Mode::OnePlace).GetStdString(), c.oneItem);
     EXPECT_EQ(MakePruningModeTitle(c.pruningMode, Mode::AllPlaces).GetStdString(),
               std::string(c.oneItem) + " for each item");
+  }
+}
+
+TEST(PruningMovedToTrashTextTest, SaysHowManyWentAndOfHowManyWhenFewerWent) {
+  struct Case {
+    long long moved;
+    long long counted;
+    char const* text;
+  };
+  for (Case const& c : {Case{1, 1, "1 backup moved to the Trash."}, Case{3, 3, "3 backups moved to the Trash."},
+                        Case{1, 3, "1 of 3 backups moved to the Trash."},
+                        Case{2, 3, "2 of 3 backups moved to the Trash."},
+                        Case{0, 2, "No backups moved to the Trash."}}) {
+    EXPECT_EQ(MakeMovedToTrashText(c.moved, c.counted).GetStdString(), c.text) << c.moved << " of " << c.counted;
   }
 }
 
@@ -290,6 +306,7 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     History::ControllerImp* const screen = ShowHistory(*app);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->GetPruneHolder()->IsEnabled());
+    TestSupport::AnnouncementRecorder heard;
 
     ControllerImp* sheet = PressPrune(*screen);
     ASSERT_NE(sheet, nullptr);
@@ -302,6 +319,16 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString(),
               Core::FormatPruningSummaryText(Core::History::PruningInfo{3, 600}).GetStdString());
     EXPECT_EQ(sheet->GetResultLabel()->GetText().GetStdString().rfind("3 backups with a combined size of ", 0), 0u);
+    // The new summary is said, in the window the sheet is over.
+    QWidget* const primary = NativeWindowFromWindow(app->GetPrimaryWindowQ().get());
+    EXPECT_TRUE(TestSupport::PumpEventsUntil(
+        [&] { return heard.said == std::vector<std::string>{sheet->GetResultLabel()->GetText().GetStdString()}; }))
+        << ::testing::PrintToString(heard.said);
+    EXPECT_EQ(heard.windows, std::vector<QWidget*>{primary});
+    // Choosing it again changes nothing, and says nothing.
+    Choose(sheet, 1);
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+    EXPECT_EQ(heard.said.size(), 1u) << ::testing::PrintToString(heard.said);
     sheet->SystemButtonView_HandlePressed(sheet->GetCancelButton());
     EXPECT_FALSE(sheet->IsEngaged());
     EXPECT_EQ(SavedMode(), PruningMode::Keep2MostRecentBackups);
@@ -313,6 +340,10 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     sheet->SystemButtonView_HandlePressed(sheet->GetRemoveButton());
     EXPECT_FALSE(sheet->IsEngaged()) << "the sheet does not wait for the move";
     ASSERT_TRUE(WaitForBackupCount(2));
+    // Once the backups are in the Trash, how many went there is said.
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return heard.Heard("3 backups moved to the Trash."); }))
+        << ::testing::PrintToString(heard.said);
+    EXPECT_EQ(heard.windows.back(), primary);
 
     std::string const out = home.Scratch() / "out-Photos";
     fs::path const trash = fs::path(home.Scratch() / "data") / "Trash";
