@@ -72,16 +72,8 @@ TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribed
       << Atspi::DumpTree(desktop.Application());
 
   // The first run sets up a new user's key on the way.
-  ASSERT_TRUE(desktop.Display().PressKey("ctrl+a"));
-  ASSERT_TRUE(desktop.PressKeyForFocusQ("ctrl+Return").has_value()) << bus.DescribeSince(0);
-  ASSERT_TRUE(desktop.Display().PressKey("space"));
-  std::optional<Accessible> const continueButton =
-      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Continue"));
-  ASSERT_TRUE(continueButton.has_value());
-  ASSERT_TRUE(continueButton->DoAction("Press"));
-  std::optional<Accessible> const keyDone =
-      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Done"));
-  ASSERT_TRUE(keyDone.has_value());
+  std::optional<Accessible> const keyDone = desktop.BackUpAllUpToTheNewKeysDoneQ();
+  ASSERT_TRUE(keyDone.has_value()) << desktop.failure;
   size_t const runMark = bus.Mark();
   ASSERT_TRUE(keyDone->DoAction("Press"));
   ASSERT_TRUE(bus.WaitForEventQ(runMark, [](Event const& event) {

@@ -299,6 +299,28 @@ std::optional<Atspi::Accessible> RealDesktop::PressKeyForFocusQ(std::string cons
   return focus->source;
 }
 
+std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheNewKeysDoneQ() {
+  if (!display_->PressKey("ctrl+a") || !PressKeyForFocusQ("ctrl+Return").has_value()) {
+    failure = "Back Up brought no sheet up\n" + bus_->DescribeSince(0);
+    return std::nullopt;
+  }
+  // The sheet's first choice has the focus: a new user.
+  display_->PressKey("space");
+  for (char const* const button : {"Continue", "Done"}) {
+    std::optional<Atspi::Accessible> const next =
+        bus_->WaitForQ(application_, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, button));
+    if (!next) {
+      failure = std::string("the key's set-up showed no ") + button + "\n" + Atspi::DumpTree(application_);
+      return std::nullopt;
+    }
+    if (std::string(button) == "Done") {
+      return next;
+    }
+    next->DoAction("Press");
+  }
+  return std::nullopt;
+}
+
 std::string RealDesktop::Logs() const {
   std::string logs;
   for (char const* name : kPartLogs) {

@@ -61,6 +61,11 @@ class RealDesktop {
   // the focus after it; that control, or none when none did in time.
   std::optional<Atspi::Accessible> PressKeyForFocusQ(std::string const& chord,
                                                      std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Ticks every item (Ctrl+A) and presses Back Up (Ctrl+Return) by keys, then
+  // answers the key's set-up sheet that comes first for a new user up to its
+  // last page: the "Done" that ends the sheet and starts the run, not pressed
+  // yet; none, with the reason in failure, when a step does not come.
+  std::optional<Atspi::Accessible> BackUpAllUpToTheNewKeysDoneQ();
   // The program on the accessibility bus, once started.
   Atspi::Accessible const& Application() const { return application_; }
 

@@ -53,16 +53,9 @@ void ShowBackupFailedAlert(RealDesktop& desktop) {
   ASSERT_TRUE(bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, "Notes")))
       << Atspi::DumpTree(application);
   // The item, "Back Up", and the key's set-up: a new user's key.
-  ASSERT_TRUE(desktop.Display().PressKey("ctrl+a"));
-  ASSERT_TRUE(desktop.PressKeyForFocusQ("ctrl+Return").has_value()) << bus.DescribeSince(0);
-  ASSERT_TRUE(desktop.Display().PressKey("space"));
-  for (char const* const button : {"Continue", "Done"}) {
-    std::optional<Accessible> const next =
-        bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, button));
-    ASSERT_TRUE(next.has_value()) << button << "\n"
-                                  << Atspi::DumpTree(application);
-    ASSERT_TRUE(next->DoAction("Press"));
-  }
+  std::optional<Accessible> const done = desktop.BackUpAllUpToTheNewKeysDoneQ();
+  ASSERT_TRUE(done.has_value()) << desktop.failure;
+  ASSERT_TRUE(done->DoAction("Press"));
   std::optional<Accessible> const details = bus.WaitForQ(
       application, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Show Details"), std::chrono::seconds(60));
   ASSERT_TRUE(details.has_value()) << Atspi::DumpTree(application) << desktop.Program().Log();
