@@ -73,6 +73,10 @@ bool IsTextChange(QAccessible::Event type) {
   return type == QAccessible::TextInserted || type == QAccessible::TextRemoved || type == QAccessible::TextUpdated;
 }
 
+bool IsWidgetWithoutFocus(QObject* object) {
+  return object != nullptr && object->isWidgetType() && !static_cast<QWidget*>(object)->hasFocus();
+}
+
 bool HidesItsText(QObject* object) {
   auto const* edit = qobject_cast<QLineEdit const*>(object);
   return edit != nullptr && edit->echoMode() != QLineEdit::Normal;
@@ -220,6 +224,9 @@ void Filter(QAccessibleEvent* event) {
   bool const selectionOrCaret = type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved;
   if (selectionOrCaret && object != nullptr && object == state.takingFocus) {
     Hold(event);
+    return;
+  }
+  if (type == QAccessible::TextCaretMoved && IsWidgetWithoutFocus(object)) {
     return;
   }
   if (!state.awaitingFocus.isNull()) {

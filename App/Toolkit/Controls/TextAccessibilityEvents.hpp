@@ -13,10 +13,15 @@
 //   selection and caret meanwhile waits until its focus event has gone out.
 // - A text control that gives up the focus says nothing of the selection it
 //   drops on leaving (it is not the user's doing and nobody reads it then).
+// - A text control without the focus says nothing of its caret: it moves then
+//   only by the program's doing (the text emptied while the focus is
+//   elsewhere, or before the control shows), and a screen reader that reads
+//   such a move late, once the control shows and has taken the focus, takes
+//   the control in silently and then says nothing when its focus comes.
 //
-// Both follow the application's focus changes, so they hold for every widget
-// of the program, the program's own text fields and the line edits of Qt's
-// dialogs alike.
+// The last three follow the application's focus, so they hold for every
+// widget of the program, the program's own text fields and the line edits of
+// Qt's dialogs alike.
 //
 // Qt calls the handler only while assistive technology listens (not on the
 // offscreen platform): everything else goes on to the bridge as it came, on the
