@@ -4,7 +4,8 @@
 // key moves it to the new entry; a tab list's selected tab (Settings, an
 // item's screen) takes the focus with it and each arrow key moves it to the
 // new selected tab; a row's Edit opens the item's screen at its first control
-// and Back returns to that Edit, with no stop on the way.
+// and Back returns to that Edit, with no stop on the way. The About window
+// says what it shows (version, copyright and licence) as it opens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +72,55 @@ TEST(NavigationIsHeardTest, ThePrimaryWindowIsAFrameNamedByItsTitle) {
   ASSERT_EQ(windows.size(), 1u) << Atspi::DumpTree(desktop.Application());
   EXPECT_EQ(windows.front().Role(), ATSPI_ROLE_FRAME) << windows.front().Describe();
   EXPECT_EQ(windows.front().Name(), "Quorvane");
+}
+
+// Of a window that opens a screen reader reads its title and the control that
+// takes the focus, its link; the rest of what it shows is told after them (what
+// comes before, they cut short), in its own words.
+TEST(NavigationIsHeardTest, TheAboutWindowSaysItsVersionCopyrightAndLicenceAsItOpens) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  std::optional<Accessible> const item =
+      bus.WaitForQ(desktop.Application(), Atspi::RoleAndName(ATSPI_ROLE_MENU_ITEM, "About Quorvane"));
+  ASSERT_TRUE(item.has_value()) << Atspi::DumpTree(desktop.Application());
+  size_t const mark = bus.Mark();
+  ASSERT_TRUE(item->DoAction("Press"));
+
+  std::optional<Event> const said = bus.WaitForEventQ(mark, [](Event const& event) {
+    return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
+  });
+  ASSERT_TRUE(said.has_value()) << bus.DescribeSince(mark);
+  // In the About window, in the words of its labels.
+  Accessible window = said->source;
+  while (!window.IsNull() && window.Role() != ATSPI_ROLE_FRAME) {
+    window = window.Parent();
+  }
+  std::optional<Accessible> const version = Atspi::FindQ(window, [](Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_LABEL && node.Name().starts_with("Version ");
+  });
+  std::optional<Accessible> const copyright = Atspi::FindQ(window, [](Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_LABEL && node.Name().starts_with("Copyright ");
+  });
+  std::optional<Accessible> const link = Atspi::FindQ(
+      window, [](Accessible const& node) { return node.Role() == ATSPI_ROLE_PUSH_BUTTON; });
+  ASSERT_TRUE(version.has_value() && copyright.has_value() && link.has_value()) << Atspi::DumpTree(window);
+  EXPECT_NE(copyright->Name().find("licence"), std::string::npos) << copyright->Name();
+  EXPECT_EQ(said->sourceName, version->Name() + ". " + copyright->Name());
+
+  bool activated = false;
+  bool linkFocused = false;
+  for (Event const& event : bus.EventsSince(mark)) {
+    if (event.type == "window:activate" && event.source == window) {
+      activated = true;
+    } else if (event.type == "object:state-changed:focused" && event.detail1 == 1 && event.source == *link) {
+      linkFocused = true;
+    } else if (event.source == said->source && event.type == said->type) {
+      break;
+    }
+  }
+  EXPECT_TRUE(activated && linkFocused) << bus.DescribeSince(mark);
 }
 
 TEST(NavigationIsHeardTest, TheSidebarsSelectedEntryHasTheFocusAndEachArrowMovesItToTheNewEntry) {

@@ -94,6 +94,11 @@ bool IsKeptFromOpenMenu(QObject* object) {
   return qobject_cast<QMenuBar*>(widget) == nullptr && qobject_cast<QMenu*>(widget->window()) == nullptr;
 }
 
+// Whether the object is a widget that does not have the keyboard focus.
+bool IsWidgetWithoutFocus(QObject* object) {
+  return object != nullptr && object->isWidgetType() && !static_cast<QWidget*>(object)->hasFocus();
+}
+
 bool HidesItsText(QObject* object) {
   auto const* edit = qobject_cast<QLineEdit const*>(object);
   return edit != nullptr && edit->echoMode() != QLineEdit::Normal;
@@ -244,6 +249,9 @@ void Filter(QAccessibleEvent* event) {
   bool const selectionOrCaret = type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved;
   if (selectionOrCaret && object != nullptr && object == state.takingFocus) {
     Hold(event);
+    return;
+  }
+  if (type == QAccessible::TextCaretMoved && IsWidgetWithoutFocus(object)) {
     return;
   }
   if (!state.awaitingFocus.isNull()) {

@@ -13,13 +13,18 @@
 //   selection and caret meanwhile waits until its focus event has gone out.
 // - A text control that gives up the focus says nothing of the selection it
 //   drops on leaving (it is not the user's doing and nobody reads it then).
+// - A text control without the focus says nothing of its caret: it moves then
+//   only by the program's doing (the text emptied while the focus is
+//   elsewhere, or before the control shows), and a screen reader that reads
+//   such a move late, once the control shows and has taken the focus, takes
+//   the control in silently and then says nothing when its focus comes.
 // - While a menu is open the keyboard is the menu's: a control outside the
 //   menus that Qt gives the focus meanwhile (the window's focused control, as
 //   the keyboard moves from one menu of the bar to the next) is not announced.
 //
-// Both follow the application's focus changes, so they hold for every widget
-// of the program, the program's own text fields and the line edits of Qt's
-// dialogs alike.
+// All but the first follow the application's focus, so they hold for every
+// widget of the program, the program's own text fields and the line edits of
+// Qt's dialogs alike.
 //
 // Being the one way from the widgets to the bridge, the filter mends one more
 // thing, for every control: a new name reaches the bus with the name in it

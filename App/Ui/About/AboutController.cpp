@@ -6,6 +6,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Format.hpp"
 #include "CommonCpp/SystemInfo.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/Image.hpp"
 #include "Toolkit/KeyboardInput.hpp"
@@ -65,6 +66,8 @@ void ControllerImp::PostInit() {
   auto* rootBox = dynamic_cast<BoxView::Instance*>(root);
   CHECK(rootBox != nullptr);
   rootBox->SetWindowMovingEnabled(true);
+  // What is told of the window waits for it to come to the front.
+  root->BeginObservingWindowFrontness();
 
   logo_ = ImageView::Make();
   logo_->SetImageQ(ImageNs::MakeCachedImage(FileResource::ImageName("AppIcon64x64")));
@@ -127,6 +130,27 @@ void ControllerImp::SizeForPixelsPerPoint(double pixelsPerPoint) {
   frame = root->GetFramePt();
   frame.size.height = end.origin.y + end.size.height;
   root->SetFramePt(frame);
+}
+
+void ControllerImp::AnnounceShown() {
+  Window* const window = GetRootView()->GetWindowQ();
+  if (window != nullptr && window->GetFrontness() == WindowFrontness::Main) {
+    Announce();
+    return;
+  }
+  announceInFront_ = true;
+}
+
+void ControllerImp::HandleWindowFrontnessChanged(WindowFrontness frontness) {
+  Framer::PlainControllerImp::HandleWindowFrontnessChanged(frontness);
+  if (frontness == WindowFrontness::Main && std::exchange(announceInFront_, false)) {
+    Announce();
+  }
+}
+
+void ControllerImp::Announce() {
+  AnnounceStatus(subtitle_.get(), subtitle_->GetText());
+  AnnounceStatus(copyright_.get(), copyright_->GetText());
 }
 
 bool ControllerImp::HandleKeyboardInput(KeyboardInput const& input, KeyboardInputExtraState const& extraState) {

@@ -1,7 +1,8 @@
 // The About window's content: the program's icon, name and version, a link to
 // its web site and the copyright notice, laid out by "About.layout" in a
 // content 400 points wide (rounded to pixels) and as tall as "End". Escape
-// without modifiers closes the window. Main thread only.
+// without modifiers closes the window. As the window opens, assistive
+// technology is told its version and copyright notice. Main thread only.
 #pragma once
 
 #include <functional>
@@ -55,6 +56,15 @@ class ControllerImp : public Framer::PlainControllerImp,
   void Engage() override;
   Size GetSizeForPixelsPerPoint(double pixelsPerPoint) override;
 
+  // The window has just been shown: a screen reader reads of a window that
+  // opens its title and the control that takes the focus (the link), so it is
+  // told the rest of what the window says, the version and the notice, once
+  // the window is in front (what it says of the window's coming to the front
+  // would cut the telling short).
+  void AnnounceShown();
+  using Framer::PlainControllerImp::HandleWindowFrontnessChanged;
+  void HandleWindowFrontnessChanged(WindowFrontness frontness) override;
+
   // Opens the full address of the site; another sender stops the program.
   void HandleCustomButtonViewPress(CustomButtonView::Instance* button) override;
 
@@ -71,6 +81,7 @@ class ControllerImp : public Framer::PlainControllerImp,
  private:
   void SizeForPixelsPerPoint(double pixelsPerPoint);
   void RegisterNamedView(char const* name, View* view);
+  void Announce();
 
   std::weak_ptr<ControllerDelegate> delegate_;
   std::shared_ptr<ImageView::Instance> logo_;
@@ -80,6 +91,8 @@ class ControllerImp : public Framer::PlainControllerImp,
   std::shared_ptr<LabelView::Instance> copyright_;
   std::shared_ptr<BoxView::Instance> end_;
   std::function<void(String const&)> openUrl_;
+  // Shown, and not yet told, until the window comes to the front.
+  bool announceInFront_ = false;
 };
 
 }  // namespace Main::Ui::About

@@ -76,6 +76,7 @@ void WindowImp::Show() {
   SimpleWindowImp::Show();
   // The desktop's decorations are known once shown: centre the whole window.
   CentreOnOwnersScreen();
+  controller->AnnounceShown();
 }
 
 }  // namespace Main::Ui::About

@@ -367,9 +367,13 @@ void ControllerImp::RemovePlace(Core::PlaceId placeId) {
   if (!IsEngaged() || placeId_ != placeId || !CanRemovePlace(GetCore(), placeId)) {
     return;
   }
-  LockDelegate()->ExistingPlaceController_GetStackController()->Pop();
+  StackController* const stack = LockDelegate()->ExistingPlaceController_GetStackController();
+  stack->Pop();
   Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
   GetCore().GetPlacesCnode()->Delete(*context, placeId);
+  // The list shows one row less, which is all that changes: a screen reader
+  // is told, once the focus has found its new place.
+  AnnounceStatus(stack->GetRootView(), Main::String("Item removed."));
 }
 
 // ---------------------------------------------------------------------------

@@ -11,9 +11,10 @@
 #include "Core/Cryptor/SecretKey.hpp"
 #include "Core/KeyManager/KeyFile.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/KeyboardInput.hpp"
-#include "Toolkit/View/Accessibility.hpp"
 #include "Toolkit/Panels/Alert.hpp"
+#include "Toolkit/View/Accessibility.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
 
@@ -235,6 +236,9 @@ void ControllerImp::Import() {
     ShowAlert(MakeCouldNotCreateKeyText(stored), MakeCheckKeyringAccessText(), true);
     return;
   }
+  // The sheet goes away and nothing on the screen says that the key came in:
+  // a screen reader is told, as of an export.
+  AnnounceStatus(importButton_.get(), String("Secret key imported."));
   LockDelegate()->KeyImport_HandleSucceeded();
 }
 

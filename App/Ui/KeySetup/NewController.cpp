@@ -76,9 +76,11 @@ void ControllerImp::Engage() {
     result_ = core_->GetKeyManagerCnode()->CreateKey();
     ShowOutcome();
     // The page replaces the choice in the same sheet, and the focus lands on
-    // "Done": a screen reader is told what the page says.
+    // "Done": a screen reader is told what the page says, every paragraph of
+    // it (the advice on keeping a copy shows only after a success).
     AnnounceStatus(introLabel_.get(), introLabel_->GetText());
     AnnounceStatus(details1Label_.get(), details1Label_->GetText());
+    AnnounceStatus(details2Label_.get(), details2Label_->GetText());
     SetRootWidthToPage(GetRootView());
     Layout(GetRootView()->GetPixelsPerPoint());
     FitStackToPage(LockDelegate()->NewController_GetStackController(), GetRootView(), end_.get());

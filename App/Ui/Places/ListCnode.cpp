@@ -164,17 +164,46 @@ void ListCnodeImp::FocusSoon(std::optional<Core::PlaceId> placeIdQ) {
     if (self == nullptr) {
       return;
     }
+    self->firstControlFocusedQ_ = nullptr;
     // The rows of the list's current content: a reload waiting for the next
     // layout would take the focused row's view away.
     self->listView_->LayoutSubtreeIfNeeded();
     if (!placeIdQ) {
-      FocusFirstControlIfUnfocused(ViewCoreImp::FromView(self->listView_.get())->GetNativeView());
+      QWidget* const list = ViewCoreImp::FromView(self->listView_.get())->GetNativeView();
+      if (FocusFirstControlIfUnfocused(list)) {
+        self->firstControlFocusedQ_ = list->window()->focusWidget();
+      }
       return;
     }
     for (auto const& [position, entry] : self->listView_->GetListState().rowViews) {
       auto* const row = dynamic_cast<DefaultRowViewImp*>(entry.view.get());
       if (row != nullptr && row->GetPlaceId() == *placeIdQ) {
         FocusFirstControlIfUnfocused(ViewCoreImp::FromView(row->GetDetailsButton())->GetNativeView());
+        return;
+      }
+    }
+  });
+}
+
+void ListCnodeImp::FollowFirstControlSoon() {
+  std::weak_ptr<Changeflow::NodeBase> const weak = shared_from_this();
+  QTimer::singleShot(0, ViewCoreImp::FromView(listView_.get())->GetNativeView(), [weak] {
+    auto const self = std::dynamic_pointer_cast<ListCnodeImp>(weak.lock());
+    if (self == nullptr) {
+      return;
+    }
+    QPointer<QWidget> const focused = std::exchange(self->firstControlFocusedQ_, nullptr);
+    // The user has moved it on meanwhile, or it went with its row.
+    if (focused == nullptr || focused->window()->focusWidget() != focused.data() || !focused->isVisible()) {
+      return;
+    }
+    self->listView_->LayoutSubtreeIfNeeded();
+    QWidget* const list = ViewCoreImp::FromView(self->listView_.get())->GetNativeView();
+    for (QWidget* const control : TabOrderInReadingOrder(list->window())) {
+      if (list->isAncestorOf(control)) {
+        if (control != focused.data()) {
+          control->setFocus(Qt::OtherFocusReason);
+        }
         return;
       }
     }

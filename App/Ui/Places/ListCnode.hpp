@@ -9,6 +9,9 @@
 // it to assistive technology. Main thread only.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +70,11 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   // item's screen), or to the list's first control (a row's check box).
   virtual void FocusDetailsButtonSoon(Core::PlaceId placeId) = 0;
   virtual void FocusFirstControlSoon() = 0;
+  // From the event loop, once the list is laid out: when the focus is still on
+  // the control that the last FocusFirstControlSoon gave it to, and the list's
+  // first control is another one now (a cancelled run's status that stood in
+  // a row's box has given way to the box), the focus goes to that one.
+  virtual void FollowFirstControlSoon() = 0;
 };
 
 // The empty state's background: a box that takes drops.
@@ -115,6 +123,7 @@ class ListCnodeImp final : public Initable,
   bool IsEmpty() override;
   void FocusDetailsButtonSoon(Core::PlaceId placeId) override;
   void FocusFirstControlSoon() override;
+  void FollowFirstControlSoon() override;
   // Its own changes are ignored; a source or signal it did not ask for stops
   // the program.
   void Changeflow_HandleSignal(Changeflow::Context& context, std::shared_ptr<Changeflow::NodeBase> const& source,
@@ -170,6 +179,9 @@ class ListCnodeImp final : public Initable,
   std::shared_ptr<ListView> listView_;
   // The item whose row last showed "Backing up", until its outcome is said.
   std::optional<Core::PlaceId> archivingPlaceIdQ_;
+  // The control that FocusFirstControlSoon gave the focus to, until
+  // FollowFirstControlSoon or the next focus the node gives.
+  QPointer<QWidget> firstControlFocusedQ_;
 };
 
 // Whether the user may select or deselect an item during a run: an

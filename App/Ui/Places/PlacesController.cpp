@@ -527,6 +527,9 @@ void ControllerImp::ExtraListenerCnode_HandleBackingUpDidEnd(bool canceled) {
     // The screen only goes back to "Back Up"; a screen reader is told why.
     AnnounceStatus(bigButtonCnode_->GetView().get(), Main::String("Backing up canceled."));
     machine_->HandleBackingUpCanceled();
+    // "Cancel" put the focus on the list's first control while the run's
+    // status stood in the first row's box: the box is back now.
+    listCnode_->FollowFirstControlSoon();
   } else {
     machine_->HandleBackingUpDidEnd();
   }

@@ -156,5 +156,28 @@ TEST_F(TextAccessibilityEventsTest, AControlTakingTheFocusWhileAMenuIsOpenIsNotA
   EXPECT_EQ(passed, (std::vector<std::string>{Line(QAccessible::Focus, "menu"), Line(QAccessible::Focus, "field")}));
 }
 
+// A page made ready before it shows empties its field while the focus is
+// elsewhere: that caret move is nobody's, and is not passed on; once the field
+// has the focus its caret moves are.
+TEST_F(TextAccessibilityEventsTest, AFieldWithoutTheFocusSaysNothingOfItsCaret) {
+  QAccessibleTextCursorEvent unfocused(&field_, 0);
+  Events::Filter(&unfocused);
+  EXPECT_EQ(passed, std::vector<std::string>{});
+
+  field_.show();
+  QApplication::setActiveWindow(&field_);
+  field_.setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(field_.hasFocus());
+  passed.clear();
+  QAccessibleTextCursorEvent focused(&field_, 2);
+  Events::Filter(&focused);
+  // Other events of a field without the focus pass as before.
+  QAccessibleTextSelectionEvent elsewhere(&other_, 0, 2);
+  Events::Filter(&elsewhere);
+  EXPECT_EQ(passed, (std::vector<std::string>{Line(QAccessible::TextCaretMoved, "field"),
+                                              Line(QAccessible::TextSelectionChanged, "other 0-2")}));
+  field_.hide();
+}
+
 }  // namespace
 }  // namespace Main::Ui
