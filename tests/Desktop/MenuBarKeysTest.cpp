@@ -101,6 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
               {"alt+h", {Item("Help"), Item("Quorvane Website")}},
               {"Escape", {Item("Help")}},
               {"Escape", {"a control"}}}},
+        // Alt with a letter typed while the keyboard is in the bar, and the
+        // way back out of it.
+        Walk{"AltAndALetterInTheBar",
+             {{"F10", {Item("Quorvane"), Item("About Quorvane")}},
+              {"Right", {Item("File"), Item("Add File\tCtrl+N")}},
+              {"Escape", {Item("File")}},
+              {"alt+h", {Item("Help"), Item("Quorvane Website")}},
+              {"Escape", {Item("Help")}},
+              {"Escape", {"a control"}}}},
         Walk{"AltAlone",
              {{"Alt_L", {Item("Quorvane")}},
               {"Right", {Item("File")}},

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -401,6 +402,45 @@ void OpenFirstMenuFromKeyboard(QMenuBar* bar) {
   }
 }
 
+// Gives the keyboard back to the window's control it came from when it is
+// left on the bar with no menu chosen: Escape or Alt that ends the bar's turn
+// may leave it there (after Alt with a letter was typed in the bar, Qt no
+// longer knows where it came from), where nothing shows or tells of it.
+class MenuBarKeyboardReturn final : public QObject {
+ public:
+  explicit MenuBarKeyboardReturn(QMenuBar* bar) : QObject(bar), bar_(bar) {
+    bar->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (old != nullptr && now != nullptr && (now == bar_ || qobject_cast<QMenu*>(now) != nullptr) &&
+          old != bar_ && old->window() == bar_->window()) {
+        cameFrom_ = old;
+      }
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == bar_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+      // Once the bar has done with the key.
+      QTimer::singleShot(0, this, [this] { GiveBackIfLeft(); });
+    }
+    return false;
+  }
+
+ private:
+  void GiveBackIfLeft() {
+    if (QApplication::focusWidget() != bar_ || bar_->activeAction() != nullptr ||
+        QApplication::activePopupWidget() != nullptr || cameFrom_ == nullptr || !cameFrom_->isVisible() ||
+        !cameFrom_->isEnabled()) {
+      return;
+    }
+    cameFrom_->setFocus(Qt::MenuBarFocusReason);
+  }
+
+  QMenuBar* bar_;
+  QPointer<QWidget> cameFrom_;
+};
+
 }  // namespace
 
 QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
@@ -419,6 +459,7 @@ QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
     auto* const f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
     f10->setContext(Qt::WindowShortcut);
     QObject::connect(f10, &QShortcut::activated, bar, [bar] { OpenFirstMenuFromKeyboard(bar); });
+    new MenuBarKeyboardReturn(bar);
   }
   return bar;
 }
