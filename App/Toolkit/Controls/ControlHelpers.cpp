@@ -142,65 +142,62 @@ QDBusArgument const& operator>>(QDBusArgument const& argument, AtspiObjectRefere
   return argument;
 }
 
-// Qt's AT-SPI bridge passes on changes of the checked, active and enabled
-// states only. A change of the expanded and collapsed states is sent here as
-// the bridge sends the others: an object:state-changed signal of the object's
-// path (the path the bridge gives it, from its accessible id), on the bridge's
-// own connection to the accessibility bus (Qt names it "a11y"), so that it
-// comes from the program whose objects assistive technology knows. Nothing is
-// sent while the bridge has no connection.
-void SendStateChangesTheBridgeLeavesOut(QAccessibleStateChangeEvent* event) {
-  QAccessible::State const changed = event->changedStates();
-  if (!changed.expanded && !changed.collapsed) {
-    return;
-  }
-  QDBusConnection const bus(QStringLiteral("a11y"));
-  QAccessibleInterface* const access = event->accessibleInterface();
-  if (!bus.isConnected() || access == nullptr || !access->isValid()) {
-    return;
-  }
-  static QMetaType const registered = qDBusRegisterMetaType<AtspiObjectReference>();
-  (void)registered;
-  QAccessible::State const state = access->state();
-  QString const path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(access));
-  AtspiObjectReference const object{bus.baseService(), QDBusObjectPath(path)};
-  AtspiObjectReference const application{bus.baseService(),
-                                         QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-  std::pair<char const*, bool> const changes[] = {{changed.expanded ? "expanded" : nullptr, state.expanded},
-                                                  {changed.collapsed ? "collapsed" : nullptr, state.collapsed}};
-  for (auto const& [name, value] : changes) {
-    if (name == nullptr) {
-      continue;
-    }
-    QDBusMessage signal =
-        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
-    signal << QString::fromLatin1(name) << (value ? 1 : 0) << 0
-           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(object))) << QVariant::fromValue(application);
-    bus.send(signal);
-  }
-}
-
-}  // namespace
-
-bool SendNameChangeWithTheName(QAccessibleInterface* access) {
+// Sends an AT-SPI object event of the object as the bridge sends its own: a
+// signal of the object's path (the path the bridge gives it, from its
+// accessible id; the application's is the root), on the bridge's own
+// connection to the accessibility bus (Qt names it "a11y"), so that it comes
+// from the program whose objects assistive technology knows. False, with
+// nothing sent, while the bridge has no connection or the object is gone.
+bool SendBridgeObjectEvent(QAccessibleInterface* access, QString const& member, QString const& kind, int detail1,
+                           QVariant const& data) {
   QDBusConnection const bus(QStringLiteral("a11y"));
   if (!bus.isConnected() || access == nullptr || !access->isValid()) {
     return false;
   }
   static QMetaType const registered = qDBusRegisterMetaType<AtspiObjectReference>();
   (void)registered;
-  // The paths the bridge gives its objects: the application's, every other one's by its id.
   QString const root = QStringLiteral("/org/a11y/atspi/accessible/root");
   QString const path =
       access->role() == QAccessible::Application
           ? root
           : QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(access));
   AtspiObjectReference const application{bus.baseService(), QDBusObjectPath(root)};
-  QDBusMessage signal =
-      QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-  signal << QStringLiteral("accessible-name") << 0 << 0
-         << QVariant::fromValue(QDBusVariant(access->text(QAccessible::Name))) << QVariant::fromValue(application);
+  QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
+  signal << kind << detail1 << 0 << QVariant::fromValue(QDBusVariant(data)) << QVariant::fromValue(application);
   return bus.send(signal);
+}
+
+// Qt's AT-SPI bridge passes on changes of the checked, active and enabled
+// states only. A change of the expanded and collapsed states is sent here as
+// the bridge sends the others.
+void SendStateChangesTheBridgeLeavesOut(QAccessibleStateChangeEvent* event) {
+  QAccessible::State const changed = event->changedStates();
+  if (!changed.expanded && !changed.collapsed) {
+    return;
+  }
+  QAccessibleInterface* const access = event->accessibleInterface();
+  if (access == nullptr || !access->isValid()) {
+    return;
+  }
+  QAccessible::State const state = access->state();
+  QDBusConnection const bus(QStringLiteral("a11y"));
+  QString const path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(access));
+  QVariant const object = QVariant::fromValue(AtspiObjectReference{bus.baseService(), QDBusObjectPath(path)});
+  std::pair<char const*, bool> const changes[] = {{changed.expanded ? "expanded" : nullptr, state.expanded},
+                                                  {changed.collapsed ? "collapsed" : nullptr, state.collapsed}};
+  for (auto const& [name, value] : changes) {
+    if (name != nullptr) {
+      SendBridgeObjectEvent(access, QStringLiteral("StateChanged"), QString::fromLatin1(name), value ? 1 : 0, object);
+    }
+  }
+}
+
+}  // namespace
+
+bool SendNameChangeWithTheName(QAccessibleInterface* access) {
+  return access != nullptr && access->isValid() &&
+         SendBridgeObjectEvent(access, QStringLiteral("PropertyChange"), QStringLiteral("accessible-name"), 0,
+                               access->text(QAccessible::Name));
 }
 
 void NotifyAccessibility(QAccessibleEvent* event) {

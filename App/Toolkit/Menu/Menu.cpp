@@ -66,9 +66,6 @@ class MainMenuShortcutFilter final : public QObject {
     if (reentered_ || gInstalledMainMenu == nullptr) {
       return false;
     }
-    if (IsCopyOfBareMenuBarKey(watched, event)) {
-      return true;
-    }
     if (event->type() == QEvent::KeyPress) {
       // The key press of a shortcut that was carried out, or its copy, on its
       // way to the window or from it to a widget.
@@ -115,23 +112,6 @@ class MainMenuShortcutFilter final : public QObject {
   }
 
  private:
-  // Alt (or Meta) alone takes the keyboard to the menu bar when it is tapped,
-  // and back when it is tapped again; held, it shows the bar's access keys.
-  // The bar acts on the key as it is typed, ahead of the accessibility bridge;
-  // the copy that the bridge hands the window afterwards would tap it a second
-  // time and take the keyboard straight back (or close the menu that Alt and
-  // a letter opened). Such a copy goes nowhere. (A typed key comes to the
-  // window from the desktop; only a copy comes to it from the program.)
-  static bool IsCopyOfBareMenuBarKey(QObject* watched, QEvent const* event) {
-    QEvent::Type const type = event->type();
-    if (event->spontaneous() || (type != QEvent::KeyPress && type != QEvent::KeyRelease) ||
-        qobject_cast<QWindow*>(watched) == nullptr) {
-      return false;
-    }
-    int const key = static_cast<QKeyEvent const*>(event)->key();
-    return key == Qt::Key_Alt || key == Qt::Key_Meta;
-  }
-
   // ":" is typed with Shift on most layouts, and the key event says so: an
   // item's ":" matches it without the Shift.
   static QKeySequence WithoutShiftOfPunctuation(QKeyCombination typed) {
@@ -402,14 +382,26 @@ void OpenFirstMenuFromKeyboard(QMenuBar* bar) {
   }
 }
 
-// Gives the keyboard back to the window's control it came from when it is
-// left on the bar with no menu chosen: Escape or Alt that ends the bar's turn
-// may leave it there (after Alt with a letter was typed in the bar, Qt no
-// longer knows where it came from), where nothing shows or tells of it.
-class MenuBarKeyboardReturn final : public QObject {
+// The bar by keyboard, past what Qt's bar does itself:
+// - F10 opens the first menu (OpenFirstMenuFromKeyboard).
+// - Alt (or Meta) alone takes the keyboard to the bar when it is tapped, and
+//   back when it is tapped again; held, it shows the bar's access keys. Qt's
+//   bar acts on the key as it is typed, ahead of the accessibility bridge; the
+//   copy that the bridge hands the window afterwards would tap it a second time
+//   and take the keyboard straight back (or close the menu that Alt and a
+//   letter opened). Such a copy goes nowhere. (A typed key comes to the window
+//   from the desktop; only a copy comes to it from the program.)
+// - The keyboard goes back to the window's control it came from when it is
+//   left on the bar with no menu chosen: Escape or Alt that ends the bar's turn
+//   may leave it there (after Alt with a letter was typed in the bar, Qt no
+//   longer knows where it came from), where nothing shows or tells of it.
+class MenuBarKeyboard final : public QObject {
  public:
-  explicit MenuBarKeyboardReturn(QMenuBar* bar) : QObject(bar), bar_(bar) {
-    bar->installEventFilter(this);
+  explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), bar_(bar) {
+    auto* const f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, [this] { OpenFirstMenuFromKeyboard(bar_); });
+    QCoreApplication::instance()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
       if (old != nullptr && now != nullptr && (now == bar_ || qobject_cast<QMenu*>(now) != nullptr) &&
           old != bar_ && old->window() == bar_->window()) {
@@ -417,14 +409,22 @@ class MenuBarKeyboardReturn final : public QObject {
       }
     });
   }
+  ~MenuBarKeyboard() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == bar_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    QEvent::Type const type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+      return false;
+    }
+    if (watched == bar_) {
       // Once the bar has done with the key.
       QTimer::singleShot(0, this, [this] { GiveBackIfLeft(); });
+      return false;
     }
-    return false;
+    int const key = static_cast<QKeyEvent const*>(event)->key();
+    return !event->spontaneous() && (key == Qt::Key_Alt || key == Qt::Key_Meta) &&
+           watched == bar_->window()->windowHandle();
   }
 
  private:
@@ -456,10 +456,7 @@ QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
   }
   // A bar the desktop shows itself (a global menu) is opened the desktop's way.
   if (!bar->isNativeMenuBar()) {
-    auto* const f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
-    f10->setContext(Qt::WindowShortcut);
-    QObject::connect(f10, &QShortcut::activated, bar, [bar] { OpenFirstMenuFromKeyboard(bar); });
-    new MenuBarKeyboardReturn(bar);
+    new MenuBarKeyboard(bar);
   }
   return bar;
 }

@@ -59,7 +59,7 @@ bool IsFolder(QString const& text) {
   return status && S_ISDIR(status->mode);
 }
 
-bool ItemExistsQ(QString const& path) { return ItemExists(QFile::encodeName(path).toStdString()); }
+bool ItemExists(QString const& path) { return ItemExists(QFile::encodeName(path).toStdString()); }
 
 // The names in a panel's field, as Qt's panel reads them: the whole text, or
 // each name between double quotes when it has any.
@@ -80,7 +80,7 @@ QStringList NamesInField(QString const& text) {
 // leading "~" for the home folder, from the shown folder when relative.
 QString PathOfNameInField(QString const& shownFolder, QString const& name) {
   QString const inShownFolder = shownFolder + QLatin1Char('/') + name;
-  if (ItemExistsQ(inShownFolder)) {
+  if (ItemExists(inShownFolder)) {
     return QDir::cleanPath(inShownFolder);
   }
   QString expanded = name;
@@ -309,7 +309,7 @@ class PanelDialog : public QFileDialog {
   QStringList ItemsTheFieldNames() const {
     QStringList items;
     for (QString const& path : PathsInField()) {
-      if (ItemExistsQ(path)) {
+      if (ItemExists(path)) {
         items.append(path);
       }
     }

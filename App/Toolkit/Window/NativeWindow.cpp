@@ -450,18 +450,27 @@ bool FocusFirstControlIfUnfocused(QWidget* scope) {
   if (!IsWithoutFocusedControl(window)) {
     return false;
   }
+  QWidget* const first = FirstControlInQ(scope);
+  if (first == nullptr) {
+    return false;
+  }
+  first->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+QWidget* FirstControlInQ(QWidget* scope) {
+  CHECK(scope != nullptr);
   // Reading order needs the controls where they will show: the layout passes
   // still pending inside the scope (a control's own parts) run first.
   if (NativeViewProtocol* const view = NativeViewOfWidgetQ(scope)) {
     view->LayoutSubtreeIfNeeded();
   }
-  for (QWidget* const control : TabOrderInReadingOrder(window)) {
+  for (QWidget* const control : TabOrderInReadingOrder(scope->window())) {
     if (control == scope || scope->isAncestorOf(control)) {
-      control->setFocus(Qt::OtherFocusReason);
-      return true;
+      return control;
     }
   }
-  return false;
+  return nullptr;
 }
 
 void FocusFirstControlSoon(View* view) {

@@ -103,6 +103,10 @@ inline constexpr double kTabOrderRowTolerancePt = 6;
 // after the last of them. Null stops the program.
 std::vector<QWidget*> TabOrderInReadingOrder(QWidget* window);
 
+// The first control of the window's tab order that lies inside the scope (the
+// scope itself when it is one), once the layout passes still pending inside
+// the scope have run; none when it holds none. Null stops the program.
+QWidget* FirstControlInQ(QWidget* scope);
 // Gives the keyboard focus to the first control of the tab order that lies
 // inside the scope (the scope itself when it is one), when no shown, enabled
 // control of the scope's window has it (it went with a screen or page taken

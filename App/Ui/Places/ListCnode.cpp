@@ -198,14 +198,9 @@ void ListCnodeImp::FollowFirstControlSoon() {
       return;
     }
     self->listView_->LayoutSubtreeIfNeeded();
-    QWidget* const list = ViewCoreImp::FromView(self->listView_.get())->GetNativeView();
-    for (QWidget* const control : TabOrderInReadingOrder(list->window())) {
-      if (list->isAncestorOf(control)) {
-        if (control != focused.data()) {
-          control->setFocus(Qt::OtherFocusReason);
-        }
-        return;
-      }
+    QWidget* const first = FirstControlInQ(ViewCoreImp::FromView(self->listView_.get())->GetNativeView());
+    if (first != nullptr && first != focused.data()) {
+      first->setFocus(Qt::OtherFocusReason);
     }
   });
 }
