@@ -6,12 +6,16 @@
 // item as the focus, and nothing else meanwhile.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QRect>
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Desktop/RealDesktop.hpp"
+#include "Support/FocusRingFinder.hpp"
 
 namespace Main::Testing {
 namespace {
@@ -137,6 +141,58 @@ TEST(MenuBarChoiceTest, ReturnCarriesOutTheItemTheKeysReached) {
            node.HasState(ATSPI_STATE_SHOWING);
   });
   EXPECT_TRUE(version.has_value()) << Atspi::DumpTree(application);
+}
+
+// The share of the rectangle's pixels changed by 3:1 or more between the shots.
+double ChangedShare(QImage const& shot, QImage const& before, QRect const& rect) {
+  int changed = 0;
+  int all = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (!shot.rect().contains(x, y)) {
+        continue;
+      }
+      ++all;
+      changed += TestSupport::ContrastRatio(shot.pixelColor(x, y), before.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+    }
+  }
+  return all == 0 ? 0.0 : static_cast<double>(changed) / all;
+}
+
+// With the keyboard in the bar and no menu open, the title it is on is shown
+// chosen, as an open menu's title is; the title it left is shown as before.
+TEST(MenuBarLookTest, TheTitleTheKeyboardIsOnIsShownChosen) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Accessible const& application = desktop.Application();
+  std::optional<Accessible> const first =
+      bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_MENU_ITEM, "Quorvane"));
+  std::optional<Accessible> const file = bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_MENU_ITEM, "File"));
+  ASSERT_TRUE(first.has_value() && file.has_value()) << Atspi::DumpTree(application);
+  QImage const before = desktop.Display().GrabScreen();
+  auto const pressFor = [&](char const* key, Accessible const& title) {
+    size_t const mark = bus.Mark();
+    ASSERT_TRUE(desktop.Display().PressKey(key));
+    ASSERT_TRUE(bus.WaitForEventQ(mark, [&](Event const& event) {
+      return IsFocusGained(event) && event.source == title;
+    })) << key << "\n" << bus.DescribeSince(mark);
+  };
+  // Shown once painted: the share is read until it holds or the time is up.
+  auto const chosenShare = [&](Accessible const& title) {
+    double share = 0;
+    bus.WaitUntil([&] {
+      share = ChangedShare(desktop.Display().GrabScreen(), before, title.Extents());
+      return share >= 0.5;
+    });
+    return share;
+  };
+  pressFor("Alt_L", *first);
+  EXPECT_GE(chosenShare(*first), 0.5);
+  pressFor("Right", *file);
+  EXPECT_GE(chosenShare(*file), 0.5);
+  EXPECT_LT(ChangedShare(desktop.Display().GrabScreen(), before, first->Extents()), 0.1);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include "Scenes.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -75,8 +78,43 @@ Built BuildMainMenu() {
   return Built{std::shared_ptr<void>(holder, holder.get()), widget};
 }
 
+// The bar with the keyboard in it, on the File title, as Alt alone and then
+// Right leave it: the title is shown chosen.
+Built BuildMainMenuKeyboard() {
+  InstallProgramResources();
+  auto instance = std::make_shared<App::InstanceImp>();
+  instance->MakeMainMenu();
+  instance->GetMainMenu()->SetAsMainMenu();
+  auto* widget = new QWidget();
+  auto* column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 24);
+  QMenuBar* menuBar = MakeMainMenuBarForWindow(widget);
+  column->addWidget(menuBar);
+  column->addStretch(1);
+  widget->resize(menuBar->sizeHint().width() + 40, menuBar->sizeHint().height() + 24);
+  // Once the window shows: the bar has the keyboard, on File (the pointer
+  // resting on a title chooses it as the arrow keys do).
+  QTimer::singleShot(0, widget, [widget, menuBar] {
+    QApplication::setActiveWindow(widget);
+    menuBar->setFocus(Qt::MenuBarFocusReason);
+    QPointF const onFile = menuBar->actionGeometry(menuBar->actions()[1]).center();
+    QMouseEvent move(QEvent::MouseMove, onFile, menuBar->mapToGlobal(onFile), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(menuBar, &move);
+  });
+  struct Holder {
+    std::shared_ptr<App::InstanceImp> instance;
+    std::unique_ptr<QWidget> widget;
+  };
+  auto holder = std::make_shared<Holder>();
+  holder->instance = instance;
+  holder->widget.reset(widget);
+  return Built{std::shared_ptr<void>(holder, holder.get()), widget};
+}
+
 }  // namespace
 
 QVSHOTS_SCENE("main-menu", false, BuildMainMenu);
+QVSHOTS_SCENE("main-menu-keyboard", false, BuildMainMenuKeyboard);
 
 }  // namespace Qvshots

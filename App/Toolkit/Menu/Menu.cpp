@@ -7,9 +7,12 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -382,6 +385,39 @@ void OpenFirstMenuFromKeyboard(QMenuBar* bar) {
   }
 }
 
+// The bar's look: the style of the application, but for the title the
+// keyboard is on while the bar has the keyboard (Alt alone, or Escape out of
+// a menu), which is shown chosen as the title of an open menu is; the base
+// style draws nothing for it, and the keyboard would be nowhere to be seen.
+class MenuBarStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  // One for every bar, living as long as the application.
+  static MenuBarStyle* Get() {
+    static MenuBarStyle* const style = [] {
+      auto* made = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+      made->setParent(qApp);
+      return made;
+    }();
+    return style;
+  }
+
+  void drawControl(ControlElement element, QStyleOption const* option, QPainter* painter,
+                   QWidget const* widget) const override {
+    if (element == CE_MenuBarItem && widget != nullptr && widget->hasFocus() &&
+        option->state.testFlag(State_Selected)) {
+      if (auto const* item = qstyleoption_cast<QStyleOptionMenuItem const*>(option)) {
+        QStyleOptionMenuItem chosen(*item);
+        chosen.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &chosen, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 // The bar by keyboard, past what Qt's bar does itself:
 // - F10 opens the first menu (OpenFirstMenuFromKeyboard).
 // - Alt (or Meta) alone takes the keyboard to the bar when it is tapped, and
@@ -456,6 +492,7 @@ QMenuBar* MakeMainMenuBarForWindow(QWidget* window) {
   }
   // A bar the desktop shows itself (a global menu) is opened the desktop's way.
   if (!bar->isNativeMenuBar()) {
+    bar->setStyle(MenuBarStyle::Get());
     new MenuBarKeyboard(bar);
   }
   return bar;
