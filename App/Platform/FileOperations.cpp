@@ -298,7 +298,9 @@ bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std
   ok = RetryClose(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {
+    int const error = errno;
     ::unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   // Make the rename itself durable; a folder that cannot be synced is no failure.

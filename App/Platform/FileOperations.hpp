@@ -34,7 +34,8 @@ bool MoveItem(std::string const& source, std::string const& destination);
 // Replaces the whole file at path with the bytes, atomically: the bytes go to
 // a new temporary file in the same folder, which is flushed to disk, closed and
 // renamed over the path. Any failure (open, write, flush, close, rename)
-// leaves the old file as it was and removes the temporary file.
+// leaves the old file as it was and removes the temporary file; errno then
+// holds the system's reason.
 // The new file gets createMode when given (exactly, whatever the umask), else
 // the permissions of the file it replaces, else 0666 less the umask.
 bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std::size_t size,

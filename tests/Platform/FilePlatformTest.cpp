@@ -4,10 +4,25 @@
 #include "Platform/FileOperations.hpp"
 #include "Platform/FileStatus.hpp"
 #include "Platform/Trash.hpp"
+#include "Support/KeptEnvironment.hpp"
 #include "Support/SampleTree.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/TreeSnapshot.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
 #include <map>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -77,17 +92,183 @@ TEST(FileOperationsPlatformTest, AtomicWriteModeIgnoresTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(TrashTest, RefusesRelativeAndUnrepresentablePaths) {
-  Testing::ScratchFolder const scratch;
-  scratch.MakeFile("kept");
-  EXPECT_FALSE(MoveToTrash("kept"));
-  EXPECT_FALSE(MoveToTrash(""));
-  // Bytes that are not UTF-8 would reach another name through the system text.
-  std::string const odd = scratch / "odd\xff";
-  ASSERT_EQ(::close(::open(odd.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
-  EXPECT_FALSE(MoveToTrash(odd));
-  struct stat st {};
-  EXPECT_EQ(::lstat(odd.c_str(), &st), 0);
+// A Trash move with the user's data home (and so the home Trash) in a folder
+// of the test's own, and the process's current folder in another: where a
+// Trash that cannot be had would put things if the current folder stood in
+// for it.
+class TrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.MakeFolder("data");
+    scratch_.MakeFolder("work");
+    environment_.Set("XDG_DATA_HOME", scratch_ / "data");
+    saved_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(saved_, 0);
+    ASSERT_EQ(::chdir((scratch_ / "work").c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(::fchdir(saved_), 0);
+    ::close(saved_);
+    environment_.Restore();
+  }
+
+  Testing::ScratchFolder const scratch_;
+  TestSupport::KeptEnvironment environment_;
+  int saved_ = -1;
+};
+
+std::string ReadText(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(std::string const& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+TEST_F(TrashTest, RefusesRelativePathsAndItemsThatAreNotThere) {
+  scratch_.MakeFile("work/kept");
+  for (std::string const& path : {std::string("kept"), std::string(), scratch_ / "work/gone", scratch_ / "work/.."}) {
+    SCOPED_TRACE(path);
+    std::optional<TrashFailure> const failure = MoveToTrashQ(path);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->error, 0);
+    EXPECT_TRUE(failure->trashFolder.empty());
+  }
+  EXPECT_TRUE(Exists(scratch_ / "work/kept"));
+}
+
+// The home Trash takes an item of its file system: the item's bytes go to
+// "files" under a name of their own (a number before the extension when the
+// name is taken), and "info" tells where it came from, escaped, and when.
+TEST_F(TrashTest, TheHomeTrashTakesAnItemWithItsInformation) {
+  std::string const odd = "Photos 100%\xff-20261214-0941.zip";
+  std::string const trash = scratch_ / "data/Trash";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    scratch_.MakeFile("work/" + odd);
+    EXPECT_EQ(MoveToTrashQ(scratch_ / ("work/" + odd)), std::nullopt);
+    EXPECT_FALSE(Exists(scratch_ / ("work/" + odd)));
+  }
+  std::string const second = "Photos 100%\xff-20261214-0941.2.zip";
+  for (std::string const& name : {odd, second}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Exists(trash + "/files/" + name));
+    std::string const info = ReadText(trash + "/info/" + name + ".trashinfo");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(info, match,
+                                 std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
+        << info;
+    EXPECT_EQ(match[1].str(), scratch_.Get() + "/work/Photos%20100%25%FF-20261214-0941.zip");
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(trash.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+// An item that no Trash can take stays where it was, the failure says why and
+// which Trash, and nothing is made anywhere else: not in the current folder,
+// not beside the item.
+TEST_F(TrashTest, AnItemNoTrashCanTakeStaysWhereItWasAndNothingIsMadeOutsideATrash) {
+  struct Case {
+    char const* name;
+    std::function<void(Testing::ScratchFolder const&)> spoil;
+    int error;
+  };
+  std::unique_ptr<Testing::ReadOnlyFolder> readOnly;
+  Case const cases[] = {
+      {"the home Trash is a file", [](Testing::ScratchFolder const& scratch) { scratch.MakeFile("data/Trash"); },
+       ENOTDIR},
+      {"the home Trash's info folder is a file",
+       [](Testing::ScratchFolder const& scratch) {
+         scratch.MakeFolder("data/Trash");
+         scratch.MakeFolder("data/Trash/files");
+         scratch.MakeFile("data/Trash/info");
+       },
+       ENOTDIR},
+      {"the data home is read-only",
+       [&readOnly](Testing::ScratchFolder const& scratch) {
+         readOnly = std::make_unique<Testing::ReadOnlyFolder>(scratch / "data");
+       },
+       EROFS},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    readOnly.reset();
+    Testing::RemoveTree(scratch_ / "data");
+    scratch_.MakeFolder("data");
+    c.spoil(scratch_);
+    if (readOnly && !readOnly->IsReadOnly()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << readOnly->GetFailure() << "\n";
+      continue;
+    }
+    scratch_.MakeFile("work/Photos-20261214-0941.zip");
+    Testing::TreeSnapshot const before = Testing::TakeSnapshot(scratch_.Get());
+
+    std::optional<TrashFailure> const failure = MoveToTrashQ(scratch_ / "work/Photos-20261214-0941.zip");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->error, c.error) << std::strerror(failure->error);
+    EXPECT_EQ(failure->trashFolder, scratch_ / "data/Trash");
+    EXPECT_EQ(Testing::TakeSnapshot(scratch_.Get()), before);
+  }
+  readOnly.reset();
+}
+
+// An item on another file system goes to the Trash at that file system's top:
+// the shared sticky ".Trash" when an administrator made one, else the user's
+// own ".Trash-UID", made private to the user. A top folder where neither can
+// be had keeps the item where it was.
+TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToTheTrashAtItsTop) {
+  std::string const uid = std::to_string(::getuid());
+  struct Case {
+    char const* name;
+    std::function<void(std::string const& top)> prepare;
+    char const* trash;  // none: the item stays
+  };
+  Case const cases[] = {
+      {"no Trash yet", [](std::string const&) {}, ".Trash-UID"},
+      {"a shared sticky Trash",
+       [](std::string const& top) {
+         ASSERT_EQ(::mkdir((top + "/.Trash").c_str(), 0777), 0);
+         ASSERT_EQ(::chmod((top + "/.Trash").c_str(), 01777), 0);
+       },
+       ".Trash/UID"},
+      {"a shared Trash that is not sticky is passed over",
+       [](std::string const& top) { ASSERT_EQ(::mkdir((top + "/.Trash").c_str(), 0777), 0); }, ".Trash-UID"},
+      {"a link where the user's Trash belongs",
+       [](std::string const& top) { ASSERT_EQ(::symlink("/tmp", (top + "/.Trash-" + std::to_string(::getuid())).c_str()), 0); },
+       nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::ScopedTmpfs const disk(scratch_ / "disk", "size=1m,mode=0755");
+    if (!disk.IsMounted()) {
+      GTEST_SKIP() << disk.GetFailure();
+    }
+    ASSERT_NO_FATAL_FAILURE(c.prepare(disk.Get()));
+    ASSERT_EQ(::mkdir((disk / "Backups").c_str(), 0755), 0);
+    std::string const item = disk / "Backups/Photos-20261214-0941.zip";
+    ASSERT_EQ(::close(::open(item.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+
+    std::optional<TrashFailure> const failure = MoveToTrashQ(item);
+    if (c.trash == nullptr) {
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->trashFolder, disk / (".Trash-" + uid));
+      EXPECT_TRUE(Exists(item));
+    } else {
+      EXPECT_EQ(failure, std::nullopt);
+      std::string trash = disk / c.trash;
+      trash.replace(trash.find("UID"), 3, uid);
+      EXPECT_TRUE(Exists(trash + "/files/Photos-20261214-0941.zip"));
+      EXPECT_TRUE(Exists(trash + "/info/Photos-20261214-0941.zip.trashinfo"));
+      struct stat status {};
+      ASSERT_EQ(::stat(trash.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, 0700u);
+      EXPECT_FALSE(Exists(item));
+    }
+    EXPECT_FALSE(Exists(scratch_ / "data/Trash"));
+  }
 }
 
 }  // namespace

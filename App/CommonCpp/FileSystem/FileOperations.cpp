@@ -148,10 +148,11 @@ std::optional<Path> MakeAbsoluteCompactPathQ(Path const& path) {
 
 bool MoveItemToTrash(Path const& path) {
   std::optional<Path> const absolute = MakeAbsoluteCompactPathQ(path);
-  return absolute && Main::Platform::MoveToTrash(absolute->GetStdString());
+  return absolute && !Main::Platform::MoveToTrashQ(absolute->GetStdString());
 }
 
-bool MoveItemsToTrash(std::vector<Path> const& paths, std::function<void(bool)> completion) {
+bool MoveItemsToTrash(std::vector<Path> const& paths,
+                      std::function<void(std::optional<TrashFailure> const&)> completion) {
   CHECK(Main::IsMainThread());
   CHECK(!paths.empty());
   CHECK(completion);
@@ -164,10 +165,20 @@ bool MoveItemsToTrash(std::vector<Path> const& paths, std::function<void(bool)> 
     }
     absolutePaths.push_back(absolute->GetStdString());
   }
-  Main::Platform::MoveToTrashInBackground(std::move(absolutePaths), [completion = std::move(completion)](bool moved) {
-    CHECK(Main::IsMainThread());
-    completion(moved);
-  });
+  Main::Platform::MoveToTrashInBackground(
+      std::move(absolutePaths),
+      [completion = std::move(completion)](std::optional<Main::Platform::TrashFailure> const& failure) {
+        CHECK(Main::IsMainThread());
+        if (!failure) {
+          completion(std::nullopt);
+          return;
+        }
+        std::optional<Path> folder;
+        if (!failure->trashFolder.empty()) {
+          folder = MakePathQ(failure->trashFolder);
+        }
+        completion(TrashFailure{failure->error, folder});
+      });
   return true;
 }
 

@@ -38,7 +38,8 @@ std::optional<Main::String> ReadTextFileQ(Path const& path);
 // Replaces the file at path with the bytes (a length below 1 makes it empty),
 // atomically. The new file gets createMode when given (such as 0600 for
 // secrets), else the permissions of the file it replaces, else the default
-// ones. False when anything fails; the old file is then left as it was.
+// ones. False when anything fails; the old file is then left as it was, and
+// errno holds the system's reason.
 bool WriteFile(Path const& path, uint8_t const* bytes, int64_t length,
                std::optional<uint32_t> createMode = std::nullopt);
 bool WriteFile(Path const& path, std::vector<uint8_t> const& bytes,
@@ -66,12 +67,22 @@ bool RemoveItem(Path const& path);
 
 std::optional<Path> MakeAbsoluteCompactPathQ(Path const& path);
 
-// The freedesktop Trash.
+// The freedesktop Trash. An item that no Trash can take stays where it was.
 bool MoveItemToTrash(Path const& path);
+
+// Why items stayed out of the Trash: the system's error number, and the Trash
+// folder when it was the Trash that could not be had or written (none when the
+// failure was the item's own).
+struct TrashFailure {
+  int error = 0;
+  std::optional<Path> trashFolder;
+};
+
 // Main thread only, non-empty list. False, with nothing requested, when a path
 // cannot be made absolute. Otherwise the items are moved in the background and
-// the completion is called once on the main thread with true when every item
-// was moved.
-bool MoveItemsToTrash(std::vector<Path> const& paths, std::function<void(bool)> completion);
+// the completion is called once on the main thread with the first failure,
+// none when every item was moved.
+bool MoveItemsToTrash(std::vector<Path> const& paths,
+                      std::function<void(std::optional<TrashFailure> const&)> completion);
 
 }  // namespace Main::FileSystem

@@ -70,10 +70,10 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) = 0;
   // Moves the backups ComputePruningInfo counts to the Trash, then has the
   // monitor rescan. Nothing to prune: nothing happens. The completion, when
-  // given, is called once with the number of backups the Trash took: when the
-  // move has ended, or at once with 0 when nothing went to the Trash.
+  // given, is called once with how the move went: when it has ended, or at
+  // once when nothing went to the Trash.
   virtual void Prune(std::optional<PlaceId> placeId, PruningMode mode,
-                     std::function<void(long long movedCount)> completion = {}) = 0;
+                     std::function<void(PruneOutcome const&)> completion = {}) = 0;
 
  protected:
   Cnode() = default;

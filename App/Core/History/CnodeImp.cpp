@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -111,7 +112,7 @@ class CnodeImp final : public Cnode {
   bool IsScanning() override { return scanningFlag_; }
   PruningInfo ComputePruningInfo(std::optional<PlaceId> placeId, PruningMode mode) override;
   void Prune(std::optional<PlaceId> placeId, PruningMode mode,
-             std::function<void(long long movedCount)> completion = {}) override;
+             std::function<void(PruneOutcome const&)> completion = {}) override;
 
  private:
   std::shared_ptr<CnodeDelegate> LockDelegate() const { return Main::LockWeakDelegateChecked(delegate_); }
@@ -452,12 +453,12 @@ PruningInfo CnodeImp::ComputePruningInfo(std::optional<PlaceId> placeId, Pruning
 }
 
 void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode,
-                     std::function<void(long long movedCount)> completion) {
+                     std::function<void(PruneOutcome const&)> completion) {
   std::vector<Monitor::BackupItem> found;
   ForEachPrunableBackup(placeId, mode, [&found](Monitor::BackupItem const& backup) { found.push_back(backup); });
   if (found.empty()) {
     if (completion) {
-      completion(0);
+      completion(PruneOutcome{});
     }
     return;
   }
@@ -489,18 +490,20 @@ void CnodeImp::Prune(std::optional<PlaceId> placeId, PruningMode mode,
   if (paths.empty()) {
     refresh(false);
     if (completion) {
-      completion(0);
+      completion(PruneOutcome{});
     }
     return;
   }
-  auto const moved = [refresh, paths, completion](bool allMoved) {
+  auto const moved = [refresh, paths, completion](std::optional<FileSystem::TrashFailure> const& failure) {
     if (completion) {
-      completion(allMoved ? static_cast<long long>(paths.size()) : CountGone(paths));
+      long long const total = static_cast<long long>(paths.size());
+      long long const gone = failure ? CountGone(paths) : total;
+      completion(PruneOutcome{gone, total - gone, failure});
     }
-    refresh(allMoved);
+    refresh(!failure);
   };
   if (!FileSystem::MoveItemsToTrash(paths, moved) && completion) {
-    completion(0);
+    completion(PruneOutcome{0, static_cast<long long>(paths.size()), FileSystem::TrashFailure{EINVAL, std::nullopt}});
   }
 }
 

@@ -56,6 +56,9 @@ class PlacesCnode : public Changeflow::NodeBase, public virtual Main::Interface 
   virtual std::optional<FileError> Load(Changeflow::Context& context) = 0;
   // Writes the file; a failure emits "kSavingFailed". The list keeps its state.
   virtual bool Save(Changeflow::Context& context) = 0;
+  // Why the last failed write failed: the system's error number, 0 when the
+  // system gave none.
+  virtual int GetSavingError() = 0;
 
  protected:
   PlacesCnode() = default;

@@ -1,5 +1,6 @@
 #include "Core/Places/PlacesCnodeImp.hpp"
 
+#include <cerrno>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -314,11 +315,15 @@ bool PlacesCnodeImp::Save(Changeflow::Context& context) {
     list.push_back(&places_.at(id));
   }
   std::optional<std::string> const text = RenderPlacesFile(list);
+  errno = 0;
   bool const saved = text && FileSystem::WriteFile(*filePath_, *text);
   if (!saved) {
+    savingError_ = text ? errno : 0;
     EmitWithoutData(context, Signal_SavingFailed());
   }
   return saved;
 }
+
+int PlacesCnodeImp::GetSavingError() { return savingError_; }
 
 }  // namespace Main::Core

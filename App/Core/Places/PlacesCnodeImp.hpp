@@ -29,6 +29,7 @@ class PlacesCnodeImp final : public Main::Initable, public PlacesCnode {
   void Move(Changeflow::Context& context, PlaceId id, int64_t position) override;
   std::optional<FileError> Load(Changeflow::Context& context) override;
   bool Save(Changeflow::Context& context) override;
+  int GetSavingError() override;
 
  private:
   void RebuildPositionIndexIfNeeded();
@@ -36,6 +37,7 @@ class PlacesCnodeImp final : public Main::Initable, public PlacesCnode {
 
   std::weak_ptr<PlacesCnodeDelegate> delegate_;
   std::optional<FileSystem::Path> filePath_;
+  int savingError_ = 0;
   int64_t nextId_ = 1;
   std::unordered_map<int64_t, Place> places_;
   std::vector<int64_t> order_;

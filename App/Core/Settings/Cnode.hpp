@@ -57,6 +57,9 @@ class Cnode : public Changeflow::NodeBase, public virtual Main::Interface {
   virtual void SetPruningMode(Changeflow::Context& context, History::PruningMode mode) = 0;
   // Writes the file; a failure emits "SavingFailed" in a context of the node's own.
   virtual void Save() = 0;
+  // Why the last failed write failed: the system's error number, 0 when the
+  // system gave none.
+  virtual int GetSavingError() = 0;
 
  protected:
   Cnode() = default;

@@ -1,5 +1,6 @@
 #include "Core/Settings/CnodeImp.hpp"
 
+#include <cerrno>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -195,8 +196,15 @@ void CnodeImp::SetPruningMode(Changeflow::Context& context, History::PruningMode
 bool CnodeImp::Write() {
   CHECK(filePath_);
   std::optional<std::string> const text = RenderSettingsFile(values_);
-  return text && FileSystem::WriteFile(*filePath_, *text);
+  errno = 0;
+  if (text && FileSystem::WriteFile(*filePath_, *text)) {
+    return true;
+  }
+  savingError_ = text ? errno : 0;
+  return false;
 }
+
+int CnodeImp::GetSavingError() { return savingError_; }
 
 void CnodeImp::Save() {
   if (!Write()) {

@@ -51,6 +51,7 @@ class CnodeImp final : public Main::Initable, public Cnode {
   History::PruningMode GetPruningMode() override;
   void SetPruningMode(Changeflow::Context& context, History::PruningMode mode) override;
   void Save() override;
+  int GetSavingError() override;
 
  private:
   void ApplyChange(Changeflow::Context& context, Setting setting, std::function<void()> const& change);
@@ -58,6 +59,7 @@ class CnodeImp final : public Main::Initable, public Cnode {
 
   std::weak_ptr<CnodeDelegate> delegate_;
   std::optional<FileSystem::Path> filePath_;
+  int savingError_ = 0;
   std::optional<FileError> loadError_;
   Values values_;
 };

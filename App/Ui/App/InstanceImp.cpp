@@ -1,5 +1,6 @@
 #include "Ui/App/InstanceImp.hpp"
 
+#include <cerrno>
 #include <functional>
 
 #include "CommonCpp/Changeflow/Context.hpp"
@@ -13,6 +14,7 @@
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/Model/Place.hpp"
 #include "Platform/Desktop.hpp"
+#include "Platform/SystemError.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/Menu/Menu.hpp"
 #include "Toolkit/Menu/StandardMenu.hpp"
@@ -43,11 +45,24 @@ String FileErrorText(Core::FileError error, FileSystem::Path const& path) {
   return String();
 }
 
-void ShowSavingFailedAlert(char const* message, std::optional<FileSystem::Path> const& path,
+// Why a file could not be saved: the permissions for a denied write, else
+// the system's own words for what went wrong (a full or read-only disk).
+String SavingFailedText(FileSystem::Path const& path, int error) {
+  if (error == 0) {
+    return Format(Text("Could not write file \"%$1$*%\"."), path.GetString());
+  }
+  String const reason(Platform::GetSystemErrorText(error));
+  if (error == EACCES || error == EPERM) {
+    return Format(Text("Please check the permissions of file \"%$1$*%\" and try again (%$2$*%)."), path.GetString(),
+                  reason);
+  }
+  return Format(Text("Could not write file \"%$1$*%\" (%$2$*%)."), path.GetString(), reason);
+}
+
+void ShowSavingFailedAlert(char const* message, std::optional<FileSystem::Path> const& path, int error,
                            std::function<void()> retry) {
   CHECK(path.has_value());
-  String const informative =
-      Format(Text("Please check the permissions of file \"%$1$*%\" and try again."), path->GetString());
+  String const informative = SavingFailedText(*path, error);
   // Returns once the user has answered and the answer's action has run: a
   // retry that fails again shows this alert once more, inside that action.
   ShowMessageBoxWithCancel(nullptr, kAlertStyleCritical, Text(message), informative, Text("Retry"),
@@ -399,7 +414,8 @@ void InstanceImp::ShowAboutWindow() {
 }
 
 void InstanceImp::AppCnode_HandlePlacesSavingFailed() {
-  ShowSavingFailedAlert("Could not save the list of files.", GetCore()->GetPlacesCnode()->GetFilePathQ(), [this] {
+  ShowSavingFailedAlert("Could not save the list of files.", GetCore()->GetPlacesCnode()->GetFilePathQ(),
+                        GetCore()->GetPlacesCnode()->GetSavingError(), [this] {
     Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
     GetCore()->GetPlacesCnode()->Save(*context);
   });
@@ -407,7 +423,7 @@ void InstanceImp::AppCnode_HandlePlacesSavingFailed() {
 
 void InstanceImp::AppCnode_HandleSettingsSavingFailed() {
   ShowSavingFailedAlert("Could not save settings.", GetCore()->GetSettingsCnode()->GetFilePathQ(),
-                        [this] { GetCore()->GetSettingsCnode()->Save(); });
+                        GetCore()->GetSettingsCnode()->GetSavingError(), [this] { GetCore()->GetSettingsCnode()->Save(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -10,10 +10,12 @@
 #include "Core/Instance/Instance.hpp"
 #include "Core/Settings/Cnode.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Platform/SystemError.hpp"
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/KeyboardInput.hpp"
+#include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/View/Accessibility.hpp"
 
 namespace Main::Ui::Pruning {
@@ -57,6 +59,19 @@ Main::String MakeMovedToTrashText(long long movedCount, long long countedCount) 
     return Main::String("1 backup moved to the Trash.");
   }
   return Main::Format(Main::String("%*% backups moved to the Trash."), movedCount);
+}
+
+Main::String MakeNotMovedToTrashText(long long unmovedCount, FileSystem::TrashFailure const& failure) {
+  Main::String const count = unmovedCount == 1
+                                 ? Main::String("1 backup could not be moved to the Trash")
+                                 : Main::Format(Main::String("%*% backups could not be moved to the Trash"),
+                                                unmovedCount);
+  Main::String const reason(Platform::GetSystemErrorText(failure.error));
+  if (failure.trashFolder) {
+    return Main::Format(Main::String("%*%: the Trash folder %*% cannot be used (%*%)."), count,
+                        failure.trashFolder->GetString(), reason);
+  }
+  return Main::Format(Main::String("%*%: %*%."), count, reason);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,16 +326,23 @@ void ControllerImp::SetPresenterView(View* view) {
 
 // The sheet does not wait: the history node moves the files in the
 // background and reports the new history itself. How many went to the Trash
-// is said once the move has ended, by then in the window the sheet was over.
+// is said once the move has ended, by then in the window the sheet was over;
+// backups that stayed where they were are a failure, told by an alert.
 void ControllerImp::Remove() {
   Core::Instance& core = GetCore();
   Core::History::PruningMode const pruningMode = core.GetSettingsCnode()->GetPruningMode();
   long long const counted = core.GetHistoryCnode()->ComputePruningInfo(placeId_, pruningMode).backupCount;
-  core.GetHistoryCnode()->Prune(placeId_, pruningMode, [presenterView = presenterView_, counted](long long moved) {
-    if (std::shared_ptr<View> const view = presenterView.lock()) {
-      AnnounceStatus(view.get(), MakeMovedToTrashText(moved, counted));
-    }
-  });
+  core.GetHistoryCnode()->Prune(
+      placeId_, pruningMode, [presenterView = presenterView_, counted](Core::History::PruneOutcome const& outcome) {
+        std::shared_ptr<View> const view = presenterView.lock();
+        if (outcome.unmovedCount > 0 && outcome.failure) {
+          ShowMessageBox(view ? view->GetWindowQ() : nullptr, kAlertStyleWarning,
+                         MakeMovedToTrashText(outcome.movedCount, outcome.movedCount + outcome.unmovedCount),
+                         MakeNotMovedToTrashText(outcome.unmovedCount, *outcome.failure), Main::String("OK"), {});
+        } else if (view) {
+          AnnounceStatus(view.get(), MakeMovedToTrashText(outcome.movedCount, counted));
+        }
+      });
   LockDelegate()->PruningController_HandleFinished();
 }
 

@@ -15,6 +15,7 @@
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Changeflow/NodeBase.hpp"
+#include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/Interface.hpp"
 #include "CommonCpp/String.hpp"
 #include "Core/Model/Place.hpp"
@@ -43,6 +44,10 @@ Main::String MakePruningModeTitle(Core::History::PruningMode pruningMode, Mode m
 // What the end of a prune says: how many backups went to the Trash, and of
 // how many when fewer went than the summary counted.
 Main::String MakeMovedToTrashText(long long movedCount, long long countedCount);
+
+// Why backups stayed out of the Trash: how many, and the reason the system
+// gave, naming the Trash folder when it was the Trash that could not be used.
+Main::String MakeNotMovedToTrashText(long long unmovedCount, FileSystem::TrashFailure const& failure);
 
 class ListenerCnodeDelegate : public virtual Interface {
  public:

@@ -174,21 +174,25 @@ TEST(FileOperationsTest, MovesItemsToTheTrash) {
   EXPECT_FALSE(Exists(P(scratch / "one")));
   EXPECT_FALSE(MoveItemToTrash(P(scratch / "one")));
 
-  std::optional<bool> moved;
-  ASSERT_TRUE(MoveItemsToTrash({P(scratch / "two"), P(scratch / "three")}, [&](bool ok) { moved = ok; }));
+  std::optional<std::optional<TrashFailure>> moved;
+  auto const record = [&](std::optional<TrashFailure> const& failure) { moved = failure; };
+  ASSERT_TRUE(MoveItemsToTrash({P(scratch / "two"), P(scratch / "three")}, record));
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return moved.has_value(); }));
-  EXPECT_TRUE(*moved);
+  EXPECT_FALSE(moved->has_value());
   EXPECT_TRUE(Names(scratch.Get()).empty());
   std::vector<std::string> trashed = Names(trashFiles);
   std::sort(trashed.begin(), trashed.end());
   EXPECT_EQ(trashed, (std::vector<std::string>{"one", "three", "two"}));
 
-  // One item that is gone makes the whole request report failure.
+  // One item that is gone makes the whole request report failure: the item's
+  // own, with no Trash folder named.
   scratch.MakeFile("four");
   moved.reset();
-  ASSERT_TRUE(MoveItemsToTrash({P(scratch / "gone"), P(scratch / "four")}, [&](bool ok) { moved = ok; }));
+  ASSERT_TRUE(MoveItemsToTrash({P(scratch / "gone"), P(scratch / "four")}, record));
   ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return moved.has_value(); }));
-  EXPECT_FALSE(*moved);
+  ASSERT_TRUE(moved->has_value());
+  EXPECT_EQ((*moved)->error, ENOENT);
+  EXPECT_FALSE((*moved)->trashFolder.has_value());
   EXPECT_FALSE(Exists(P(scratch / "four")));
 }
 
@@ -201,7 +205,8 @@ TEST(FileOperationsTest, TrashRequestWithoutACurrentFolderIsRefusedAtOnce) {
   ASSERT_EQ(::chdir((scratch / "gone").c_str()), 0);
   ASSERT_EQ(::rmdir((scratch / "gone").c_str()), 0);
   bool called = false;
-  bool const requested = MoveItemsToTrash({P(scratch / "kept"), P("relative")}, [&](bool) { called = true; });
+  bool const requested = MoveItemsToTrash({P(scratch / "kept"), P("relative")},
+                                          [&](std::optional<TrashFailure> const&) { called = true; });
   ASSERT_EQ(::fchdir(saved), 0);
   ::close(saved);
   EXPECT_FALSE(requested);
@@ -211,7 +216,7 @@ TEST(FileOperationsTest, TrashRequestWithoutACurrentFolderIsRefusedAtOnce) {
 }
 
 TEST(FileOperationsDeathTest, MoveItemsToTrashRules) {
-  EXPECT_DEATH(MoveItemsToTrash({}, [](bool) {}), "Check failed");
+  EXPECT_DEATH(MoveItemsToTrash({}, [](std::optional<TrashFailure> const&) {}), "Check failed");
   EXPECT_DEATH(MoveItemsToTrash({P("/tmp/x")}, nullptr), "Check failed");
 }
 

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "../Cryptor/InMemoryItemStore.hpp"
@@ -37,69 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileSystem::MakePath;
-
-constexpr unsigned long kMountFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
-
-// A tmpfs mounted on a fresh folder for one test. It is detached when the
-// object goes, also after a failed assertion, so that the scratch folder
-// around it can be removed.
-class ScopedTmpfs {
- public:
-  ScopedTmpfs(std::string folder, std::string const& options) : folder_(std::move(folder)) {
-    if (::geteuid() != 0) {
-      failure_ = "mounting a tmpfs needs root";
-      return;
-    }
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    if (::mount("quorvane-test", folder_.c_str(), "tmpfs", kMountFlags, options.c_str()) != 0) {
-      failure_ = std::string("the system refused to mount a tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-
-  ~ScopedTmpfs() {
-    if (mounted_) {
-      ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-  }
-
-  ScopedTmpfs(ScopedTmpfs const&) = delete;
-  ScopedTmpfs& operator=(ScopedTmpfs const&) = delete;
-
-  // Makes the mounted file system read-only, keeping what it holds.
-  std::optional<std::string> MakeReadOnly() const {
-    if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | kMountFlags, nullptr) != 0) {
-      return std::string("the system refused to remount the tmpfs read-only: ") + std::strerror(errno);
-    }
-    return std::nullopt;
-  }
-
-  bool IsMounted() const { return mounted_; }
-  std::string const& GetFailure() const { return failure_; }
-  std::string operator/(std::string const& relative) const { return folder_ + "/" + relative; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  std::string failure_;
-};
-
-// Fills the file system that holds path with one file, to the last block.
-void FillUp(std::string const& path) {
-  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  std::string const chunk(64 * 1024, 'x');
-  for (size_t size : {chunk.size(), size_t{4096}, size_t{1}}) {
-    while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
-    }
-  }
-  ::close(fd);
-  struct statvfs info {};
-  ASSERT_EQ(::statvfs(path.c_str(), &info), 0);
-  ASSERT_EQ(info.f_bavail, 0u) << "the file system is not full";
-}
+using Testing::FillUp;
+using Testing::ScopedTmpfs;
 
 std::map<std::string, std::string> ReadFolder(std::string const& folder) {
   std::map<std::string, std::string> contents;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "Core/History/Cnode.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/KeptEnvironment.hpp"
 #include "Support/MonitorTestWorld.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/SignalRecorder.hpp"
@@ -245,19 +247,24 @@ TEST_F(HistoryCnodeTest, PrunesOnlyFilesItWroteForOneItemAlone) {
   EXPECT_EQ(world_->history->ComputePruningInfo(std::nullopt, PruningMode::Keep2MostRecentBackups).backupCount, 0);
 }
 
-// The one who prunes learns how many backups the Trash took, once the move
-// has ended: all of them; those left when a backup changed since the scan;
-// none, at once, when there is nothing to prune.
-TEST_F(HistoryCnodeTest, PruningTellsHowManyBackupsWentToTheTrash) {
+// The one who prunes learns how the move went, once it has ended: all went to
+// the Trash; those left when a backup changed since the scan; none, with the
+// reason and the Trash concerned, when no Trash can take them (they stay
+// where they were); none, at once, when there is nothing to prune.
+TEST_F(HistoryCnodeTest, PruningTellsHowManyBackupsWentToTheTrashAndWhyOthersStayed) {
+  TestSupport::KeptEnvironment environment;
   struct Case {
     char const* name;
     PruningMode mode;
     // Given the item's name, just before the prune.
     std::function<void(std::string const& name)> before;
     long long moved;
+    long long unmoved;
+    int error;
+    bool trashNamed;
   };
   std::vector<Case> const cases = {
-      {"all", PruningMode::Keep1MostRecentBackup, [](std::string const&) {}, 3},
+      {"all", PruningMode::Keep1MostRecentBackup, [](std::string const&) {}, 3, 0, 0, false},
       {"one changed since the scan", PruningMode::Keep1MostRecentBackup,
        [this](std::string const& name) {
          // Another file (while both exist, another inode) takes the oldest's name.
@@ -265,8 +272,16 @@ TEST_F(HistoryCnodeTest, PruningTellsHowManyBackupsWentToTheTrash) {
          std::ofstream(oldest + ".new") << "the user's own";
          std::filesystem::rename(oldest + ".new", oldest);
        },
-       2},
-      {"nothing to prune", PruningMode::Keep10MostRecentBackups, [](std::string const&) {}, 0},
+       2, 0, 0, false},
+      {"no Trash can take them", PruningMode::Keep1MostRecentBackup,
+       [&](std::string const&) {
+         // The home Trash, on the backups' file system, is a file.
+         folder_.MakeFolder("broken-data-home");
+         folder_.MakeFile("broken-data-home/Trash");
+         environment.Set("XDG_DATA_HOME", folder_ / "broken-data-home");
+       },
+       0, 3, ENOTDIR, true},
+      {"nothing to prune", PruningMode::Keep10MostRecentBackups, [](std::string const&) {}, 0, 0, 0, false},
   };
   std::vector<std::string> const backups = {"-20240315-0900.zip", "-20240315-0901.zip", "-20240315-0902.zip",
                                             "-20240315-0903.zip"};
@@ -278,11 +293,23 @@ TEST_F(HistoryCnodeTest, PruningTellsHowManyBackupsWentToTheTrash) {
     ScanAll();
     ASSERT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 4u);
     c.before(name);
-    auto const told = std::make_shared<std::vector<long long>>();
-    world_->history->Prune(id, c.mode, [told](long long moved) { told->push_back(moved); });
+    auto const told = std::make_shared<std::vector<PruneOutcome>>();
+    world_->history->Prune(id, c.mode, [told](PruneOutcome const& outcome) { told->push_back(outcome); });
     ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !told->empty(); }));
     EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
-    EXPECT_EQ(*told, std::vector<long long>{c.moved});
+    environment.Restore();
+    ASSERT_EQ(told->size(), 1u);
+    PruneOutcome const& outcome = told->front();
+    EXPECT_EQ(outcome.movedCount, c.moved);
+    EXPECT_EQ(outcome.unmovedCount, c.unmoved);
+    EXPECT_EQ(outcome.failure ? outcome.failure->error : 0, c.error);
+    EXPECT_EQ(outcome.failure && outcome.failure->trashFolder.has_value(), c.trashNamed);
+    if (c.unmoved > 0) {
+      for (std::string const& backup : backups) {
+        EXPECT_TRUE(Exists(name + "-out/" + name + backup)) << backup;
+      }
+      EXPECT_EQ(world_->monitor->GetPlaceStatus(id).scan.items.size(), 4u);
+    }
   }
 }
 

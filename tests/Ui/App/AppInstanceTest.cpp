@@ -21,6 +21,8 @@
 #include "Core/Instance/Instance.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/FakeClock.hpp"
+#include "Support/NormalUser.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/SignalRecorder.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Ui/App/AppTestSupport.hpp"
@@ -281,8 +283,8 @@ TEST(AppInstanceTest, AFailedSaveAsksToRetryUntilTheWriteSucceedsOrTheUserCancel
         log.push_back("returned");
         EXPECT_EQ(log, (std::vector<std::string>{c.message, c.message, "returned"}));
         ASSERT_EQ(alerts.seen.size(), 2u);
-        EXPECT_EQ(alerts.seen[0].informativeText,
-                  "Please check the permissions of file \"" + file + "\" and try again.");
+        // A folder in the file's place is no matter of permissions.
+        EXPECT_EQ(alerts.seen[0].informativeText, "Could not write file \"" + file + "\" (Is a directory).");
         EXPECT_EQ(alerts.seen[0].buttons, (std::vector<std::string>{"Retry", "Cancel"}));
         EXPECT_EQ(alerts.seen[0].icon, QMessageBox::Critical);
         EXPECT_TRUE(fs::is_regular_file(file));
@@ -300,6 +302,70 @@ TEST(AppInstanceTest, AFailedSaveAsksToRetryUntilTheWriteSucceedsOrTheUserCancel
         fs::remove_all(file);
       }
       EXPECT_FALSE(written.empty());
+      app->Terminate();
+    });
+  }
+}
+
+// A save that fails says why, in the system's words: a full disk and a
+// read-only one are told apart, and neither is taken for a matter of
+// permissions. The data folder is a small file system of its own.
+TEST(AppInstanceTest, AFailedSaveSaysTheSystemsReason) {
+  struct Disk {
+    char const* name;
+    std::function<std::optional<std::string>(Main::Testing::ScopedTmpfs const&)> spoil;
+    char const* reason;
+  };
+  std::vector<Disk> const disks = {
+      {"full",
+       [](Main::Testing::ScopedTmpfs const& disk) -> std::optional<std::string> {
+         Main::Testing::FillUp(disk / "filler");
+         return std::nullopt;
+       },
+       "No space left on device"},
+      {"read-only", [](Main::Testing::ScopedTmpfs const& disk) { return disk.MakeReadOnly(); }, "Read-only file system"},
+  };
+  for (Disk const& d : disks) {
+    for (SavedFileCase const& c : SavedFileCases()) {
+      SCOPED_TRACE(std::string(d.name) + " disk, " + c.name);
+      PrivateHomeScope home;
+      Main::Testing::ScopedTmpfs const disk(home.DataFolder(), "size=256k,mode=0700");
+      if (!disk.IsMounted()) {
+        GTEST_SKIP() << disk.GetFailure();
+      }
+      std::string const file = (home.*c.file)();
+      auto app = std::make_shared<TestInstance>();
+      RunApplication(app, [&] {
+        std::optional<std::string> const refused = d.spoil(disk);
+        ASSERT_EQ(refused, std::nullopt) << *refused;
+        AlertAnswerer alerts({"Cancel"});
+        c.change(TheInstance->GetCore(), 1);
+        ASSERT_EQ(alerts.seen.size(), 1u);
+        EXPECT_EQ(alerts.seen[0].text, c.message);
+        EXPECT_EQ(alerts.seen[0].informativeText, "Could not write file \"" + file + "\" (" + d.reason + ").");
+        app->Terminate();
+      });
+    }
+  }
+}
+
+// A write the permissions deny keeps the advice to check them.
+TEST(AppInstanceTest, ADeniedSaveAsksToCheckThePermissions) {
+  QUORVANE_RUN_AS_NORMAL_USER();
+  for (SavedFileCase const& c : SavedFileCases()) {
+    SCOPED_TRACE(c.name);
+    PrivateHomeScope home;
+    fs::create_directories(home.DataFolder());
+    std::string const file = (home.*c.file)();
+    auto app = std::make_shared<TestInstance>();
+    RunApplication(app, [&] {
+      ASSERT_EQ(::chmod(home.DataFolder().c_str(), 0500), 0);
+      AlertAnswerer alerts({"Cancel"});
+      c.change(TheInstance->GetCore(), 1);
+      ::chmod(home.DataFolder().c_str(), 0700);
+      ASSERT_EQ(alerts.seen.size(), 1u);
+      EXPECT_EQ(alerts.seen[0].informativeText,
+                "Please check the permissions of file \"" + file + "\" and try again (Permission denied).");
       app->Terminate();
     });
   }

@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -50,6 +52,7 @@ namespace fs = std::filesystem;
 using App::Testing::PrivateHomeScope;
 using App::Testing::RunApplication;
 using App::Testing::TestInstance;
+using App::Testing::AlertAnswerer;
 using Core::History::PruningMode;
 
 TEST(PruningModeTitleTest, ShortForOneItemAndForEachItemForAll) {
@@ -79,6 +82,22 @@ TEST(PruningMovedToTrashTextTest, SaysHowManyWentAndOfHowManyWhenFewerWent) {
                         Case{2, 3, "2 of 3 backups moved to the Trash."},
                         Case{0, 2, "No backups moved to the Trash."}}) {
     EXPECT_EQ(MakeMovedToTrashText(c.moved, c.counted).GetStdString(), c.text) << c.moved << " of " << c.counted;
+  }
+}
+
+TEST(PruningMovedToTrashTextTest, SaysHowManyStayedAndWhyInTheSystemsWords) {
+  struct Case {
+    long long unmoved;
+    FileSystem::TrashFailure failure;
+    char const* text;
+  };
+  for (Case const& c :
+       {Case{1, {EROFS, std::nullopt}, "1 backup could not be moved to the Trash: Read-only file system."},
+        Case{2, {EACCES, std::nullopt}, "2 backups could not be moved to the Trash: Permission denied."},
+        Case{3, {ENOSPC, FileSystem::MakePath(std::string("/home/me/.local/share/Trash"))},
+             "3 backups could not be moved to the Trash: the Trash folder /home/me/.local/share/Trash cannot be "
+             "used (No space left on device)."}}) {
+    EXPECT_EQ(MakeNotMovedToTrashText(c.unmoved, c.failure).GetStdString(), c.text);
   }
 }
 
@@ -365,6 +384,42 @@ TEST_F(PruningSheetTest, PruneFromHistoryMovesTheThreeOldestToTheTrashAndKeepsTh
     EXPECT_FALSE(sheet->GetRemoveButton()->IsEnabled());
     sheet->HandleCloseRequest();
     EXPECT_FALSE(sheet->IsEngaged());
+    NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
+  });
+  EXPECT_TRUE(app->HasAcceptedQuit());
+}
+
+// When no Trash can take the backups (here the home Trash is a file), they
+// stay where they were, and the end of the prune is an alert that says how
+// many went, how many did not and why; nothing claims they went.
+TEST_F(PruningSheetTest, APruneNoTrashCanTakeEndsWithAnAlertThatSaysWhyTheBackupsStayed) {
+  auto app = std::make_shared<TestInstance>();
+  RunApplication(app, [&] {
+    AddItemWithBackups("Photos", {"01", "02", "03", "04", "05"});
+    ASSERT_TRUE(WaitForBackupCount(5));
+    Main::Testing::WriteWholeFile(home.DataHome() + "/Trash", "");
+    History::ControllerImp* const screen = ShowHistory(*app);
+    ASSERT_NE(screen, nullptr);
+    TestSupport::AnnouncementRecorder heard;
+    AlertAnswerer alerts;
+
+    ControllerImp* sheet = PressPrune(*screen);
+    ASSERT_NE(sheet, nullptr);
+    Choose(sheet, 1);
+    sheet->SystemButtonView_HandlePressed(sheet->GetRemoveButton());
+    ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !alerts.seen.empty(); }));
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].text, "No backups moved to the Trash.");
+    EXPECT_EQ(alerts.seen[0].informativeText, "3 backups could not be moved to the Trash: the Trash folder " +
+                                                  home.DataHome() + "/Trash cannot be used (Not a directory).");
+    EXPECT_EQ(alerts.seen[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(alerts.seen[0].icon, QMessageBox::Warning);
+    for (std::string const& said : heard.said) {
+      EXPECT_EQ(said.find("moved to the Trash"), std::string::npos) << said;
+    }
+    EXPECT_EQ(FileNames(home.Scratch() / "out-Photos").size(), 5u);
+    EXPECT_EQ(History()->GetBackupCount(), 5);
     NativeWindowFromWindow(app->GetPrimaryWindowQ().get())->close();
   });
   EXPECT_TRUE(app->HasAcceptedQuit());
