@@ -133,33 +133,11 @@ TEST(OutcomesAreHeardTest, PruningTellsTheSummaryOfEachChoiceAndHowManyBackupsWe
   RealDesktop desktop;
   QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
   std::string const home = desktop.Home();
-  fs::create_directories(home + "/Photos");
-  fs::create_directories(home + "/Backups");
-  for (char const* minute : {"01", "02", "03", "04"}) {
-    std::ofstream(home + "/Backups/Photos-20240305-10" + minute + ".zip", std::ios::binary) << std::string(2500, 'z');
-  }
-  std::ofstream(desktop.DataFolder() + "/Places.json")
-      << R"({"Version": 1, "Places": [{"Title": "Photos", "SourcePath": ")" << home
-      << R"(/Photos", "DestinationPath": ")" << home << R"(/Backups", "BackupKind": "Zip"}]})";
+  desktop.WritePhotosWithBackups({"01", "02", "03", "04"});
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
   Atspi::AccessibilityBus& bus = desktop.Bus();
-
-  std::optional<Accessible> const history =
-      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_LIST_ITEM, "History"));
-  ASSERT_TRUE(history.has_value()) << Atspi::DumpTree(desktop.Application());
-  ASSERT_TRUE(history->DoAction("Press"));
-  std::optional<Accessible> const prune = bus.WaitForQ(desktop.Application(), [](Accessible const& node) {
-    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name() == "Prune" && node.HasState(ATSPI_STATE_SHOWING) &&
-           node.HasState(ATSPI_STATE_SENSITIVE);
-  });
-  ASSERT_TRUE(prune.has_value()) << Atspi::DumpTree(desktop.Application());
-  ASSERT_TRUE(prune->DoAction("Press"));
-  std::optional<Accessible> const keep =
-      bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_COMBO_BOX, "Keep"));
-  ASSERT_TRUE(keep.has_value()) << Atspi::DumpTree(desktop.Application());
-  if (!bus.WaitUntil([&] { return keep->HasState(ATSPI_STATE_FOCUSED); }, std::chrono::seconds(5))) {
-    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_COMBO_BOX, "Keep").has_value());
-  }
+  std::optional<Accessible> const keep = desktop.OpenPruningSheetQ();
+  ASSERT_TRUE(keep.has_value()) << desktop.failure;
 
   // Each choice (Up keeps one backup fewer) is followed by the summary it
   // shows, as a notification.

@@ -194,6 +194,18 @@ void RealDesktop::WriteNoteItems(std::vector<std::string> const& titles) const {
   std::ofstream(DataFolder() + "/Places.json") << places << "]}";
 }
 
+void RealDesktop::WritePhotosWithBackups(std::vector<std::string> const& minutes) const {
+  fs::create_directories(Home() + "/Photos");
+  fs::create_directories(Home() + "/Backups");
+  for (std::string const& minute : minutes) {
+    std::ofstream(Home() + "/Backups/Photos-20240305-10" + minute + ".zip", std::ios::binary)
+        << std::string(2500, 'z');
+  }
+  std::ofstream(DataFolder() + "/Places.json")
+      << R"({"Version": 1, "Places": [{"Title": "Photos", "SourcePath": ")" << Home()
+      << R"(/Photos", "DestinationPath": ")" << Home() << R"(/Backups", "BackupKind": "Zip"}]})";
+}
+
 bool RealDesktop::StartPart(QProcess& process, QString const& program, QStringList const& arguments,
                             char const* logName) {
   QString const path = program.startsWith(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
@@ -319,6 +331,40 @@ std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheNewKeysDoneQ() {
     next->DoAction("Press");
   }
   return std::nullopt;
+}
+
+std::optional<Atspi::Accessible> RealDesktop::OpenPruningSheetQ() {
+  std::optional<Atspi::Accessible> const history =
+      bus_->WaitForQ(application_, Atspi::ShowingRoleAndName(ATSPI_ROLE_LIST_ITEM, "History"));
+  if (!history || !history->DoAction("Press")) {
+    failure = "no History to press\n" + Atspi::DumpTree(application_);
+    return std::nullopt;
+  }
+  std::optional<Atspi::Accessible> const prune = bus_->WaitForQ(application_, [](Atspi::Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name() == "Prune" && node.HasState(ATSPI_STATE_SHOWING) &&
+           node.HasState(ATSPI_STATE_SENSITIVE);
+  });
+  if (!prune || !prune->DoAction("Press")) {
+    failure = "no Prune to press\n" + Atspi::DumpTree(application_);
+    return std::nullopt;
+  }
+  std::optional<Atspi::Accessible> const keep =
+      bus_->WaitForQ(application_, Atspi::ShowingRoleAndName(ATSPI_ROLE_COMBO_BOX, "Keep"));
+  if (!keep) {
+    failure = "the pruning sheet showed no Keep\n" + Atspi::DumpTree(application_);
+    return std::nullopt;
+  }
+  // The sheet gives its first control the focus once it is up; Tab reaches
+  // it when that came before the window had the keyboard.
+  for (int press = 0; !bus_->WaitUntil([&] { return keep->HasState(ATSPI_STATE_FOCUSED); }, std::chrono::seconds(5));
+       ++press) {
+    if (press == 10) {
+      failure = "Keep never had the focus\n" + bus_->DescribeSince(0);
+      return std::nullopt;
+    }
+    PressKeyForFocusQ("Tab");
+  }
+  return keep;
 }
 
 std::string RealDesktop::Logs() const {

@@ -46,6 +46,10 @@ class RealDesktop {
   // Items of these titles in the program's data, each a folder of the home
   // holding one note, backed up as Zip archives into the home's "Backups".
   void WriteNoteItems(std::vector<std::string> const& titles) const;
+  // The item "Photos", a folder of the home backed up as Zip archives into the
+  // home's "Backups", which holds a backup of 2,500 bytes for each minute
+  // ("Photos-20240305-10MM.zip").
+  void WritePhotosWithBackups(std::vector<std::string> const& minutes) const;
   // The desktop's configuration folder (XDG_CONFIG_HOME), where Qt's own
   // settings ("QtProject.conf") and the program's folder are.
   std::string ConfigHome() const { return outside_.Root() + "/config"; }
@@ -66,6 +70,10 @@ class RealDesktop {
   // last page: the "Done" that ends the sheet and starts the run, not pressed
   // yet; none, with the reason in failure, when a step does not come.
   std::optional<Atspi::Accessible> BackUpAllUpToTheNewKeysDoneQ();
+  // Opens History and its "Prune" sheet over the accessibility bus; the sheet's
+  // "Keep" pop-up, with the keyboard focus; none, with the reason in failure,
+  // when a step does not come.
+  std::optional<Atspi::Accessible> OpenPruningSheetQ();
   // The program on the accessibility bus, once started.
   Atspi::Accessible const& Application() const { return application_; }
 
