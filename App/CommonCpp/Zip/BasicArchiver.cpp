@@ -209,6 +209,81 @@ int64_t GetLargestDeflatableSize() {
   return largest;
 }
 
+// The library's own file functions, with the system's error number of the
+// first open, write, seek or close that failed kept, so that a failure to
+// write can say why (a full or read-only disk, a denied folder).
+struct OutputFile {
+  zlib_filefunc64_def system{};
+  int error = 0;
+
+  void Record() {
+    if (error == 0) {
+      error = errno;
+    }
+  }
+  static OutputFile& Of(voidpf opaque) { return *static_cast<OutputFile*>(opaque); }
+
+  static voidpf ZCALLBACK Open(voidpf opaque, void const* name, int mode) {
+    OutputFile& file = Of(opaque);
+    errno = 0;
+    voidpf const stream = file.system.zopen64_file(file.system.opaque, name, mode);
+    if (stream == nullptr) {
+      file.Record();
+    }
+    return stream;
+  }
+  static uLong ZCALLBACK Read(voidpf opaque, voidpf stream, void* buffer, uLong size) {
+    return Of(opaque).system.zread_file(Of(opaque).system.opaque, stream, buffer, size);
+  }
+  static uLong ZCALLBACK Write(voidpf opaque, voidpf stream, void const* buffer, uLong size) {
+    OutputFile& file = Of(opaque);
+    errno = 0;
+    uLong const written = file.system.zwrite_file(file.system.opaque, stream, buffer, size);
+    if (written != size) {
+      file.Record();
+    }
+    return written;
+  }
+  static ZPOS64_T ZCALLBACK Tell(voidpf opaque, voidpf stream) {
+    return Of(opaque).system.ztell64_file(Of(opaque).system.opaque, stream);
+  }
+  static long ZCALLBACK Seek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
+    OutputFile& file = Of(opaque);
+    errno = 0;
+    long const result = file.system.zseek64_file(file.system.opaque, stream, offset, origin);
+    if (result != 0) {
+      file.Record();
+    }
+    return result;
+  }
+  static int ZCALLBACK Close(voidpf opaque, voidpf stream) {
+    OutputFile& file = Of(opaque);
+    errno = 0;
+    int const result = file.system.zclose_file(file.system.opaque, stream);
+    if (result != 0) {
+      file.Record();
+    }
+    return result;
+  }
+  static int ZCALLBACK TestError(voidpf opaque, voidpf stream) {
+    return Of(opaque).system.zerror_file(Of(opaque).system.opaque, stream);
+  }
+
+  zlib_filefunc64_def Functions() {
+    fill_fopen64_filefunc(&system);
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = Open;
+    functions.zread_file = Read;
+    functions.zwrite_file = Write;
+    functions.ztell64_file = Tell;
+    functions.zseek64_file = Seek;
+    functions.zclose_file = Close;
+    functions.zerror_file = TestError;
+    functions.opaque = this;
+    return functions;
+  }
+};
+
 class BasicArchiverImp final : public BasicArchiver {
  public:
   BasicArchiverImp() = default;
@@ -222,7 +297,9 @@ class BasicArchiverImp final : public BasicArchiver {
   std::optional<Error> Open(Path const& archivePath) override {
     CHECK(handle_ == nullptr);
     archivePath_ = archivePath;
-    handle_ = zipOpen64(archivePath.GetCString(), APPEND_STATUS_CREATE);
+    output_.error = 0;
+    zlib_filefunc64_def functions = output_.Functions();
+    handle_ = zipOpen2_64(archivePath.GetCString(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (handle_ == nullptr) {
       return Error::OutputFailed;
     }
@@ -234,11 +311,18 @@ class BasicArchiverImp final : public BasicArchiver {
     // The library releases the handle whatever the outcome.
     const int rc = zipClose(handle_, nullptr);
     handle_ = nullptr;
-    if (rc != ZIP_OK || !CompleteEndRecords(*archivePath_)) {
+    if (rc != ZIP_OK) {
+      return Error::OutputFailed;
+    }
+    errno = 0;
+    if (!CompleteEndRecords(*archivePath_)) {
+      output_.Record();
       return Error::OutputFailed;
     }
     return std::nullopt;
   }
+
+  int GetOutputErrorNumber() const override { return output_.error; }
 
   Path const& GetArchivePath() const override {
     CHECK(handle_ != nullptr);
@@ -522,6 +606,7 @@ class BasicArchiverImp final : public BasicArchiver {
     return rc == ZIP_OK;
   }
 
+  OutputFile output_;
   zipFile handle_ = nullptr;
   std::optional<Path> archivePath_;
   unsigned char buffer_[kZipCopyBufferSize];

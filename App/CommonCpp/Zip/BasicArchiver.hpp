@@ -35,6 +35,10 @@ class BasicArchiver : public virtual Interface {
   // whenever the entry count, the directory's size or its offset needs them.
   virtual std::optional<Error> Close() = 0;
   virtual FileSystem::Path const& GetArchivePath() const = 0;
+  // Why the archive could not be written: the system's error number of the
+  // first of its opens, writes, seeks or closes that failed; 0 when none did
+  // (or the library failed by itself).
+  virtual int GetOutputErrorNumber() const = 0;
   virtual AddFileResult AddFile(FileSystem::Path const& item, FileSystem::Path const& name,
                                 bool compress, ProgressCallback const& progress) = 0;
   // Writes a file whose contents were read and compressed ahead (with their CRC) as they

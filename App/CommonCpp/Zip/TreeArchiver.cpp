@@ -105,7 +105,7 @@ class Run {
       return {Error{ErrorKind::UnsupportedInput, source}, false};
     }
     if (writer_->Open(archivePath_)) {
-      return {Error{ErrorKind::WriteFailed, archivePath_}, false};
+      return {Error{ErrorKind::WriteFailed, archivePath_, writer_->GetOutputErrorNumber()}, false};
     }
 
     std::optional<Error> error;
@@ -170,7 +170,7 @@ class Run {
     if (writer_->Close()) {
       discard = true;
       if (!error) {
-        error = Error{ErrorKind::WriteFailed, archivePath_};
+        error = Error{ErrorKind::WriteFailed, archivePath_, writer_->GetOutputErrorNumber()};
       }
     }
     if (discard && !FileSystem::RemoveItem(archivePath_) && !error) {
@@ -184,7 +184,7 @@ class Run {
     if (error == BasicArchiver::Error::InputFailed) {
       itemError_ = Error{ErrorKind::ReadFailed, input};
     } else {
-      itemError_ = Error{ErrorKind::WriteFailed, archivePath_};
+      itemError_ = Error{ErrorKind::WriteFailed, archivePath_, writer_->GetOutputErrorNumber()};
     }
   }
 

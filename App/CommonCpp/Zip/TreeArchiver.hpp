@@ -45,6 +45,9 @@ enum class ErrorKind : uint32_t {
 struct Error {
   ErrorKind kind;
   FileSystem::Path path;
+  // For a failure to write the archive: the system's error number, 0 when the
+  // system gave none.
+  int systemError = 0;
 };
 
 struct Result {

@@ -29,6 +29,9 @@ enum class ErrorKind : uint32_t {
 struct Error {
   ErrorKind kind = ErrorKind::BadSourceFileKind;
   FileSystem::Path path;
+  // Why the system refused, for a failure to make or write the backup or its
+  // folder: the system's error number, 0 when it gave none.
+  int systemError = 0;
 };
 
 }  // namespace Main::Core::Backuper

@@ -32,9 +32,9 @@ using FileSystem::Path;
 
 constexpr double kReportInterval = 0.2;
 
-PreparedPlace Failed(ErrorKind kind, Path path) {
+PreparedPlace Failed(ErrorKind kind, Path path, int systemError = 0) {
   PreparedPlace result;
-  result.error = Error{kind, std::move(path)};
+  result.error = Error{kind, std::move(path), systemError};
   return result;
 }
 
@@ -138,7 +138,7 @@ struct Throttle {
 // Creates the hidden file a backup is written to, exclusively: nothing that
 // exists is opened, truncated or followed. The guard holds the new file.
 // With create false, a free name is only chosen, for a writer that creates
-// its output exclusively itself.
+// its output exclusively itself. On a failure errno says why.
 std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, Path const& sourceName, size_t nameLimit,
                                                bool create, TemporaryFileGuard& guard) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -158,6 +158,7 @@ std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, Path 
       return std::nullopt;
     }
   }
+  errno = EEXIST;
   return std::nullopt;
 }
 
@@ -213,7 +214,7 @@ RoadResult ZipArchive(Path const& source, FileKind kind, Path const& name, long 
   Zip::TreeArchiver::Result const archived = Zip::TreeArchiver::Archive(
       source, kind, name, backupFile, Zip::TreeArchiver::ExtendedAttributesPolicy::StoreAsAppleDouble, progress);
   if (archived.error) {
-    result.error = Error{KindOfZipError(archived.error->kind), archived.error->path};
+    result.error = Error{KindOfZipError(archived.error->kind), archived.error->path, archived.error->systemError};
   } else if (archived.canceled) {
     result.stopped = true;
   }
@@ -263,7 +264,8 @@ RoadResult Encrypt(Path const& source, FileKind kind, Path const& name, long lon
     }
   } else if (encrypted.code == Cryptor::Encryptor::Code::Failed) {
     CHECK(encrypted.error.has_value() && encrypted.error->path.has_value());
-    result.error = Error{KindOfEncryptorError(encrypted.error->kind), *encrypted.error->path};
+    result.error = Error{KindOfEncryptorError(encrypted.error->kind), *encrypted.error->path,
+                         encrypted.error->systemError};
   } else {
     result.stopped = true;
   }
@@ -344,9 +346,11 @@ PreparedPlace PreparePlace(Place const& place) {
   Path const backupFilePath = FileSystem::AppendPathComponent(folder, *free.name);
 
   // 5. The folder, with its missing parents.
+  errno = 0;
   FileSystem::CreateDirectory(folder, true);
+  int const notCreated = errno;
   if (!FileSystem::Exists(folder, FileKind::Directory)) {
-    return Failed(ErrorKind::DirectoryNotCreated, folder);
+    return Failed(ErrorKind::DirectoryNotCreated, folder, notCreated);
   }
 
   // 6. The destination must not lie in the source once links are followed.
@@ -459,7 +463,7 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
   std::optional<Path> const temporary = CreateTemporaryBackupFileQ(*prepared.backupFilePath, sourceName, nameLimit,
                                                                    /*create=*/kind == BackupKind::Zip, guard);
   if (!temporary) {
-    outcome.error = Error{ErrorKind::FileNotWritten, *prepared.backupFilePath};
+    outcome.error = Error{ErrorKind::FileNotWritten, *prepared.backupFilePath, errno};
     return outcome;
   }
   outcome.temporaryFilePath = temporary;
@@ -472,7 +476,7 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
 
   if (!road.error && !road.stopped) {
     if (!SyncFile(*temporary)) {
-      outcome.error = Error{ErrorKind::FileNotWritten, *temporary};
+      outcome.error = Error{ErrorKind::FileNotWritten, *temporary, errno};
     } else if (std::optional<Path> const named = CommitBackupFileQ(*temporary, *prepared.backupFilePath)) {
       outcome.backupFilePath = named;
       outcome.temporaryFilePath.reset();

@@ -6,6 +6,7 @@
 #include "Core/Cryptor/Sodium.hpp"
 #include "Core/Star/TreeArchiver.hpp"
 
+#include <cerrno>
 #include <sodium.h>
 
 #include <array>
@@ -66,10 +67,12 @@ bool IsDone(const Encryptor::Result& result) {
   return result.code == Encryptor::Code::Done;
 }
 
+// Made right after the output's create, write or close failed: errno still
+// says why.
 Encryptor::Result EncryptorImp::MakeWriteFailure() const {
   Result result;
   result.code = Code::Failed;
-  result.error = Error{ErrorKind::CouldNotWriteFile, destination_.file};
+  result.error = Error{ErrorKind::CouldNotWriteFile, destination_.file, errno};
   return result;
 }
 

@@ -70,6 +70,8 @@ class Encryptor : public virtual Interface {
   struct Error {
     ErrorKind kind = ErrorKind::CouldNotCreateDirectory;
     std::optional<FileSystem::Path> path;
+    // With CouldNotWriteFile: the system's error number, 0 when it gave none.
+    int systemError = 0;
   };
 
   struct Result {

@@ -6,6 +6,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Format.hpp"
+#include "Platform/SystemError.hpp"
 
 namespace Main::Core {
 
@@ -148,9 +149,22 @@ Main::String FormatPartialSuccessText(long long succeeded, long long total) {
                       static_cast<int64_t>(total));
 }
 
+namespace {
+
+// The system's reason after a message, when it gave one.
+Main::String AppendSystemReason(Main::String const& text, int systemError) {
+  if (systemError == 0) {
+    return text;
+  }
+  return Main::Format(Main::String("%*% (%*%)"), text, Main::String(Platform::GetSystemErrorText(systemError)));
+}
+
+}  // namespace
+
 Main::String FormatBackupErrorText(Backuper::Error const& error) {
-  return Main::Format(Main::String("%*%: %*%"), Main::String(BackupErrorKindText(error.kind)),
-                      error.path.GetString());
+  return AppendSystemReason(Main::Format(Main::String("%*%: %*%"), Main::String(BackupErrorKindText(error.kind)),
+                                         error.path.GetString()),
+                            error.systemError);
 }
 
 Main::String FormatFailedToBackUpItemText(Main::String const& title, std::vector<Backuper::Error> const& errors) {

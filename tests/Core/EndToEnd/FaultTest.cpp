@@ -25,6 +25,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
+#include "Core/Texts/CoreTexts.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -130,9 +131,10 @@ class FaultTest : public ::testing::Test {
   }
 
   // The item's write failure: kind 14 on the backup file the run had chosen
-  // (a dated name of the source in the destination), which does not exist.
+  // (a dated name of the source in the destination), which does not exist,
+  // with the system's reason in its text.
   static void ExpectWriteError(RunResult const& run, int64_t id, std::string const& destination,
-                               std::string const& extension) {
+                               std::string const& extension, std::string const& reason) {
     SCOPED_TRACE(extension);
     ASSERT_TRUE(run.errors.count(id)) << "the item did not fail";
     Backuper::Error const& error = run.errors.at(id);
@@ -144,6 +146,8 @@ class FaultTest : public ::testing::Test {
     EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex("Tree-[0-9]{8}-[0-9]{4}(-[0-9]+)?\\." + extension)))
         << "the error names " << path.filename();
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(FormatBackupErrorText(error).GetStdString(),
+              "Could not write file: " + error.path.GetStdString() + " (" + reason + ")");
   }
 
   std::string const dataHome = std::getenv("XDG_DATA_HOME");
@@ -181,8 +185,8 @@ TEST_F(FaultTest, BackupsThatFillTheDestinationFailAndLeaveNothing) {
   RunResult const run = BackUp();
   EXPECT_EQ(run.succeeded, 0);
   EXPECT_EQ(run.errors.size(), 2u);
-  ExpectWriteError(run, largeZip, destination, "zip");
-  ExpectWriteError(run, largeEncrypted, destination, "encrypted");
+  ExpectWriteError(run, largeZip, destination, "zip", "No space left on device");
+  ExpectWriteError(run, largeEncrypted, destination, "encrypted", "No space left on device");
 
   // No partial backup, no temporary file, and the earlier backups as they were.
   std::map<std::string, std::string> const after = ReadFolder(destination);
@@ -272,11 +276,13 @@ TEST_F(FaultTest, ReadOnlyDestinationFailsAndCreatesNothing) {
   RunResult const run = BackUp();
   EXPECT_EQ(run.succeeded, 0);
   EXPECT_EQ(run.errors.size(), 3u);
-  ExpectWriteError(run, zip, destination, "zip");
-  ExpectWriteError(run, encrypted, destination, "encrypted");
+  ExpectWriteError(run, zip, destination, "zip", "Read-only file system");
+  ExpectWriteError(run, encrypted, destination, "encrypted", "Read-only file system");
   ASSERT_TRUE(run.errors.count(newFolder));
   EXPECT_EQ(run.errors.at(newFolder).kind, Backuper::ErrorKind::DirectoryNotCreated);
   EXPECT_EQ(run.errors.at(newFolder).path.GetStdString(), destination + "/New");
+  EXPECT_EQ(FormatBackupErrorText(run.errors.at(newFolder)).GetStdString(),
+            "Could not create directory: " + destination + "/New (Read-only file system)");
 
   EXPECT_EQ(ReadFolder(destination), before);
 }
