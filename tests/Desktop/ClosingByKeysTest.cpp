@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Desktop/RealDesktop.hpp"
 
@@ -76,6 +77,61 @@ TEST(ClosingByKeysTest, EscapeCancelsTheKeysSheetWhereverTheFocusIsInIt) {
     EXPECT_EQ(back->source, *before) << back->Describe() << "\n" << before->Describe();
   }
   EXPECT_FALSE(desktop.Program().WaitForEnd(0)) << desktop.Program().Log();
+}
+
+bool IsNotificationShown(Event const& event) {
+  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
+}
+
+TEST(ClosingByKeysTest, AfterRemovingAnItemTheFocusGoesToTheRowInItsPlace) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  desktop.WriteNoteItems({"Letters", "Notes", "Photos"});
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  ASSERT_TRUE(bus.ListenToKeys()) << bus.failure;
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Accessible const& application = desktop.Application();
+  ASSERT_TRUE(bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, "Photos")))
+      << Atspi::DumpTree(application);
+
+  struct Case {
+    char const* removed;
+    // The button that has the focus after the removal.
+    char const* focused;
+  };
+  for (Case const& c : {Case{"Notes", "Edit Photos"}, Case{"Photos", "Edit Letters"},
+                        // No row is left: the screen's first control.
+                        Case{"Letters", "Add"}}) {
+    SCOPED_TRACE(c.removed);
+    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, std::string("Edit ") + c.removed))
+        << Atspi::DumpTree(application);
+    ASSERT_TRUE(desktop.Display().PressKey("space"));
+    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
+    // The alert's "Cancel" has the focus; its "Remove" removes.
+    ASSERT_TRUE(desktop.Display().PressKey("space"));
+    ASSERT_TRUE(bus.WaitForQ(application, [](Accessible const& node) {
+      return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name() == "Cancel" && node.HasState(ATSPI_STATE_FOCUSED);
+    })) << Atspi::DumpTree(application);
+    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
+    size_t const mark = bus.Mark();
+    ASSERT_TRUE(desktop.Display().PressKey("space"));
+    std::optional<Event> const told = bus.WaitForEventQ(mark, IsNotificationShown);
+    ASSERT_TRUE(told.has_value()) << bus.DescribeSince(mark);
+    EXPECT_EQ(told->sourceName, "Item removed.");
+    EXPECT_TRUE(bus.WaitUntil([&] {
+      std::optional<Accessible> const focused = Atspi::FocusedQ(application);
+      return focused && focused->Role() == ATSPI_ROLE_PUSH_BUTTON && focused->Name() == c.focused;
+    })) << bus.DescribeSince(mark);
+    // Straight there from the item's screen: its "Remove" took the focus back
+    // from the alert, and nothing else had it on the way.
+    std::vector<std::string> heard;
+    for (Event const& event : bus.EventsSince(mark)) {
+      if (IsFocusGained(event) && event.sourceName != "Remove") {
+        heard.push_back(event.sourceName);
+      }
+    }
+    EXPECT_EQ(heard, std::vector<std::string>{c.focused}) << bus.DescribeSince(mark);
+  }
 }
 
 }  // namespace
