@@ -20,17 +20,8 @@ bool IsFocusGained(Event const& event) {
   return event.type == "object:state-changed:focused" && event.detail1 == 1;
 }
 
-// Presses the key until the focus goes to the object of that role and name;
-// that object, or none.
-std::optional<Accessible> MoveFocusToQ(RealDesktop& desktop, std::string const& key, AtspiRole role,
-                                       std::string const& name) {
-  for (int press = 0; press < 25; ++press) {
-    std::optional<Accessible> const focused = desktop.PressKeyForFocusQ(key);
-    if (focused && focused->Role() == role && focused->Name() == name) {
-      return focused;
-    }
-  }
-  return std::nullopt;
+bool IsNotificationShown(Event const& event) {
+  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
 }
 
 constexpr char kNewUser[] = "I'm a new user - generate a new secret key";
@@ -64,7 +55,7 @@ TEST(ClosingByKeysTest, EscapeCancelsTheKeysSheetWhereverTheFocusIsInIt) {
     ASSERT_TRUE(first.has_value()) << bus.DescribeSince(0);
     ASSERT_EQ(first->Name(), kNewUser) << first->Describe();
     if (c.name != std::string(kNewUser)) {
-      ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", c.role, c.name).has_value()) << Atspi::DumpTree(application);
+      ASSERT_TRUE(desktop.MoveFocusToQ("Tab", c.role, c.name).has_value()) << Atspi::DumpTree(application);
     }
     size_t const mark = bus.Mark();
     ASSERT_TRUE(desktop.Display().PressKey("Escape"));
@@ -77,10 +68,6 @@ TEST(ClosingByKeysTest, EscapeCancelsTheKeysSheetWhereverTheFocusIsInIt) {
     EXPECT_EQ(back->source, *before) << back->Describe() << "\n" << before->Describe();
   }
   EXPECT_FALSE(desktop.Program().WaitForEnd(0)) << desktop.Program().Log();
-}
-
-bool IsNotificationShown(Event const& event) {
-  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
 }
 
 TEST(ClosingByKeysTest, AfterRemovingAnItemTheFocusGoesToTheRowInItsPlace) {
@@ -103,16 +90,16 @@ TEST(ClosingByKeysTest, AfterRemovingAnItemTheFocusGoesToTheRowInItsPlace) {
                         // No row is left: the screen's first control.
                         Case{"Letters", "Add"}}) {
     SCOPED_TRACE(c.removed);
-    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, std::string("Edit ") + c.removed))
+    ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, std::string("Edit ") + c.removed))
         << Atspi::DumpTree(application);
     ASSERT_TRUE(desktop.Display().PressKey("space"));
-    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
+    ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
     // The alert's "Cancel" has the focus; its "Remove" removes.
     ASSERT_TRUE(desktop.Display().PressKey("space"));
     ASSERT_TRUE(bus.WaitForQ(application, [](Accessible const& node) {
       return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name() == "Cancel" && node.HasState(ATSPI_STATE_FOCUSED);
     })) << Atspi::DumpTree(application);
-    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
+    ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove")) << Atspi::DumpTree(application);
     size_t const mark = bus.Mark();
     ASSERT_TRUE(desktop.Display().PressKey("space"));
     std::optional<Event> const told = bus.WaitForEventQ(mark, IsNotificationShown);

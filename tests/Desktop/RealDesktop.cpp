@@ -299,6 +299,17 @@ std::optional<Atspi::Accessible> RealDesktop::PressKeyForFocusQ(std::string cons
   return focus->source;
 }
 
+std::optional<Atspi::Accessible> RealDesktop::MoveFocusToQ(std::string const& chord, AtspiRole role,
+                                                           std::string const& name) {
+  for (int press = 0; press < 25; ++press) {
+    std::optional<Atspi::Accessible> const focused = PressKeyForFocusQ(chord);
+    if (focused && focused->Role() == role && focused->Name() == name) {
+      return focused;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheNewKeysDoneQ() {
   if (!display_->PressKey("ctrl+a") || !PressKeyForFocusQ("ctrl+Return").has_value()) {
     failure = "Back Up brought no sheet up\n" + bus_->DescribeSince(0);
