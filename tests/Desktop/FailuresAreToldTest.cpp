@@ -67,14 +67,8 @@ TEST(FailuresAreToldTest, APruneNoTrashCanTakeLeavesEveryBackupAndAnAlertSaysWhy
     return node.Role() == ATSPI_ROLE_LABEL && node.HasState(ATSPI_STATE_SHOWING) &&
            node.Name().starts_with("3 backups with a combined size of ");
   }).has_value()) << Atspi::DumpTree(desktop.Application());
-  std::optional<Accessible> remove;
-  for (int press = 0; press < 10 && !remove; ++press) {
-    std::optional<Accessible> const focused = desktop.PressKeyForFocusQ("Tab");
-    if (focused && focused->Name() == "Remove Old Backups") {
-      remove = focused;
-    }
-  }
-  ASSERT_TRUE(remove.has_value()) << bus.DescribeSince(0);
+  ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove Old Backups").has_value())
+      << bus.DescribeSince(0);
   ASSERT_TRUE(desktop.Display().PressKey("space"));
 
   std::optional<Accessible> const alert = bus.WaitForQ(desktop.Application(), IsShowingAlert);

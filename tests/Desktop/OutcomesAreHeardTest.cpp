@@ -30,19 +30,6 @@ bool IsNewName(Event const& event, Accessible const& source, std::string const& 
   return event.type == "object:property-change:accessible-name" && event.source == source && event.text == name;
 }
 
-// Presses the key until the focus goes to the object of that role and name
-// (Tab or shift+Tab round the window); that object, or none.
-std::optional<Accessible> MoveFocusToQ(RealDesktop& desktop, std::string const& key, AtspiRole role,
-                                       std::string const& name) {
-  for (int press = 0; press < 25; ++press) {
-    std::optional<Accessible> const focused = desktop.PressKeyForFocusQ(key);
-    if (focused && focused->Role() == role && focused->Name() == name) {
-      return focused;
-    }
-  }
-  return std::nullopt;
-}
-
 // The label of the row (the parent of the row's controls) whose text holds the part.
 std::optional<Accessible> RowLabelQ(Accessible const& row, std::string const& part) {
   for (Accessible const& child : row.Children()) {
@@ -84,8 +71,8 @@ TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribed
   // (the status image, the kind and the backup just made).
   for (char const* title : {"Letters", "Photos"}) {
     SCOPED_TRACE(title);
-    std::optional<Accessible> const edit = MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON,
-                                                        std::string("Edit ") + title);
+    std::optional<Accessible> const edit =
+        desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, std::string("Edit ") + title);
     ASSERT_TRUE(edit.has_value()) << bus.DescribeSince(runMark);
     Accessible const row = edit->Parent();
     std::optional<Accessible> date;
@@ -101,7 +88,7 @@ TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribed
   }
 
   // "Done" ends the run; the items are ticked again for a second one.
-  ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Done").has_value()) << bus.DescribeSince(runMark);
+  ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Done").has_value()) << bus.DescribeSince(runMark);
   ASSERT_TRUE(desktop.Display().PressKey("space"));
   std::optional<Accessible> const backUp =
       bus.WaitForQ(desktop.Application(), Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Back Up"));
@@ -109,7 +96,7 @@ TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribed
   ASSERT_TRUE(desktop.Display().PressKey("ctrl+a"));
   ASSERT_TRUE(bus.WaitUntil([&] { return backUp->HasState(ATSPI_STATE_SENSITIVE); }));
   if (!backUp->HasState(ATSPI_STATE_FOCUSED)) {
-    ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Back Up").has_value());
+    ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Back Up").has_value());
   }
 
   // Under the focus, the button turns into "Cancel", then into "Done": each
@@ -163,7 +150,7 @@ TEST(OutcomesAreHeardTest, PruningTellsTheSummaryOfEachChoiceAndHowManyBackupsWe
   }
 
   // "Remove Old Backups": the end says how many went to the Trash.
-  ASSERT_TRUE(MoveFocusToQ(desktop, "Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove Old Backups").has_value());
+  ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove Old Backups").has_value());
   size_t const mark = bus.Mark();
   ASSERT_TRUE(desktop.Display().PressKey("space"));
   std::optional<Event> const end = bus.WaitForEventQ(mark, IsNotificationShown);

@@ -311,6 +311,17 @@ std::optional<Atspi::Accessible> RealDesktop::PressKeyForFocusQ(std::string cons
   return focus->source;
 }
 
+std::optional<Atspi::Accessible> RealDesktop::MoveFocusToQ(std::string const& chord, AtspiRole role,
+                                                           std::string const& name) {
+  for (int press = 0; press < 25; ++press) {
+    std::optional<Atspi::Accessible> const focused = PressKeyForFocusQ(chord);
+    if (focused && focused->Role() == role && focused->Name() == name) {
+      return focused;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheNewKeysDoneQ() {
   if (!display_->PressKey("ctrl+a") || !PressKeyForFocusQ("ctrl+Return").has_value()) {
     failure = "Back Up brought no sheet up\n" + bus_->DescribeSince(0);
@@ -356,13 +367,10 @@ std::optional<Atspi::Accessible> RealDesktop::OpenPruningSheetQ() {
   }
   // The sheet gives its first control the focus once it is up; Tab reaches
   // it when that came before the window had the keyboard.
-  for (int press = 0; !bus_->WaitUntil([&] { return keep->HasState(ATSPI_STATE_FOCUSED); }, std::chrono::seconds(5));
-       ++press) {
-    if (press == 10) {
-      failure = "Keep never had the focus\n" + bus_->DescribeSince(0);
-      return std::nullopt;
-    }
-    PressKeyForFocusQ("Tab");
+  if (!bus_->WaitUntil([&] { return keep->HasState(ATSPI_STATE_FOCUSED); }, std::chrono::seconds(5)) &&
+      !MoveFocusToQ("Tab", ATSPI_ROLE_COMBO_BOX, "Keep")) {
+    failure = "Keep never had the focus\n" + bus_->DescribeSince(0);
+    return std::nullopt;
   }
   return keep;
 }

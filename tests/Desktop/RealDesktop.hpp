@@ -65,6 +65,9 @@ class RealDesktop {
   // the focus after it; that control, or none when none did in time.
   std::optional<Atspi::Accessible> PressKeyForFocusQ(std::string const& chord,
                                                      std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Presses the key (Tab or shift+Tab round the window) until the focus goes
+  // to the object of that role and name; that object, or none.
+  std::optional<Atspi::Accessible> MoveFocusToQ(std::string const& chord, AtspiRole role, std::string const& name);
   // Ticks every item (Ctrl+A) and presses Back Up (Ctrl+Return) by keys, then
   // answers the key's set-up sheet that comes first for a new user up to its
   // last page: the "Done" that ends the sheet and starts the run, not pressed

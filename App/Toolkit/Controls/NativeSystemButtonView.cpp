@@ -83,6 +83,9 @@ void NativeSystemButtonView::SetTitle(String const& title) {
   QString text = MakeQString(title);
   text.replace(QLatin1Char('&'), QLatin1String("&&"));
   setText(text);
+  // Qt's button makes a new title's mnemonic its shortcut, which is none
+  // here: the button's own shortcut is put back, whichever came first.
+  ApplyKeyboardInputQ();
 }
 
 void NativeSystemButtonView::SetEnabled(bool enabled) { setEnabled(enabled); }

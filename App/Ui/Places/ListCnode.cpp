@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "CommonCpp/Check.hpp"
@@ -153,13 +155,17 @@ void ListCnodeImp::FlashScrollers() { listView_->FlashScrollers(); }
 
 bool ListCnodeImp::IsEmpty() { return source_->GetPlaceIds().empty(); }
 
-void ListCnodeImp::FocusDetailsButtonSoon(Core::PlaceId placeId) { FocusSoon(placeId); }
+void ListCnodeImp::FocusDetailsButtonSoon(Core::PlaceId placeId) {
+  // Where the item's row is now: the row that takes its place if the item goes first.
+  std::optional<List::RowPosition> const positionQ = source_->GetRowPositionOfPlaceQ(placeId);
+  FocusSoon(placeId, positionQ ? std::optional<int64_t>(positionQ->row) : std::nullopt);
+}
 
-void ListCnodeImp::FocusFirstControlSoon() { FocusSoon(std::nullopt); }
+void ListCnodeImp::FocusFirstControlSoon() { FocusSoon(std::nullopt, std::nullopt); }
 
-void ListCnodeImp::FocusSoon(std::optional<Core::PlaceId> placeIdQ) {
+void ListCnodeImp::FocusSoon(std::optional<Core::PlaceId> placeIdQ, std::optional<int64_t> rowQ) {
   std::weak_ptr<Changeflow::NodeBase> const weak = shared_from_this();
-  QTimer::singleShot(0, ViewCoreImp::FromView(listView_.get())->GetNativeView(), [weak, placeIdQ] {
+  QTimer::singleShot(0, ViewCoreImp::FromView(listView_.get())->GetNativeView(), [weak, placeIdQ, rowQ] {
     auto const self = std::dynamic_pointer_cast<ListCnodeImp>(weak.lock());
     if (self == nullptr) {
       return;
@@ -175,14 +181,30 @@ void ListCnodeImp::FocusSoon(std::optional<Core::PlaceId> placeIdQ) {
       }
       return;
     }
-    for (auto const& [position, entry] : self->listView_->GetListState().rowViews) {
-      auto* const row = dynamic_cast<DefaultRowViewImp*>(entry.view.get());
-      if (row != nullptr && row->GetPlaceId() == *placeIdQ) {
-        FocusFirstControlIfUnfocused(ViewCoreImp::FromView(row->GetDetailsButton())->GetNativeView());
-        return;
-      }
+    if (self->source_->GetRowPositionOfPlaceQ(*placeIdQ)) {
+      self->FocusDetailsButtonOfShownRow(*placeIdQ);
+      return;
+    }
+    // The item has gone (removed from its own screen): the row that took its
+    // place, the next one, or the one before it when it was the last. With no
+    // row left nothing here takes it, and the window gives it to the screen's
+    // first control.
+    std::vector<Core::PlaceId> const& placeIds = self->source_->GetPlaceIds();
+    if (rowQ && !placeIds.empty()) {
+      auto const row = std::min(static_cast<size_t>(*rowQ), placeIds.size() - 1);
+      self->FocusDetailsButtonOfShownRow(placeIds[row]);
     }
   });
+}
+
+void ListCnodeImp::FocusDetailsButtonOfShownRow(Core::PlaceId placeId) {
+  for (auto const& [position, entry] : listView_->GetListState().rowViews) {
+    auto* const row = dynamic_cast<DefaultRowViewImp*>(entry.view.get());
+    if (row != nullptr && row->GetPlaceId() == placeId) {
+      FocusFirstControlIfUnfocused(ViewCoreImp::FromView(row->GetDetailsButton())->GetNativeView());
+      return;
+    }
+  }
 }
 
 void ListCnodeImp::FollowFirstControlSoon() {

@@ -67,7 +67,10 @@ class ListCnode : public Changeflow::NodeBase, public virtual Interface {
   // From the event loop, once the current event is handled and the list is
   // laid out, when no control of the window has the keyboard focus: it goes
   // to the item's Edit button where the item's row shows (back from the
-  // item's screen), or to the list's first control (a row's check box).
+  // item's screen), or to the list's first control (a row's check box). When
+  // the item has gone meanwhile (removed from its screen), it goes to the Edit
+  // button of the row that took the item's place: the next row, or the one
+  // before it when the item's was the last.
   virtual void FocusDetailsButtonSoon(Core::PlaceId placeId) = 0;
   virtual void FocusFirstControlSoon() = 0;
   // From the event loop, once the list is laid out: when the focus is still on
@@ -165,8 +168,11 @@ class ListCnodeImp final : public Initable,
   void AnnounceFinishedRow();
   // During a run: whether the user may select or deselect the item now.
   bool CanTogglePlaceWhileBackingUp(Core::PlaceId placeId);
-  // The focus of FocusDetailsButtonSoon (an item) or FocusFirstControlSoon (none).
-  void FocusSoon(std::optional<Core::PlaceId> placeIdQ);
+  // The focus of FocusDetailsButtonSoon (an item, and its row then) or
+  // FocusFirstControlSoon (none).
+  void FocusSoon(std::optional<Core::PlaceId> placeIdQ, std::optional<int64_t> rowQ);
+  // When the item's row shows and no control has the focus: to its Edit button.
+  void FocusDetailsButtonOfShownRow(Core::PlaceId placeId);
 
   std::weak_ptr<ListCnodeDelegate> delegate_;
   CoreGetter getCore_;

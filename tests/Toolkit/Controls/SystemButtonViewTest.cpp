@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/EventLoop.hpp"
 #include "Toolkit/ColorCore.hpp"
 #include "Toolkit/Controls/PixelLightness.hpp"
 #include "Toolkit/Controls/ProbedControl.hpp"
@@ -188,6 +189,40 @@ TEST(SystemButtonViewTest, ShortcutOfReturnMakesTheDefaultButton) {
   button->SetKeyboardInputQ(std::nullopt);
   EXPECT_TRUE(native->shortcut().isEmpty());
   EXPECT_EQ(native->focusPolicy(), Qt::StrongFocus);
+}
+
+// A title, given before or after the shortcut, or changed later, leaves the
+// shortcut in place: the key typed in the window presses the button.
+TEST(SystemButtonViewTest, ItsShortcutPressesItWhetherTheTitleCameBeforeOrAfter) {
+  KeyboardInput const escape = KeyboardInput::MakeNoncharKey(kNoncharKeyEscape, {});
+  struct Case {
+    char const* name;
+    std::function<void(SystemButtonView::Instance&)> beforeShown;
+    std::function<void(SystemButtonView::Instance&)> afterShown;
+  };
+  Case const cases[] = {
+      {"shortcut, then the title", [&](SystemButtonView::Instance& b) { b.SetKeyboardInputQ(escape); },
+       [](SystemButtonView::Instance&) {}},
+      {"title, then the shortcut", [](SystemButtonView::Instance&) {},
+       [&](SystemButtonView::Instance& b) { b.SetKeyboardInputQ(escape); }},
+      {"a new title", [&](SystemButtonView::Instance& b) { b.SetKeyboardInputQ(escape); },
+       [](SystemButtonView::Instance& b) { b.SetTitle(MakeStringFromLiteral("Close")); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<SystemButtonView::Instance> made = SystemButtonView::Make();
+    c.beforeShown(*made);
+    ShownButton shown(made, "Cancel");
+    c.afterShown(*shown.button);
+    auto delegate = std::make_shared<CountingDelegate>();
+    shown.button->SetDelegate(delegate);
+    QWidget* const window = shown.window->GetNativeWindow();
+    QApplication::setActiveWindow(window);
+    window->setFocus();
+    // A key typed in the window goes to the shortcuts first.
+    Testing::SendKey(window, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return delegate->presses == 1; })) << delegate->presses;
+  }
 }
 
 TEST(SystemButtonViewTest, MetricsAreCachedPerScaleUntilTheTitleChanges) {

@@ -1,8 +1,9 @@
 // Where the keyboard focus lands after the actions that take its control
 // away, in the running program driven from the keyboard: a row's Edit opens
 // the item's screen at its first control, Back returns to that row's Edit,
-// and a run's Done and Cancel go on in the Files list, where the next items
-// are chosen. Never on the sidebar.
+// Remove goes on at the row that took the item's place, and a run's Done and
+// Cancel go on in the Files list, where the next items are chosen. Never on
+// the sidebar.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -24,6 +25,7 @@
 namespace Main::Ui::Journey {
 namespace {
 
+using App::Testing::AlertAnswerer;
 using App::Testing::PrivateHomeScope;
 using App::Testing::TestInstance;
 
@@ -147,6 +149,46 @@ TEST_F(FocusAfterActionsTest, EditOpensTheItemAtItsFirstControlAndBackReturnsToT
     EXPECT_TRUE(FocusComesTo("Edit Photos (Button)")) << Focused();
     EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
     EXPECT_EQ(Focused(), "Edit Photos (Button)");
+  });
+}
+
+// Remove on an item's screen goes back to the list without the item: the
+// focus goes to the Edit of the row that took the item's place (the next
+// one, or the one before when the item's was the last), or, with no row
+// left, to the screen's first control.
+TEST_F(FocusAfterActionsTest, RemoveGoesOnAtTheRowThatTookTheItemsPlace) {
+  RunScreens(std::make_shared<TestInstance>(), [&](Screens& view) {
+    for (char const* title : {"Letters", "Notes", "Photos"}) {
+      AddItem(title, Core::BackupKind::Zip, false);
+    }
+    Settle(view.window);
+    AlertAnswerer alerts({"Remove", "Remove", "Remove"});
+    struct Case {
+      char const* removed;
+      char const* focused;
+    };
+    for (Case const& c : {Case{"Notes", "Edit Photos (Button)"}, Case{"Photos", "Edit Letters (Button)"},
+                          Case{"Letters", "Add (Button)"}}) {
+      SCOPED_TRACE(c.removed);
+      ASSERT_NE(view.FileRow(c.removed), nullptr);
+      TabTo(view.FileRow(c.removed)->GetDetailsButton());
+      PressSpace();
+      auto* const item =
+          dynamic_cast<ExistingPlace::ControllerImp*>(view.primary->GetFilesStackQ()->GetTopController());
+      ASSERT_NE(item, nullptr) << "the item's screen shows";
+      TabTo(item->GetRemoveHolder()->GetButtonView());
+      PressSpace();
+      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return view.FileRow(c.removed) == nullptr; }));
+      // The alert took the activation with it: the window's own focus is the
+      // one it gives back when the desktop activates it again.
+      QWidget* const window = NativeWindowFromWindow(view.window);
+      auto const windowFocus = [&] { return DescribeForAssistiveTechnology(window->focusWidget()); };
+      EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return windowFocus() == c.focused; }, std::chrono::seconds(5)))
+          << windowFocus();
+      EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+      EXPECT_EQ(windowFocus(), c.focused);
+      QApplication::setActiveWindow(window);
+    }
   });
 }
 

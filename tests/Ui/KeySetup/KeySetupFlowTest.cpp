@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "Core/KeyManager/KeyFile.hpp"
+#include "Support/EventLoop.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
+#include "Toolkit/View/Window.hpp"
+#include "Toolkit/Window/NativeWindow.hpp"
 #include "Ui/KeySetup/KeySetupTestSupport.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -132,6 +135,32 @@ TEST_F(KeySetupTest, CancelAndEscapeEndTheFlowAfterTheSheetClosed) {
   EXPECT_TRUE(opener->stackDisengagedWhenReported);
   EXPECT_FALSE(driver->IsKeySetupControllerShown());
   EXPECT_EQ(store->writes, 0);
+}
+
+// Escape typed in the sheet, with the focus on either choice or on Cancel,
+// does what Cancel does.
+TEST_F(KeySetupTest, EscapeTypedOnTheChoicePageCancelsWhereverTheFocusIs) {
+  std::vector<std::function<View*(Initial::ControllerImp*)>> const focused = {
+      [](Initial::ControllerImp* page) { return page->GetNewUserRadioButton(); },
+      [](Initial::ControllerImp* page) { return page->GetExistingUserRadioButton(); },
+      [](Initial::ControllerImp* page) { return page->GetCancelButton(); },
+  };
+  for (size_t i = 0; i < focused.size(); ++i) {
+    SCOPED_TRACE(i);
+    driver->ShowKeySetupController();
+    QWidget* const sheet = NativeWindowFromWindow(Sheet());
+    QApplication::setActiveWindow(sheet);
+    QWidget* const control = FirstControlInQ(Ui::Testing::WidgetOf(focused[i](Choice())));
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    Ui::Testing::SendKey(control, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return opener->results.size() == i + 1; }));
+    EXPECT_FALSE(driver->IsKeySetupControllerShown());
+    if (driver->IsKeySetupControllerShown()) {
+      Imp()->InitialController_Cancel();
+    }
+  }
+  EXPECT_EQ(opener->results, (std::vector<KeySetup::Result>(focused.size(), KeySetup::Result::Cancelled)));
 }
 
 // Create outcomes: what the page shows and how Done ends the flow.
