@@ -1153,8 +1153,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     bool cancel = false;
     auto file = std::make_shared<FileSystem::OutputFile>();
     if (!error) {
-      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place, outputPath)
-                                                                 : file->Create(outputPath);
+      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place) : file->Create(outputPath);
       if (created != FileSystem::OutputResult::Created) {
         error = created == FileSystem::OutputResult::AlreadyExists
                     ? Error{ErrorKind::ItemExists, outputPath}

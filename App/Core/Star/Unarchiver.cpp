@@ -679,7 +679,7 @@ class InstanceImp final : public Instance {
         return false;
       }
       const FileSystem::OutputResult created =
-          item_->place ? item_->output->Create(*item_->place, outputPath) : FileSystem::OutputResult::Failed;
+          item_->place ? item_->output->Create(*item_->place) : FileSystem::OutputResult::Failed;
       if (created != FileSystem::OutputResult::Created) {
         Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
                                                                  : ErrorKind::CouldNotWriteFile,
