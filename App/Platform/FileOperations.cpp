@@ -172,11 +172,12 @@ bool CopyRecursively(std::string const& source, std::string const& destination) 
   return ::chmod(destination.c_str(), st.st_mode & 07777) == 0 && ok;
 }
 
-std::string MakeTemporarySibling(std::string const& path) {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
-  std::string const parent = ParentOf(path);
+// The temporary files WriteFileAtomically writes for a path are named by the
+// path's name, hidden and kept short enough for the name limit, followed by
+// "." with 16 lowercase hexadecimal digits and ".tmp".
+constexpr std::size_t kTemporarySuffixLength = 21;
+
+std::string MakeTemporaryBase(std::string const& path) {
   std::size_t end = path.size();
   while (end > 1 && path[end - 1] == '/') {
     --end;
@@ -184,9 +185,28 @@ std::string MakeTemporarySibling(std::string const& path) {
   std::size_t const slash = path.rfind('/', end - 1);
   std::string const name = path.substr(slash == std::string::npos ? 0 : slash + 1,
                                        end - (slash == std::string::npos ? 0 : slash + 1));
-  // Hidden, and kept short enough for the name limit.
-  std::string const base = "." + name.substr(0, 200);
-  return (parent == "/" ? std::string("/") : parent + "/") + base + suffix;
+  return "." + name.substr(0, 200);
+}
+
+std::string MakeTemporarySibling(std::string const& path) {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
+  std::string const parent = ParentOf(path);
+  return (parent == "/" ? std::string("/") : parent + "/") + MakeTemporaryBase(path) + suffix;
+}
+
+bool IsTemporaryName(std::string const& name, std::string const& base) {
+  if (name.size() != base.size() + kTemporarySuffixLength || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) {
+    return false;
+  }
+  for (std::size_t i = base.size() + 1; i < name.size() - 4; ++i) {
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -310,6 +330,32 @@ bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std
     ::close(dirFd);
   }
   return true;
+}
+
+void RemoveAtomicWriteLeftovers(std::string const& path) {
+  std::string const base = MakeTemporaryBase(path);
+  int const fd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* const folder = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (folder == nullptr) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return;
+  }
+  // Names first, removals after: the listing is not changed while it is read.
+  std::vector<std::string> names;
+  while (dirent const* const entry = ::readdir(folder)) {
+    if (IsTemporaryName(entry->d_name, base)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  for (std::string const& name : names) {
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(fd, name.c_str(), 0);
+    }
+  }
+  ::closedir(folder);
 }
 
 }  // namespace Main::Platform

@@ -41,4 +41,9 @@ bool MoveItem(std::string const& source, std::string const& destination);
 bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std::size_t size,
                          std::optional<std::uint32_t> createMode);
 
+// Removes the temporary files that WriteFileAtomically for path left in the
+// path's folder when the process ended before renaming them: the regular
+// files named exactly as it names them. Nothing else is touched.
+void RemoveAtomicWriteLeftovers(std::string const& path);
+
 }  // namespace Main::Platform

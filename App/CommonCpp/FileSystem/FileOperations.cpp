@@ -113,6 +113,8 @@ bool WriteFile(Path const& path, Main::String const& text, std::optional<uint32_
   return WriteFile(path, text.GetStdString(), createMode);
 }
 
+void RemoveWriteFileLeftovers(Path const& path) { Main::Platform::RemoveAtomicWriteLeftovers(path.GetStdString()); }
+
 bool CreateEmptyFile(Path const& path) { return Main::Platform::CreateEmptyFile(path.GetStdString()); }
 
 bool CreateDirectory(Path const& path, bool intermediates) {

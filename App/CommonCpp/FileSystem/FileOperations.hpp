@@ -46,6 +46,9 @@ bool WriteFile(Path const& path, std::vector<uint8_t> const& bytes,
                std::optional<uint32_t> createMode = std::nullopt);
 bool WriteFile(Path const& path, std::string const& bytes, std::optional<uint32_t> createMode = std::nullopt);
 bool WriteFile(Path const& path, Main::String const& text, std::optional<uint32_t> createMode = std::nullopt);
+// Removes the temporary files that a WriteFile for path left behind when the
+// process ended in the middle of it (killed before the rename), and nothing else.
+void RemoveWriteFileLeftovers(Path const& path);
 
 // Creates an empty file or empties an existing one; a link at the path is
 // refused, not followed.

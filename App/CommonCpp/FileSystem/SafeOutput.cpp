@@ -135,12 +135,7 @@ struct timespec MakeModificationTimes(int64_t seconds) {
 OutputFolders::OutputFolders(Path const& destination)
     : destination_(destination), prefix_(MakeDirectoryPrefix(destination).GetStdString()) {}
 
-OutputFolders::~OutputFolders() {
-  CloseFrom(0);
-  if (destinationFolder_ >= 0) {
-    ::close(destinationFolder_);
-  }
-}
+OutputFolders::~OutputFolders() = default;
 
 bool OutputFolders::Contains(Path const& path) const {
   const std::string& text = path.GetStdString();
@@ -148,22 +143,25 @@ bool OutputFolders::Contains(Path const& path) const {
 }
 
 void OutputFolders::CloseFrom(size_t depth) {
-  while (open_.size() > depth) {
-    ::close(open_.back().second);
-    open_.pop_back();
+  if (open_.size() > depth) {
+    open_.resize(depth);
   }
 }
 
 bool OutputFolders::OpenDestination(bool create) {
-  if (destinationFolder_ >= 0) {
+  if (destinationFolder_) {
     return true;
   }
   // The destination itself may be reached through a link: the user chose it.
   const auto open = [this] {
+    int fd = -1;
     do {
-      destinationFolder_ = ::open(prefix_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } while (destinationFolder_ < 0 && errno == EINTR);
-    return destinationFolder_ >= 0;
+      fd = ::open(prefix_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      destinationFolder_ = std::make_shared<FileDescriptor const>(fd);
+    }
+    return fd >= 0;
   };
   return open() || (create && EnsureDestination(destination_) && open());
 }
@@ -190,7 +188,7 @@ OutputFolders::Found OutputFolders::Find(Path const& path, bool create) {
   }
   CloseFrom(kept);
   for (size_t depth = kept; depth < folders.size(); ++depth) {
-    const int parent = depth == 0 ? destinationFolder_ : open_[depth - 1].second;
+    const int parent = (depth == 0 ? destinationFolder_ : open_[depth - 1].second)->Get();
     const std::string name(folders[depth]);
     int fd = OpenFolderIn(parent, name.c_str());
     if (fd < 0 && errno == ENOENT && create) {
@@ -207,10 +205,10 @@ OutputFolders::Found OutputFolders::Find(Path const& path, bool create) {
       }
       return {Problem::NotMade, {}};
     }
-    open_.emplace_back(name, fd);
+    open_.emplace_back(name, std::make_shared<FileDescriptor const>(fd));
   }
-  const int holder = folders.empty() ? destinationFolder_ : open_.back().second;
-  return {Problem::None, OutputPlace{holder, text.substr(start)}};
+  std::shared_ptr<FileDescriptor const> const& holder = folders.empty() ? destinationFolder_ : open_.back().second;
+  return {Problem::None, OutputPlace{holder->Get(), text.substr(start), holder}};
 }
 
 // ---------------------------------------------------------------------------
@@ -222,38 +220,38 @@ OutputFile::~OutputFile() {
   }
 }
 
-OutputResult OutputFile::Create(Path const& path) {
+void OutputFile::Forget() {
   CHECK(fd_ < 0);
-  path_.reset();
+  folder_.reset();
+  name_.clear();
   created_.reset();
   keeping_ = false;
   kept_.clear();
-  do {
-    fd_ = ::open(path.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  return Opened(path);
 }
 
-OutputResult OutputFile::Create(OutputPlace const& place, Path const& path) {
-  CHECK(fd_ < 0);
-  CHECK(place.folder >= 0);
-  path_.reset();
-  created_.reset();
-  do {
-    fd_ = ::openat(place.folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  good_ = fd_ >= 0;
-  if (!good_) {
-    return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
+OutputResult OutputFile::Create(Path const& path) {
+  Forget();
+  // The file is made in its folder opened first, the folder it can be removed
+  // from later.
+  const std::string& text = path.GetStdString();
+  const size_t slash = text.rfind('/');
+  std::string folder = ".";
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : text.substr(0, slash);
   }
-  // A new file has no special mode bits; its identity is not taken, as
-  // nothing made this way is ever taken back.
-  path_ = path;
-  mode_ = S_IFREG;
-  return OutputResult::Created;
-}
-
-OutputResult OutputFile::Opened(Path const& path) {
+  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  int folderFd = -1;
+  do {
+    folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (folderFd < 0 && errno == EINTR);
+  if (folderFd < 0) {
+    good_ = false;
+    return OutputResult::Failed;
+  }
+  auto held = std::make_shared<FileDescriptor const>(folderFd);
+  do {
+    fd_ = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
   good_ = fd_ >= 0;
   if (!good_) {
     // O_NOFOLLOW with O_EXCL reports a link at the path as existing.
@@ -265,13 +263,32 @@ OutputResult OutputFile::Opened(Path const& path) {
     // a moment old and empty.
     ::close(fd_);
     fd_ = -1;
-    ::unlink(path.GetCString());
+    ::unlinkat(folderFd, name.c_str(), 0);
     good_ = false;
     return OutputResult::Failed;
   }
-  path_ = path;
+  folder_ = std::move(held);
+  name_ = std::move(name);
   mode_ = static_cast<uint32_t>(status.st_mode);
   created_ = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return OutputResult::Created;
+}
+
+OutputResult OutputFile::Create(OutputPlace const& place) {
+  CHECK(place.folder >= 0);
+  Forget();
+  do {
+    fd_ = ::openat(place.folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  good_ = fd_ >= 0;
+  if (!good_) {
+    return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
+  }
+  // A new file has no special mode bits. Its identity is not taken: while it
+  // may be removed, its open descriptor tells it.
+  folder_ = place.holder;
+  name_ = place.name;
+  mode_ = S_IFREG;
   return OutputResult::Created;
 }
 
@@ -355,33 +372,45 @@ bool OutputFile::Close() {
     good_ = false;
   }
   fd_ = -1;
+  if (!created_) {
+    folder_.reset();  // made in an open folder: final once closed
+  }
   return good_;
 }
 
 bool OutputFile::RemoveCreated() {
   keeping_ = false;
   kept_.clear();
+  std::optional<Identity> created = created_;
   if (fd_ >= 0) {
+    struct stat status {};
+    if (!created && ::fstat(fd_, &status) == 0) {
+      created = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    }
     ::close(fd_);
     fd_ = -1;
   }
-  if (!created_ || !path_) {
+  std::shared_ptr<FileDescriptor const> const folder = std::move(folder_);
+  std::string const name = std::move(name_);
+  Forget();
+  if (!folder) {
     return true;
   }
-  Identity const created = *created_;
-  created_.reset();
-  struct stat status {};
-  if (::lstat(path_->GetCString(), &status) != 0) {
-    return errno == ENOENT || errno == ENOTDIR;
+  if (!created) {
+    return false;  // cannot be told from someone else's file: left alone
   }
-  if (static_cast<uint64_t>(status.st_dev) != created.device ||
-      static_cast<uint64_t>(status.st_ino) != created.inode) {
+  struct stat status {};
+  if (::fstatat(folder->Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT;
+  }
+  if (static_cast<uint64_t>(status.st_dev) != created->device ||
+      static_cast<uint64_t>(status.st_ino) != created->inode) {
     return true;  // someone else's item now: not ours to remove
   }
-  if (::unlink(path_->GetCString()) == 0) {
+  if (::unlinkat(folder->Get(), name.c_str(), 0) == 0) {
     return true;
   }
-  return ::lstat(path_->GetCString(), &status) != 0 && errno == ENOENT;
+  return ::fstatat(folder->Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 // ---------------------------------------------------------------------------

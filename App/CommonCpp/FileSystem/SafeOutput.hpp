@@ -11,10 +11,12 @@
 #pragma once
 
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/Time.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,8 +47,10 @@ enum class OutputResult : uint32_t {
 
 // Where an output goes: its folder, open, and its name in it.
 struct OutputPlace {
-  int folder = -1;  // borrowed from the OutputFolders that found it
+  int folder = -1;  // open while holder is held
   std::string name;
+  // Keeps folder open, for as long as a file made in it may have to be taken away again.
+  std::shared_ptr<FileDescriptor const> holder;
 };
 
 // The folders below one destination, each opened from the one holding it
@@ -91,15 +95,17 @@ class OutputFolders {
 
   Path destination_;
   std::string prefix_;  // the destination with a trailing separator
-  int destinationFolder_ = -1;
+  std::shared_ptr<FileDescriptor const> destinationFolder_;
   // The folders of the last output found, outermost first: name and descriptor.
-  std::vector<std::pair<std::string, int>> open_;
+  std::vector<std::pair<std::string, std::shared_ptr<FileDescriptor const>>> open_;
 };
 
 // A new file, created exclusively (an item already at the path, a link
 // included, is never opened, emptied or followed), written without buffering,
-// and removed again on request only while the path still names the very file
-// that was created.
+// and removed again on request only while its name in the folder it was
+// created in still names the very file that was created. The folder is kept
+// open for that, so the file is found wherever the folder has been moved
+// meanwhile.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -108,12 +114,12 @@ class OutputFile {
   // Closes the file if it is still open; never removes it.
   ~OutputFile();
 
-  // Requires no file open.
+  // Requires no file open. The path's folder may be reached through a link.
   OutputResult Create(Path const& path);
-  // The same in an open folder; path names the same file. Nothing made this
-  // way can be removed again (WasCreated stays false): an extraction keeps
-  // what it wrote.
-  OutputResult Create(OutputPlace const& place, Path const& path);
+  // The same as place's name in its open folder. Such a file can be removed
+  // again until it is closed: an extraction takes back the file it was
+  // writing when it stops, and keeps every file it finished.
+  OutputResult Create(OutputPlace const& place);
   bool IsOpen() const { return fd_ >= 0; }
   // False once a create or a write has failed.
   bool IsGood() const { return good_; }
@@ -134,13 +140,14 @@ class OutputFile {
   // succeeded.
   bool Close();
 
-  // Whether the last Create made a file (and RemoveCreated has not been
-  // called since).
-  bool WasCreated() const { return created_.has_value(); }
-  // Closes the file if needed and removes it when the path still names the
-  // file that was created. True when that file is no longer at the path
-  // (removed now, or already gone or replaced by someone else); false when
-  // it is still there. Forgets the file either way.
+  // Whether the last Create made a file that RemoveCreated may still take
+  // away (RemoveCreated has not been called since, nor Close for a file made
+  // in an open folder).
+  bool WasCreated() const { return folder_ != nullptr; }
+  // Closes the file if needed and removes it when its name in its folder
+  // still names the file that was created. True when that file is no longer
+  // there (removed now, or already gone or replaced by someone else); false
+  // when it is still there. Forgets the file either way.
   bool RemoveCreated();
 
  private:
@@ -149,8 +156,8 @@ class OutputFile {
     uint64_t inode;
   };
 
-  OutputResult Opened(Path const& path);
-
+  // Starts a Create: nothing open, nothing created, nothing kept.
+  void Forget();
   bool WriteKept();
 
   int fd_ = -1;
@@ -159,7 +166,11 @@ class OutputFile {
   int64_t keepLimit_ = 0;
   std::vector<uint8_t> kept_;
   bool good_ = true;
-  std::optional<Path> path_;
+  // The folder the file was created in and its name there, while it may be removed.
+  std::shared_ptr<FileDescriptor const> folder_;
+  std::string name_;
+  // Taken when the file is created by path; a file made in an open folder is
+  // told by its open descriptor instead, so it costs nothing more to make.
   std::optional<Identity> created_;
 };
 

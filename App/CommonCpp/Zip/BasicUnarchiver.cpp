@@ -1153,8 +1153,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     bool cancel = false;
     auto file = std::make_shared<FileSystem::OutputFile>();
     if (!error) {
-      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place, outputPath)
-                                                                 : file->Create(outputPath);
+      const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place) : file->Create(outputPath);
       if (created != FileSystem::OutputResult::Created) {
         error = created == FileSystem::OutputResult::AlreadyExists
                     ? Error{ErrorKind::ItemExists, outputPath}
@@ -1220,7 +1219,10 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
         if (!error && !cancel && applyAttributes && !file->SetAttributes(GetEntryPermissions(), date)) {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
-        if (!file->Close() && !error) {
+        // A file cut short by a failure or a cancel never stays under its name.
+        if (error || cancel) {
+          file->RemoveCreated();
+        } else if (!file->Close()) {
           error = Error{ErrorKind::CouldNotWriteFile, outputPath};
         }
       }
@@ -1339,17 +1341,20 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
   // Gives a writer thread the rest of a created file: writing its one block (if any), setting
-  // its attributes and closing it.
+  // its attributes and closing it, or removing it when it cannot be finished.
   void FinishOnWriter(Path const& outputPath, std::shared_ptr<FileSystem::OutputFile> file,
                       std::optional<InflationPool::Event> block, FileSystem::UnixPermissions const& permissions,
                       std::optional<DateTime> const& date) {
     auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(block));
     writers_->Submit(outputPath, [file = std::move(file), data, permissions, date]() {
-      bool written = !*data || file->Write((*data)->bytes.get(), (*data)->code);
-      written = written && file->SetAttributes(permissions, date);
-      written = file->Close() && written;
+      bool const written = (!*data || file->Write((*data)->bytes.get(), (*data)->code)) &&
+                           file->SetAttributes(permissions, date);
       data->reset();  // the block goes on this thread
-      return written;
+      if (!written) {
+        file->RemoveCreated();
+        return false;
+      }
+      return file->Close();
     });
   }
 

@@ -95,7 +95,8 @@ class BasicUnarchiver : public virtual Interface {
   virtual OutputPathResult MakeOutputPathForCurrentEntry(FileSystem::Path const& destinationPrefix,
                                                          TopLevelChooser const& chooser) = 0;
   // With applyAttributes, the file gets the entry's permissions and date before it is closed,
-  // as ApplyEntryAttributes would give them afterwards.
+  // as ApplyEntryAttributes would give them afterwards. A file that could not be written whole
+  // (an error, or a cancel) is removed again: the file created, never one already there.
   virtual ExtractFileResult ExtractFile(FileSystem::Path const& outputPath, ProgressCallback const* progress,
                                         bool applyAttributes = false) = 0;
   virtual std::optional<Error> ExtractDirectory(FileSystem::Path const& outputPath,

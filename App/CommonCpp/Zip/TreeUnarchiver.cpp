@@ -52,6 +52,8 @@ int64_t AddSaturating(int64_t a, int64_t b) {
 struct StepResult {
   std::optional<Error> error;
   bool cancelled = false;
+  // The entry's file was cancelled while it was written, and taken back.
+  bool takenBack = false;
 };
 
 // One call of Unarchive: the reader, the destination and the running progress shared by the
@@ -219,12 +221,13 @@ class Extraction {
   }
 
   // Writes the current entry at its own place under the destination and notes its top-level
-  // item as created (also after a cancel: what was written so far stays).
+  // item as created (also after a cancel: what was finished so far stays, and so do the folders
+  // made for the file that was taken back).
   StepResult UnarchiveOwnEntry(Path const& outputPath, bool applyAttributes) {
     StepResult result = UnarchiveFile(outputPath, applyAttributes);
-    if (!result.error) {
-      const std::string& entry = reader_.GetEntryPath().GetStdString();
-      const std::optional<int64_t> slash = FindQ(entry, "/");
+    const std::string& entry = reader_.GetEntryPath().GetStdString();
+    const std::optional<int64_t> slash = FindQ(entry, "/");
+    if (!result.error && !(result.takenBack && !slash)) {
       const std::string top = slash ? entry.substr(0, static_cast<size_t>(*slash)) : entry;
       createdTopLevelNames_.insert(FileSystem::MakePath(top).GetString());
     }
@@ -266,7 +269,7 @@ class Extraction {
       return {MakeTreeError(*error), false};
     }
     if (cancel) {
-      return {std::nullopt, true};
+      return {std::nullopt, true, true};  // only a file's writing is cancelled
     }
     done_ = AddSaturating(done_, GetCountedEntrySize());
     return {std::nullopt, ReportProgress()};

@@ -68,6 +68,7 @@ using MeasureCallback = std::function<void(int64_t counted, bool& cancel)>;
 using ProgressCallback = std::function<void(int64_t done, int64_t total, bool& cancel)>;
 
 // Both callbacks may be empty; setting cancel in either stops the work at the next check.
+// After an error or a cancel, the items finished stay and the file being written is removed.
 // Runs on the calling thread and calls the callbacks on it.
 Result Unarchive(FileSystem::Path const& archivePath, FileSystem::Path const& destination,
                  GenericArchiving::ExistingFileNamePolicy existingFileNamePolicy,

@@ -1,6 +1,7 @@
 #include "Core/Backuper/PlaceWork.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
+#include "CommonCpp/FileSystem/FileDescriptor.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
 #include "CommonCpp/FileSystem/PathResolution.hpp"
@@ -135,12 +137,31 @@ struct Throttle {
   }
 };
 
-// Creates the hidden file a backup is written to, exclusively: nothing that
-// exists is opened, truncated or followed. The guard holds the new file.
-// With create false, a free name is only chosen, for a writer that creates
-// its output exclusively itself. On a failure errno says why.
-std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, Path const& sourceName, size_t nameLimit,
-                                               bool create, TemporaryFileGuard& guard) {
+// Which file a backup's hidden file is.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+FileIdentity IdentityOf(struct stat const& status) { return {status.st_dev, status.st_ino}; }
+
+// The regular file named name in the open folder, looked at itself.
+std::optional<FileIdentity> IdentifyFileIn(int folder, std::string const& name) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return IdentityOf(status);
+}
+
+// Creates the hidden file a backup is written to, exclusively, in the open
+// folder that holds backupFilePath: nothing that exists is opened, truncated
+// or followed. The guard holds the new file, and made tells it. With create
+// false, a free name is only chosen, for a writer that creates its output
+// exclusively itself. On a failure errno says why.
+std::optional<Path> CreateTemporaryBackupFileQ(int folder, Path const& backupFilePath, Path const& sourceName,
+                                               size_t nameLimit, bool create, TemporaryFileGuard& guard,
+                                               std::optional<FileIdentity>& made) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
     Path const candidate = MakeTemporaryBackupFilePath(backupFilePath, sourceName, attempt, nameLimit);
     if (!create) {
@@ -149,8 +170,13 @@ std::optional<Path> CreateTemporaryBackupFileQ(Path const& backupFilePath, Path 
       }
       continue;
     }
-    int const fd = ::open(candidate.GetCString(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string const name = FileSystem::GetPathNameQ(candidate)->GetStdString();
+    int const fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      struct stat status {};
+      if (::fstat(fd, &status) == 0) {
+        made = IdentityOf(status);
+      }
       guard.HoldFile(fd);
       return candidate;
     }
@@ -184,6 +210,21 @@ void SyncFolder(Path const& path) {
 // Removes the job's own temporary file; FileNotDeleted when it exists and stays.
 std::optional<Error> RemoveTemporaryFile(Path const& path) {
   if (FileSystem::Exists(path) && !FileSystem::RemoveItem(path)) {
+    return Error{ErrorKind::FileNotDeleted, path};
+  }
+  return std::nullopt;
+}
+
+// The same through the open folder it was made in, wherever that folder has
+// been moved: only while the name there names the file made.
+// FileNotDeleted (naming path) when that file stays.
+std::optional<Error> RemoveTemporaryFileIn(int folder, std::string const& name, std::optional<FileIdentity> made,
+                                           Path const& path) {
+  std::optional<FileIdentity> const there = made ? IdentifyFileIn(folder, name) : std::nullopt;
+  if (!there || there->device != made->device || there->inode != made->inode) {
+    return std::nullopt;  // gone, or not ours
+  }
+  if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
     return Error{ErrorKind::FileNotDeleted, path};
   }
   return std::nullopt;
@@ -460,13 +501,20 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
     return Monitor::IsTemporaryBackupFileName(name, sourceName, nameLimit);
   });
 
-  std::optional<Path> const temporary = CreateTemporaryBackupFileQ(*prepared.backupFilePath, sourceName, nameLimit,
-                                                                   /*create=*/kind == BackupKind::Zip, guard);
+  // The hidden file is made in this folder and removed from it, wherever the
+  // folder is moved during the run.
+  FileSystem::FileDescriptor const folderFd(::open(folder.GetCString(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::optional<FileIdentity> made;
+  std::optional<Path> const temporary =
+      folderFd.Get() < 0 ? std::nullopt
+                         : CreateTemporaryBackupFileQ(folderFd.Get(), *prepared.backupFilePath, sourceName, nameLimit,
+                                                      /*create=*/kind == BackupKind::Zip, guard, made);
   if (!temporary) {
     outcome.error = Error{ErrorKind::FileNotWritten, *prepared.backupFilePath, errno};
     return outcome;
   }
   outcome.temporaryFilePath = temporary;
+  std::string const temporaryName = FileSystem::GetPathNameQ(*temporary)->GetStdString();
 
   RoadResult const road =
       kind == BackupKind::Zip
@@ -494,10 +542,15 @@ ArchivingOutcome ArchiveSource(BackupKind kind, PreparedPlace const& prepared, l
     outcome.error->path = *prepared.backupFilePath;
   }
   // Nothing of a failed or stopped backup stays behind; the writers remove
-  // their unfinished output themselves, this catches what they left.
+  // their unfinished output themselves, this catches what they left. The
+  // encryptor made its file itself: the one of its name in this folder.
+  if (kind == BackupKind::Encrypted && road.outputIsOwn) {
+    made = IdentifyFileIn(folderFd.Get(), temporaryName);
+  }
   if (!road.outputIsOwn) {
     outcome.temporaryFilePath.reset();
-  } else if (std::optional<Error> const removal = RemoveTemporaryFile(*temporary)) {
+  } else if (std::optional<Error> const removal =
+                 RemoveTemporaryFileIn(folderFd.Get(), temporaryName, made, *temporary)) {
     if (!outcome.error) {
       outcome.error = removal;
       outcome.stopped = false;

@@ -360,7 +360,10 @@ Decryptor::Result DecryptorImp::Decrypt(const Source& source, const Destination&
   }
   if (begun) {
     RunChunkLoop(result);
-    if (!reader_->End() && result.code == Code::Done) {
+    // Only a stream that ended properly finishes the item being read.
+    if (result.code != Code::Done) {
+      reader_->Abandon();
+    } else if (!reader_->End()) {
       FailWithReaderError(result);
     }
   }

@@ -43,8 +43,8 @@ struct ExtractionResult {
 inline constexpr double kProgressReportInterval = 0.2;
 
 // Runs on a background thread (a call on the main thread stops the program).
-// Writes only inside the destination; whatever was written stays there, also
-// after a failure or a cancellation.
+// Writes only inside the destination; the items finished stay there, also
+// after a failure or a cancellation, and the file being written then is removed.
 ExtractionResult RunExtraction(BackupKind kind, FileSystem::Path const& backup, FileSystem::Path const& destination,
                                std::shared_ptr<InternalDelegate> const& delegate);
 

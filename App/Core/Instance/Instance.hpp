@@ -24,8 +24,10 @@ namespace Main::Core {
 
 class Instance : public virtual Main::Interface {
  public:
-  // Makes the data folder, checks the crypto library and makes every node;
-  // the first failure ends the start-up and comes back. Runs once.
+  // Makes the data folder, checks the crypto library and makes every node,
+  // removing what a save of "Places.json" or "Settings.json" left there when
+  // the program was killed during it; the first failure ends the start-up and
+  // comes back. Runs once.
   virtual std::optional<Error> StartUp() = 0;
   // Unwires and releases the nodes in reverse order; the items and the
   // selection stay until the instance goes.

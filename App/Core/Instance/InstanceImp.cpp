@@ -74,6 +74,9 @@ std::optional<Error> InstanceImp::StartUp() {
   places_ = MakePlacesCnode(std::static_pointer_cast<PlacesCnodeDelegate>(self));
   selectedPlaces_ = MakeSelectedPlacesCnode(std::static_pointer_cast<SelectedPlacesCnodeDelegate>(self));
   selectedPlaces_->Attach();
+  // A save cut off before its rename (the program was killed) leaves its
+  // temporary file beside the file it was saving.
+  FileSystem::RemoveWriteFileLeftovers(*places_->GetFilePathQ());
   {
     // Nobody hears the "Total" of the first load.
     Changeflow::ContextPtr const inert = Changeflow::MakeInertContext();
@@ -98,6 +101,7 @@ std::optional<Error> InstanceImp::StartUp() {
   history_->Attach();
 
   settings_ = Settings::Create(std::static_pointer_cast<Settings::CnodeDelegate>(self));
+  FileSystem::RemoveWriteFileLeftovers(*settings_->GetFilePathQ());
   settings_->Load();
   if (std::optional<FileError> const error = settings_->GetLoadErrorQ()) {
     return Error{Error::SettingsFileFailed, std::nullopt, error, settings_->GetFilePathQ()};

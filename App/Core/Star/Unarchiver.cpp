@@ -248,21 +248,32 @@ class InstanceImp final : public Instance {
     return true;
   }
 
-  bool End() override {
+  bool End() override { return Finish(true); }
+
+  void Abandon() override { Finish(false); }
+
+  // Ends the extraction; streamEnded when the whole stream was fed.
+  bool Finish(bool streamEnded) {
     CHECK(begun_);
     begun_ = false;
     const bool failedBefore = state_ == State::Failed;
     if (pullMode_) {
       input_.close();
       pullMode_ = false;
-      RaiseIfOk(ErrorKind::BadData, inputPath_);
+      if (streamEnded) {
+        RaiseIfOk(ErrorKind::BadData, inputPath_);
+      }
     }
-    if (state_ == State::Ok && !parser_.IsAtRecordBoundary()) {
+    if (streamEnded && state_ == State::Ok && !parser_.IsAtRecordBoundary()) {
       RaiseBadData();
     }
     if (item_) {
-      const bool finalized = FinalizeCurrentFile();
-      CHECK(finalized || state_ == State::Failed);
+      if (streamEnded && state_ == State::Ok) {
+        const bool finalized = FinalizeCurrentFile();
+        CHECK(finalized || state_ == State::Failed);
+      } else {
+        DiscardCurrentItem();
+      }
       item_.reset();
     }
     // Every file is finished before the extraction ends.
@@ -447,14 +458,18 @@ class InstanceImp final : public Instance {
   }
 
   // Gives a writer thread the rest of the current file: writing what was kept, the Unix
-  // attributes and the close.
+  // attributes and the close, or removing the file when it cannot be finished.
   void FinishOnWriter(CurrentItem& item, std::vector<uint8_t> kept) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(kept));
     writers_->Submit(item.outputPath, [file = item.output, data, attributes = item.unixAttributes]() {
-      bool written = file->Write(data->data(), static_cast<int64_t>(data->size()));
-      written = written && (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
-      written = file->Close() && written;
-      return written;
+      bool const written =
+          file->Write(data->data(), static_cast<int64_t>(data->size())) &&
+          (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
+      if (!written) {
+        file->RemoveCreated();
+        return false;
+      }
+      return file->Close();
     });
   }
 
@@ -679,7 +694,7 @@ class InstanceImp final : public Instance {
         return false;
       }
       const FileSystem::OutputResult created =
-          item_->place ? item_->output->Create(*item_->place, outputPath) : FileSystem::OutputResult::Failed;
+          item_->place ? item_->output->Create(*item_->place) : FileSystem::OutputResult::Failed;
       if (created != FileSystem::OutputResult::Created) {
         Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
                                                                  : ErrorKind::CouldNotWriteFile,
@@ -792,12 +807,17 @@ class InstanceImp final : public Instance {
       }
       if (item.unixAttributes &&
           !ApplyItemUnixAttributes(ApplyUnixAttributes(*item.output, *item.unixAttributes))) {
-        item.output->Close();
+        item.output->RemoveCreated();
         return false;
       }
     }
-    if (isFile && item.output->IsOpen() && !item.output->Close()) {
-      RaiseIfOk(ErrorKind::CouldNotWriteFile, item.outputPath);
+    if (isFile && item.output->IsOpen()) {
+      // A file whose data ended short never stays under its name.
+      if (state_ != State::Ok) {
+        item.output->RemoveCreated();
+      } else if (!item.output->Close()) {
+        Raise(ErrorKind::CouldNotWriteFile, item.outputPath);
+      }
     }
     if (state_ != State::Ok) {
       return false;
@@ -856,6 +876,23 @@ class InstanceImp final : public Instance {
       return false;
     }
     return true;
+  }
+
+  // The current item ends unfinished, with the extraction: its streams are let go and its file,
+  // if one was made, is removed.
+  void DiscardCurrentItem() {
+    CHECK(item_.has_value());
+    if (extendedAttributesSink_.IsBegun()) {
+      extendedAttributesSink_.Finish();
+    }
+    if (scratchOutput_.IsOpen()) {
+      scratchOutput_.Close();
+    }
+    if (item_->sinkBegun) {
+      item_->sinkBegun = false;
+      contentSink_.Finish();
+    }
+    item_->output->RemoveCreated();
   }
 
   // The outcome of applying the current item's Unix attributes, raised as the item's error.

@@ -122,7 +122,13 @@ class Instance : public virtual Interface {
  public:
   virtual bool IsBegun() const = 0;
   virtual bool Begin(const FileSystem::Path& destinationFolder, GenericArchiving::ExistingFileNamePolicy policy) = 0;
+  // Ends the extraction once the whole stream was fed: the item being read is
+  // finished as it stands, and a stream that stops inside a record is bad data.
   virtual bool End() = 0;
+  // Ends the extraction before the end of the stream (a cancel, or input that
+  // failed): the items finished stay, and the file being written, if any, is
+  // removed.
+  virtual void Abandon() = 0;
   virtual State GetState() const = 0;
   virtual const Error& GetError() const = 0;
   virtual const TopLevelNames& GetTopLevelNames() const = 0;

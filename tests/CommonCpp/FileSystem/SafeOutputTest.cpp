@@ -177,7 +177,7 @@ TEST_F(SafeOutput, OpenFoldersMakeOutputsBelowTheDestinationOnly) {
   EXPECT_EQ(GetFileKindQ(In("new/deeper")), FileKind::Directory);
   const DateTime date{2020, 5, 6, 7, 8, 9};
   OutputFile file;
-  ASSERT_EQ(file.Create(found.place, In("new/deeper/f")), OutputResult::Created);
+  ASSERT_EQ(file.Create(found.place), OutputResult::Created);
   EXPECT_TRUE(file.Write("data", 4));
   EXPECT_TRUE(file.SetAttributes(MakeUnixPermissions(0400), date));
   EXPECT_TRUE(file.Close());
@@ -186,19 +186,20 @@ TEST_F(SafeOutput, OpenFoldersMakeOutputsBelowTheDestinationOnly) {
   EXPECT_EQ(Lstat(In("new/deeper/f").GetStdString()).status.st_mode & 07777, 0400u);
   EXPECT_EQ(GetModificationDateQ(In("new/deeper/f")), date);
   OutputFile again;
-  EXPECT_EQ(again.Create(found.place, In("new/deeper/f")), OutputResult::AlreadyExists);
+  EXPECT_EQ(again.Create(found.place), OutputResult::AlreadyExists);
 
   const OutputFolders::Found top = folders.Find(In("out-link"), false);
   ASSERT_EQ(top.problem, OutputFolders::Problem::None);
   OutputFile throughLink;
-  EXPECT_EQ(throughLink.Create(top.place, In("out-link")), OutputResult::AlreadyExists);
-  EXPECT_EQ(CreateOutputDirectory(OutputPlace{top.place.folder, "mid"}), OutputResult::Failed);
-  EXPECT_EQ(CreateOutputDirectory(OutputPlace{top.place.folder, "dir"}), OutputResult::AlreadyExists);
-  EXPECT_EQ(CreateOutputSymbolicLink(OutputPlace{top.place.folder, "file"}, P("x")), OutputResult::AlreadyExists);
+  EXPECT_EQ(throughLink.Create(top.place), OutputResult::AlreadyExists);
+  const auto inTop = [&top](char const* name) { return OutputPlace{top.place.folder, name, top.place.holder}; };
+  EXPECT_EQ(CreateOutputDirectory(inTop("mid")), OutputResult::Failed);
+  EXPECT_EQ(CreateOutputDirectory(inTop("dir")), OutputResult::AlreadyExists);
+  EXPECT_EQ(CreateOutputSymbolicLink(inTop("file"), P("x")), OutputResult::AlreadyExists);
   EXPECT_FALSE(SetOutputAttributes(top.place, false, MakeUnixPermissions(0777), date));
   EXPECT_TRUE(SetOutputAttributes(top.place, true, std::nullopt, date));
-  EXPECT_FALSE(SetOutputAttributes(OutputPlace{top.place.folder, "file"}, true, std::nullopt, date));
-  EXPECT_TRUE(SetOutputAttributes(OutputPlace{top.place.folder, "dir"}, false, MakeUnixPermissions(0750), date));
+  EXPECT_FALSE(SetOutputAttributes(inTop("file"), true, std::nullopt, date));
+  EXPECT_TRUE(SetOutputAttributes(inTop("dir"), false, MakeUnixPermissions(0750), date));
   EXPECT_EQ(Lstat(In("dir").GetStdString()).status.st_mode & 07777, 0750u);
 
   EXPECT_EQ(ReadTextFileToStdStringQ(P(scratch_ / "outside/target")), "target");
@@ -214,7 +215,7 @@ TEST_F(SafeOutput, AFolderSwappedForALinkIsNeverWrittenThrough) {
   const OutputFolders::Found first = folders.Find(In("a/b/one"), true);
   ASSERT_EQ(first.problem, OutputFolders::Problem::None);
   OutputFile one;
-  ASSERT_EQ(one.Create(first.place, In("a/b/one")), OutputResult::Created);
+  ASSERT_EQ(one.Create(first.place), OutputResult::Created);
   ASSERT_TRUE(one.Close());
 
   ASSERT_EQ(::rename(In("a").GetCString(), In("moved").GetCString()), 0);
@@ -223,7 +224,7 @@ TEST_F(SafeOutput, AFolderSwappedForALinkIsNeverWrittenThrough) {
     const OutputFolders::Found found = folders.Find(In(relative), true);
     if (found.problem == OutputFolders::Problem::None) {
       OutputFile file;
-      file.Create(found.place, In(relative));
+      file.Create(found.place);
       file.Close();
     }
   }
@@ -261,6 +262,59 @@ TEST_F(SafeOutput, RemovesOnlyTheFileItCreated) {
   EXPECT_FALSE(refused.WasCreated());
   EXPECT_TRUE(refused.RemoveCreated());
   EXPECT_EQ(ReadTextFileToStdStringQ(output), "someone else's");
+}
+
+// A file is removed from the folder it was made in, wherever that folder has
+// been moved meanwhile and whatever folders the lookups went on to. A file
+// made in an open folder can be taken back until it is closed, and never when
+// another file took its name.
+TEST_F(SafeOutput, RemovesItsFileFromTheFolderItWasMadeIn) {
+  scratch_.MakeFolder("dest/by-path");
+  OutputFile byPath;
+  ASSERT_EQ(byPath.Create(In("by-path/f")), OutputResult::Created);
+  ASSERT_EQ(::rename(In("by-path").GetCString(), In("by-path-moved").GetCString()), 0);
+  EXPECT_TRUE(byPath.RemoveCreated());
+  EXPECT_FALSE(Exists(In("by-path-moved/f")));
+
+  struct Case {
+    char const* what;
+    bool close;    // closed before the removal is asked
+    bool replace;  // another file has taken its name
+    bool removed;
+  };
+  const Case cases[] = {
+      {"open", false, false, true},
+      {"closed", true, false, false},
+      {"replaced", false, true, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = std::string("made-") + c.what;
+    OutputFile file;
+    {
+      OutputFolders folders(Destination());
+      const OutputFolders::Found found = folders.Find(In(folder + "/sub/f"), true);
+      ASSERT_EQ(found.problem, OutputFolders::Problem::None);
+      ASSERT_EQ(file.Create(found.place), OutputResult::Created);
+      ASSERT_TRUE(file.Write("data", 4));
+      EXPECT_TRUE(file.WasCreated());
+      // The lookups go on elsewhere, then end.
+      ASSERT_EQ(folders.Find(In("elsewhere/g"), true).problem, OutputFolders::Problem::None);
+    }
+    if (c.close) {
+      ASSERT_TRUE(file.Close());
+      EXPECT_FALSE(file.WasCreated());
+    }
+    const std::string moved = folder + "-moved";
+    ASSERT_EQ(::rename(In(folder).GetCString(), In(moved).GetCString()), 0);
+    if (c.replace) {
+      ASSERT_EQ(::rename(In(moved + "/sub/f").GetCString(), In(moved + "/sub/aside").GetCString()), 0);
+      ASSERT_TRUE(WriteFile(In(moved + "/sub/f"), std::string("someone else's")));
+    }
+    EXPECT_TRUE(file.RemoveCreated());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Exists(In(moved + "/sub/f")), !c.removed);
+  }
 }
 
 }  // namespace

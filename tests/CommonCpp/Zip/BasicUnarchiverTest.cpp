@@ -163,15 +163,20 @@ TEST(BasicUnarchiver, ReadsWhatTheWriterWrites) {
   EXPECT_STREQ(target, "../big");
   EXPECT_EQ(ModeOf(dir / "all/Top-2/Sub"), 0750u);
 
-  // A cancel leaves the part written so far.
+  // A cancel after the first block removes the file it cut short.
   auto again = Main::Zip::MakeBasicUnarchiver();
   ASSERT_FALSE(again->Open(P(dir / "a.zip")));
   ASSERT_TRUE(again->NextEntry().hasEntry);
-  BasicUnarchiver::ProgressCallback cancelling = [](int64_t, bool& cancel) { cancel = true; };
+  int64_t written = 0;
+  BasicUnarchiver::ProgressCallback cancelling = [&written](int64_t bytes, bool& cancel) {
+    written = bytes;
+    cancel = true;
+  };
   auto cancelled = again->ExtractFile(P(dir / "partial"), &cancelling);
   EXPECT_FALSE(cancelled.error);
   EXPECT_TRUE(cancelled.cancelled);
-  EXPECT_EQ(std::filesystem::file_size(dir / "partial"), static_cast<uintmax_t>(Main::Zip::kZipCopyBufferSize));
+  EXPECT_EQ(written, Main::Zip::kZipCopyBufferSize);
+  EXPECT_FALSE(std::filesystem::exists(dir / "partial"));
 
   // A chooser that finds no name: the taken path is the prefix and the name.
   auto taken = again->MakeOutputPathForCurrentEntry(
@@ -380,11 +385,16 @@ TEST(BasicUnarchiver, ReadsEntriesBeyond4GiB) {
   ASSERT_TRUE(reader->NextEntry().hasEntry);
   EXPECT_EQ(reader->GetEntryPath(), P("big"));
   EXPECT_EQ(reader->GetEntrySize(), static_cast<int64_t>(bigSize));
-  // The first chunk only.
-  BasicUnarchiver::ProgressCallback cancelling = [](int64_t, bool& cancel) { cancel = true; };
+  // The first chunk only, then a cancel, which takes the file back.
+  int64_t written = 0;
+  BasicUnarchiver::ProgressCallback cancelling = [&written](int64_t bytes, bool& cancel) {
+    written = bytes;
+    cancel = true;
+  };
   const auto partial = reader->ExtractFile(P(dir / "big"), &cancelling);
   EXPECT_FALSE(partial.error);
-  EXPECT_EQ(ZipTest::ReadFile(dir / "big"), std::string(Main::Zip::kZipCopyBufferSize, '\0'));
+  EXPECT_EQ(written, Main::Zip::kZipCopyBufferSize);
+  EXPECT_FALSE(std::filesystem::exists(dir / "big"));
   ASSERT_TRUE(reader->NextEntry().hasEntry);
   EXPECT_EQ(reader->GetEntryPath(), P("small"));
   EXPECT_FALSE(reader->ExtractFile(P(dir / "small"), nullptr).error);

@@ -255,7 +255,7 @@ TEST(TreeUnarchiver, RefusesHostileAndDamagedArchives) {
        kBackupPolicy, std::nullopt, "", {"a"}, {}},
       {"attributes for a missing item, refused", {E("a", "a", kFile), E("__MACOSX/._Gone", "junk", kFile)},
        {1, 2}, ErrorKind::UnexpectedExtendedAttributesEntry, "__MACOSX/._Gone", {"a"}, {}},
-      {"bad CRC", {E("a", "data", kFile)}, kBackupPolicy, ErrorKind::ArchiveError, "@", {"a"},
+      {"bad CRC", {E("a", "data", kFile)}, kBackupPolicy, ErrorKind::ArchiveError, "@", {},
        [](HostileZip& z) { z.entries[0].crc = 1234; }},
       {"central directory claims fewer bytes", {E("a", "data", kFile)}, kBackupPolicy, ErrorKind::ArchiveError,
        "@", {}, [](HostileZip& z) { z.entries[0].centralUncompressedSize = 2; }},
@@ -376,13 +376,22 @@ TEST(TreeUnarchiver, StopsWhenCancelled) {
   EXPECT_FALSE(std::filesystem::exists(dir / "m"));
 
   // In the middle of the big file (the second progress call is its first chunk): the part
-  // written so far stays, later entries are not written, and the names met so far are given.
+  // written so far is removed, later entries are not written, and the names of the items made
+  // so far are given (its folder stays).
   const Outcome writing = Unarchive(dir / "a.zip", dir / "w", ExistingFileNamePolicy::AddHyphenNumber, kBackupPolicy, 2);
   EXPECT_FALSE(writing.result.error);
   EXPECT_TRUE(writing.result.cancelled);
   EXPECT_EQ(writing.progress.size(), 2u);
   EXPECT_EQ(writing.result.topLevelNames.at("Top"), Main::String("Top"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "w/Top/z"));
+  EXPECT_EQ(Listing(dir / "w"), std::set<std::string>{"Top"});
+
+  // The same with the big file at the top: nothing is left, and no name is given.
+  const auto top = ZipTest::Run("cd '" + dir.Get() + "/Top' && zip -q ../b.zip big");
+  ASSERT_EQ(top.status, 0) << top.output;
+  const Outcome single = Unarchive(dir / "b.zip", dir / "s", ExistingFileNamePolicy::AddHyphenNumber, kBackupPolicy, 2);
+  EXPECT_TRUE(single.result.cancelled);
+  EXPECT_TRUE(single.result.topLevelNames.empty());
+  EXPECT_EQ(Listing(dir / "s"), std::set<std::string>{});
 }
 
 // Files are inflated ahead on worker threads and written in order on the calling one: one
@@ -473,7 +482,8 @@ namespace {
 
 // A file that cannot be written while later ones are being made (the file size limit stands
 // in for a full disk): on one worker and on many, the extraction fails with that file, the
-// archive's first failure, even when the files after it were finished first.
+// archive's first failure, even when the files after it were finished first. The file cut
+// short is removed; the files finished stay, whole.
 TEST(TreeUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
   ZipTest::ScratchFolder dir;
   for (int i = 0; i < 40; ++i) {
@@ -493,6 +503,11 @@ TEST(TreeUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
     EXPECT_EQ(run.result.error->kind, ErrorKind::CouldNotWriteFile);
     EXPECT_EQ(run.result.error->path.GetStdString(), dir / ("out" + std::to_string(workers) + "/Top/f105"));
     EXPECT_FALSE(run.result.cancelled);
+    const std::string top = dir / ("out" + std::to_string(workers) + "/Top/");
+    EXPECT_FALSE(std::filesystem::exists(top + "f105"));
+    for (std::string const& name : Listing(top)) {
+      EXPECT_EQ(ZipTest::ReadFile(top + name), ZipTest::ReadFile(dir / ("stage/Top/" + name))) << name;
+    }
   }
   Main::Zflate::SetWorkerCount(0);
 }

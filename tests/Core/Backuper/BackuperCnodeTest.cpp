@@ -523,6 +523,41 @@ TEST_F(BackuperCnodeTest, AFailedArchiveLeavesNothing) {
   EXPECT_EQ(ListFolder(scratch / "out"), std::vector<std::string>{});
 }
 
+// The destination folder is moved away while the backup is written: the run
+// fails, and its hidden file goes from the folder, wherever that is now.
+TEST_F(BackuperCnodeTest, ABackupWhoseFolderIsMovedAwayLeavesNothingThere) {
+  for (BackupKind const kind : {BackupKind::Zip, BackupKind::Encrypted}) {
+    std::string const out = scratch / (kind == BackupKind::Zip ? "out-zip" : "out-encrypted");
+    std::string const moved = out + "-moved";
+    SCOPED_TRACE(out);
+    int64_t const id = AddPlace(scratch / "Documents", out, kind);
+    bool renamed = false;
+    recorder->hook = [&](std::string const& signal) {
+      if (renamed || signal.find("Progress") == std::string::npos) {
+        return;
+      }
+      for (std::string const& name : ListFolder(out)) {
+        if (name.ends_with(".partial")) {
+          std::filesystem::rename(out, moved);
+          renamed = true;
+          return;
+        }
+      }
+    };
+    BackUp();
+    ASSERT_TRUE(WaitForPhase(Phase::Finalizing));
+    recorder->hook = nullptr;
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(node->GetSucceededPlaceCount(), 0);
+    EXPECT_EQ(node->GetSingleFailedPlaceId(), id);
+    EXPECT_EQ(ListFolder(moved), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(out));
+    auto context = MakeContext(nullptr);
+    node->Finalize(*context);
+    owner->selection->DeselectAll(*context);
+  }
+}
+
 TEST_F(BackuperCnodeTest, AnItemDeletedOrDeselectedDuringItsStepLeavesTheRun) {
   int64_t const deleted = AddPlace(scratch / "Documents", scratch / "out");
   int64_t const deselected = AddPlace(scratch / "Photos", scratch / "out");

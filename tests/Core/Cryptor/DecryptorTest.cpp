@@ -77,6 +77,11 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 Bytes RandomBytes(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes bytes(count);
@@ -308,6 +313,10 @@ TEST_F(Decryption, DamagedFilesAreRefusedAndLeaveWhatWasThere) {
     ExpectFailure(result, c.kind, c.what);
     for (const std::string& name : List(destination)) {
       EXPECT_TRUE(name == "Top" || name == "Top/keep" || name.rfind("Top-2", 0) == 0) << c.what << ": " << name;
+      // A restored file is whole: the one being written when the stream failed is removed.
+      if (name.rfind("Top-2/", 0) == 0 && fs::is_regular_file(destination / name)) {
+        EXPECT_EQ(ReadAll(destination / name), ReadAll(root_ / "Top" / name.substr(6))) << c.what << ": " << name;
+      }
     }
     std::ifstream keep(destination / "Top" / "keep", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keep), std::istreambuf_iterator<char>()), "k") << c.what;
@@ -391,6 +400,8 @@ TEST_F(Decryption, CancelStopsAfterOneChunk) {
   EXPECT_EQ(result.code, Decryptor::Code::Canceled);
   EXPECT_FALSE(result.error.has_value());
   EXPECT_EQ(listener.calls, 1);
+  // The file it was writing is removed.
+  EXPECT_EQ(List(destination), std::vector<std::string>{});
 }
 
 TEST_F(Decryption, RestoresWhatTheEncryptorWrote) {

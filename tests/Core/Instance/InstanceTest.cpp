@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
@@ -172,6 +174,41 @@ TEST_F(InstanceTest, BadFilesEndTheStartUpWithTheirErrors) {
     }
     made->ShutDown();
   }
+}
+
+// A save killed before its rename leaves its hidden temporary file beside
+// "Places.json" or "Settings.json": the next start removes those, and only
+// those: regular files named exactly as the save names them.
+TEST_F(InstanceTest, StartUpRemovesWhatAKilledSaveLeft) {
+  fs::create_directories(DataFolder() + "/.Places.json.2222222222222222.tmp");
+  WriteBytes(DataFolder() + "/Places.json", "{\"Version\": 1, \"Places\": []}");
+  WriteBytes(scratch / "target", "target");
+  fs::create_symlink(scratch / "target", DataFolder() + "/.Settings.json.1111111111111111.tmp");
+  std::vector<std::pair<std::string, bool>> const files = {
+      {".Places.json.0123456789abcdef.tmp", true},
+      {".Settings.json.fedcba9876543210.tmp", true},
+      {".Places.json.0123456789abcde.tmp", false},
+      {".Places.json.0123456789abcdef0.tmp", false},
+      {".Places.json.0123456789ABCDEF.tmp", false},
+      {".Places.json.0123456789abcdeg.tmp", false},
+      {".Places.json.0123456789abcdef.tmp.old", false},
+      {".Places.json-0123456789abcdef.tmp", false},
+      {"Places.json.0123456789abcdef.tmp", false},
+      {".places.json.0123456789abcdef.tmp", false},
+      {".Other.json.0123456789abcdef.tmp", false},
+  };
+  for (auto const& [name, removed] : files) {
+    WriteBytes(DataFolder() + "/" + name, "left");
+  }
+  ASSERT_FALSE(instance->StartUp().has_value());
+  for (auto const& [name, removed] : files) {
+    EXPECT_EQ(fs::exists(DataFolder() + "/" + name), !removed) << name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(DataFolder() + "/Places.json"));
+  EXPECT_TRUE(fs::is_symlink(DataFolder() + "/.Settings.json.1111111111111111.tmp"));
+  EXPECT_TRUE(fs::is_regular_file(scratch / "target"));
+  EXPECT_TRUE(fs::is_directory(DataFolder() + "/.Places.json.2222222222222222.tmp"));
+  instance->ShutDown();
 }
 
 TEST_F(InstanceTest, ShutDownUnwiresAndReleasesAllButTheItemsAndSelection) {

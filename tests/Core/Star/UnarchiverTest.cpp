@@ -133,7 +133,8 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
 
 // A file that cannot be written while later ones are being made (the file size limit stands
 // in for a full disk): on one worker and on many, the extraction fails with that file, the
-// archive's first failure, even when the files after it were finished first.
+// archive's first failure, even when the files after it were finished first. The file cut
+// short is removed; the files finished stay, whole.
 TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
   fs::create_directories(root_ / "Top");
   for (int i = 0; i < 40; ++i) {
@@ -160,6 +161,11 @@ TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
     EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
     ASSERT_TRUE(done.error->path);
     EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
+    EXPECT_FALSE(fs::exists(destination / "Top" / "f105"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(destination / "Top")) {
+      const fs::path name = entry.path().filename();
+      EXPECT_EQ(ReadAll(entry.path()), ReadAll(root_ / "Top" / name)) << name;
+    }
   }
   Main::Zflate::SetWorkerCount(0);
 }
