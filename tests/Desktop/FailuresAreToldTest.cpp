@@ -111,5 +111,38 @@ TEST(FailuresAreToldTest, ASaveOnAFullDiskSaysTheDiskIsFull) {
   EXPECT_TRUE(bus.WaitUntil([&] { return !Atspi::FindQ(desktop.Application(), IsShowingAlert).has_value(); }));
 }
 
+// A backup onto a disk that fills up fails, and its details say the disk is
+// full.
+TEST(FailuresAreToldTest, ABackupOntoAFullDiskSaysTheDiskIsFull) {
+  RealDesktop desktop;
+  QUORVANE_REQUIRE_REAL_DESKTOP(desktop);
+  ScopedTmpfs const disk(desktop.Home() + "/Backups", "size=256k,mode=0755");
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << disk.GetFailure();
+  }
+  ASSERT_NO_FATAL_FAILURE(FillUp(disk / "filler"));
+  desktop.WriteNoteItems({"Notes"});
+  ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
+  Atspi::AccessibilityBus& bus = desktop.Bus();
+  Accessible const& application = desktop.Application();
+  ASSERT_TRUE(bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, "Notes")))
+      << Atspi::DumpTree(application);
+  std::optional<Accessible> const done = desktop.BackUpAllUpToTheNewKeysDoneQ();
+  ASSERT_TRUE(done.has_value()) << desktop.failure;
+  ASSERT_TRUE(done->DoAction("Press"));
+  std::optional<Accessible> const details = bus.WaitForQ(
+      application, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Show Details"), std::chrono::seconds(60));
+  ASSERT_TRUE(details.has_value()) << Atspi::DumpTree(application) << desktop.Program().Log();
+  ASSERT_TRUE(details->DoAction("Press"));
+
+  std::optional<Accessible> const told = bus.WaitForQ(application, [](Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_LABEL && node.HasState(ATSPI_STATE_SHOWING) &&
+           node.Name().find("Could not write file: ") != std::string::npos;
+  });
+  ASSERT_TRUE(told.has_value()) << Atspi::DumpTree(application);
+  EXPECT_NE(told->Name().find(" (No space left on device)"), std::string::npos) << told->Name();
+  EXPECT_EQ(FileNames(disk.Get()), std::set<std::string>{"filler"}) << "nothing of the backup stays";
+}
+
 }  // namespace
 }  // namespace Main::Testing

@@ -220,8 +220,16 @@ OutputFile::~OutputFile() {
   }
 }
 
+void OutputFile::Fail() {
+  good_ = false;
+  if (systemError_ == 0) {
+    systemError_ = errno;
+  }
+}
+
 void OutputFile::Forget() {
   CHECK(fd_ < 0);
+  systemError_ = 0;
   folder_.reset();
   name_.clear();
   created_.reset();
@@ -245,7 +253,7 @@ OutputResult OutputFile::Create(Path const& path) {
     folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   } while (folderFd < 0 && errno == EINTR);
   if (folderFd < 0) {
-    good_ = false;
+    Fail();
     return OutputResult::Failed;
   }
   auto held = std::make_shared<FileDescriptor const>(folderFd);
@@ -254,17 +262,19 @@ OutputResult OutputFile::Create(Path const& path) {
   } while (fd_ < 0 && errno == EINTR);
   good_ = fd_ >= 0;
   if (!good_) {
+    Fail();
     // O_NOFOLLOW with O_EXCL reports a link at the path as existing.
     return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
   }
   struct stat status {};
   if (::fstat(fd_, &status) != 0) {
+    Fail();
     // Created but unidentifiable: removed by name at once, the file is only
     // a moment old and empty.
     ::close(fd_);
     fd_ = -1;
     ::unlinkat(folderFd, name.c_str(), 0);
-    good_ = false;
+    errno = systemError_;
     return OutputResult::Failed;
   }
   folder_ = std::move(held);
@@ -282,6 +292,7 @@ OutputResult OutputFile::Create(OutputPlace const& place) {
   } while (fd_ < 0 && errno == EINTR);
   good_ = fd_ >= 0;
   if (!good_) {
+    Fail();
     return errno == EEXIST ? OutputResult::AlreadyExists : OutputResult::Failed;
   }
   // A new file has no special mode bits. Its identity is not taken: while it
@@ -299,10 +310,14 @@ bool OutputFile::SetAttributes(std::optional<UnixPermissions> const& permissions
   if (good_ && modificationDate) {
     const std::optional<int64_t> seconds = SecondsFromUtcDateTimeQ(*modificationDate);
     const struct timespec times[2] = {{0, UTIME_OMIT}, MakeModificationTimes(seconds.value_or(0))};
-    good_ = seconds && ::futimens(fd_, times) == 0;
+    if (!seconds) {
+      good_ = false;
+    } else if (::futimens(fd_, times) != 0) {
+      Fail();
+    }
   }
-  if (good_ && permissions) {
-    good_ = ::fchmod(fd_, ApplyUnixPermissions(*permissions, mode_) & 07777) == 0;
+  if (good_ && permissions && ::fchmod(fd_, ApplyUnixPermissions(*permissions, mode_) & 07777) != 0) {
+    Fail();
   }
   return good_;
 }
@@ -352,7 +367,7 @@ bool OutputFile::Write(void const* data, int64_t length) {
       if (errno == EINTR) {
         continue;
       }
-      good_ = false;
+      Fail();
       break;
     }
     bytes += written;
@@ -369,7 +384,7 @@ bool OutputFile::Close() {
   // Not retried: on this system the descriptor is gone even when close
   // reports an interruption.
   if (::close(fd_) != 0) {
-    good_ = false;
+    Fail();
   }
   fd_ = -1;
   if (!created_) {

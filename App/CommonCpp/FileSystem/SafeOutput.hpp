@@ -123,6 +123,9 @@ class OutputFile {
   bool IsOpen() const { return fd_ >= 0; }
   // False once a create or a write has failed.
   bool IsGood() const { return good_; }
+  // Why the file was not made or written: the system's error number of the
+  // first of its calls that failed since the last Create; 0 when none did.
+  int GetSystemError() const { return systemError_; }
   // Writes every byte; false (and not good from then on) when a write fails.
   bool Write(void const* data, int64_t length);
   // From now on, the writes are kept instead of written while they come to at most limit bytes
@@ -158,6 +161,9 @@ class OutputFile {
 
   // Starts a Create: nothing open, nothing created, nothing kept.
   void Forget();
+  // Right after a call of the system failed: not good from now on, and the
+  // first such failure's error number kept.
+  void Fail();
   bool WriteKept();
 
   int fd_ = -1;
@@ -166,6 +172,7 @@ class OutputFile {
   int64_t keepLimit_ = 0;
   std::vector<uint8_t> kept_;
   bool good_ = true;
+  int systemError_ = 0;
   // The folder the file was created in and its name there, while it may be removed.
   std::shared_ptr<FileDescriptor const> folder_;
   std::string name_;

@@ -1152,17 +1152,17 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     }
     bool cancel = false;
     auto file = std::make_shared<FileSystem::OutputFile>();
+    const auto writeFailure = [&] { return Error{ErrorKind::CouldNotWriteFile, outputPath, file->GetSystemError()}; };
     if (!error) {
       const FileSystem::OutputResult created = place.folder >= 0 ? file->Create(place) : file->Create(outputPath);
       if (created != FileSystem::OutputResult::Created) {
-        error = created == FileSystem::OutputResult::AlreadyExists
-                    ? Error{ErrorKind::ItemExists, outputPath}
-                    : Error{ErrorKind::CouldNotWriteFile, outputPath};
+        error = created == FileSystem::OutputResult::AlreadyExists ? Error{ErrorKind::ItemExists, outputPath}
+                                                                   : writeFailure();
       } else {
         std::optional<InflationPool::Event> kept;
         const auto writeKept = [&]() {
           if (kept && !file->Write(kept->bytes.get(), kept->code)) {
-            error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+            error = writeFailure();
           }
           kept.reset();
           return !error;
@@ -1193,7 +1193,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
           } else {
             deferred = false;
             if (!writeKept() || !file->Write(data, n)) {
-              error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+              error = writeFailure();
               break;
             }
           }
@@ -1217,13 +1217,13 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
           return {std::nullopt, false};
         }
         if (!error && !cancel && applyAttributes && !file->SetAttributes(GetEntryPermissions(), date)) {
-          error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+          error = writeFailure();
         }
         // A file cut short by a failure or a cancel never stays under its name.
         if (error || cancel) {
           file->RemoveCreated();
         } else if (!file->Close()) {
-          error = Error{ErrorKind::CouldNotWriteFile, outputPath};
+          error = writeFailure();
         }
       }
     }
@@ -1238,15 +1238,17 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     CHECK(entry_.kind == FileKind::Directory);
     FileSystem::OutputPlace place;
     if (FileSystem::OutputFolders* folders = FoldersFor(outputPath)) {
+      errno = 0;
       const FileSystem::OutputFolders::Found found = folders->Find(outputPath, true);
       if (found.problem == FileSystem::OutputFolders::Problem::Link) {
         return UnsafeEntry();
       }
       if (found.problem != FileSystem::OutputFolders::Problem::None) {
-        return Error{ErrorKind::CouldNotCreateDirectory, outputPath};
+        return Error{ErrorKind::CouldNotCreateDirectory, outputPath, errno};
       }
       place = found.place;
     }
+    errno = 0;
     const FileSystem::OutputResult created = place.folder >= 0 ? FileSystem::CreateOutputDirectory(place)
                                                                : FileSystem::CreateOutputDirectory(outputPath);
     switch (created) {
@@ -1260,7 +1262,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       case FileSystem::OutputResult::Failed:
         break;
     }
-    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateDirectory, outputPath});
+    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateDirectory, outputPath, errno});
   }
 
   std::optional<Error> ExtractSymbolicLink(Path const& outputPath) override {
@@ -1274,6 +1276,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (!target) {
       return EarlierWriteErrorOr(Error{ErrorKind::BadSymbolicLinkTarget, *entry_.entryPath});
     }
+    errno = 0;
     const FileSystem::OutputResult created = place.folder >= 0
                                                  ? FileSystem::CreateOutputSymbolicLink(place, *target)
                                                  : FileSystem::CreateOutputSymbolicLink(outputPath, *target);
@@ -1285,7 +1288,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       case FileSystem::OutputResult::Failed:
         break;
     }
-    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath});
+    return EarlierWriteErrorOr(Error{ErrorKind::CouldNotCreateSymbolicLink, outputPath, errno});
   }
 
   std::optional<Error> ApplyEntryAttributes(Path const& outputPath) override {
@@ -1294,14 +1297,17 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
   }
 
  private:
+  // Errors of the calls below say what the system said when it failed.
   std::optional<Error> ApplyAttributes(Path const& outputPath) {
     // Never through a link: whatever is at the output must be the entry's own kind.
     const bool isLink = entry_.kind == FileKind::SymbolicLink;
     const std::optional<DateTime> date = GetEntryModificationDateQ();
+    const auto failed = [&outputPath] { return Error{ErrorKind::CouldNotWriteFile, outputPath, errno}; };
+    errno = 0;
     if (FileSystem::OutputFolders* folders = FoldersFor(outputPath)) {
       const FileSystem::OutputFolders::Found found = folders->Find(outputPath, false);
       if (found.problem != FileSystem::OutputFolders::Problem::None) {
-        return Error{ErrorKind::CouldNotWriteFile, outputPath};
+        return failed();
       }
       if (!date) {
         return ArchiveError();
@@ -1309,7 +1315,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       const std::optional<FileSystem::UnixPermissions> permissions =
           isLink ? std::nullopt : std::optional(GetEntryPermissions());
       if (!FileSystem::SetOutputAttributes(found.place, isLink, permissions, date)) {
-        return Error{ErrorKind::CouldNotWriteFile, outputPath};
+        return failed();
       }
       return std::nullopt;
     }
@@ -1317,13 +1323,13 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       return Error{ErrorKind::CouldNotWriteFile, outputPath};
     }
     if (!isLink && !FileSystem::SetOutputPermissions(outputPath, GetEntryPermissions())) {
-      return Error{ErrorKind::CouldNotWriteFile, outputPath};
+      return failed();
     }
     if (!date) {
       return ArchiveError();
     }
     if (!FileSystem::SetOutputModificationDate(outputPath, isLink, *date)) {
-      return Error{ErrorKind::CouldNotWriteFile, outputPath};
+      return failed();
     }
     return std::nullopt;
   }
@@ -1346,23 +1352,26 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
                       std::optional<InflationPool::Event> block, FileSystem::UnixPermissions const& permissions,
                       std::optional<DateTime> const& date) {
     auto data = std::make_shared<std::optional<InflationPool::Event>>(std::move(block));
-    writers_->Submit(outputPath, [file = std::move(file), data, permissions, date]() {
+    writers_->Submit(outputPath, [file = std::move(file), data, permissions, date]() -> std::optional<int> {
       bool const written = (!*data || file->Write((*data)->bytes.get(), (*data)->code)) &&
                            file->SetAttributes(permissions, date);
       data->reset();  // the block goes on this thread
       if (!written) {
         file->RemoveCreated();
-        return false;
+        return file->GetSystemError();
       }
-      return file->Close();
+      if (!file->Close()) {
+        return file->GetSystemError();
+      }
+      return std::nullopt;
     });
   }
 
-  static std::optional<Error> WriteError(std::optional<Path> const& failed) {
+  static std::optional<Error> WriteError(std::optional<OutputWriters::Failure> const& failed) {
     if (!failed) {
       return std::nullopt;
     }
-    return Error{ErrorKind::CouldNotWriteFile, *failed};
+    return Error{ErrorKind::CouldNotWriteFile, failed->path, failed->systemError};
   }
 
   // Waits for every file given to the writers; the first failure among them, once.
@@ -1456,6 +1465,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
     if (folders == nullptr) {
       return std::nullopt;
     }
+    errno = 0;
     const FileSystem::OutputFolders::Found found = folders->Find(outputPath, true);
     switch (found.problem) {
       case FileSystem::OutputFolders::Problem::None:
@@ -1466,7 +1476,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       case FileSystem::OutputFolders::Problem::NotMade:
         break;
     }
-    return Error{ErrorKind::CouldNotCreateDirectory, *FileSystem::GetParentPathQ(outputPath)};
+    return Error{ErrorKind::CouldNotCreateDirectory, *FileSystem::GetParentPathQ(outputPath), errno};
   }
 
   std::optional<Path> ReadLinkTarget() {

@@ -40,6 +40,9 @@ class BasicUnarchiver : public virtual Interface {
   struct Error {
     ErrorKind kind;
     FileSystem::Path path;
+    // For a failure to make or write an output: the system's error number, 0
+    // when it gave none.
+    int systemError = 0;
   };
 
   struct NextEntryResult {

@@ -41,7 +41,7 @@ void OutputWriters::Submit(FileSystem::Path path, Task task) {
   }
 }
 
-std::optional<FileSystem::Path> const& OutputWriters::TakeUntil(size_t keep) {
+std::optional<OutputWriters::Failure> const& OutputWriters::TakeUntil(size_t keep) {
   while (order_.size() > keep) {
     std::shared_ptr<Slot> const slot = std::move(order_.front());
     order_.pop_front();
@@ -50,8 +50,8 @@ std::optional<FileSystem::Path> const& OutputWriters::TakeUntil(size_t keep) {
       work_.notify_all();
     }
     done_.wait(lock, [&slot] { return slot->done; });
-    if (!slot->written && !failed_) {
-      failed_ = slot->path;
+    if (slot->failure && !failed_) {
+      failed_ = Failure{slot->path, *slot->failure};
     }
   }
   return failed_;
@@ -70,10 +70,10 @@ void OutputWriters::Run() {
     std::shared_ptr<Slot> slot = std::move(waiting_.front());
     waiting_.pop_front();
     lock.unlock();
-    const bool written = slot->task();
+    const std::optional<int> failure = slot->task();
     slot->task = nullptr;  // what it holds goes on this thread
     lock.lock();
-    slot->written = written;
+    slot->failure = failure;
     slot->done = true;
     done_.notify_one();
   }

@@ -22,8 +22,15 @@ namespace Main::Zip {
 
 class OutputWriters {
  public:
-  // True when the file was written, given its attributes and closed.
-  using Task = std::function<bool()>;
+  // None when the file was written, given its attributes and closed; else
+  // why not: the system's error number, 0 when the system gave none.
+  using Task = std::function<std::optional<int>()>;
+
+  // A task that failed: its file, and why.
+  struct Failure {
+    FileSystem::Path path;
+    int systemError = 0;
+  };
 
   explicit OutputWriters(int threadCount);
   OutputWriters(OutputWriters const&) = delete;
@@ -33,11 +40,11 @@ class OutputWriters {
 
   // The task, for the file at path, runs on one of the threads.
   void Submit(FileSystem::Path path, Task task);
-  // Waits until at most keep tasks are not done, taking the oldest; the path of the first task
-  // taken that failed, until ClearFailure.
-  std::optional<FileSystem::Path> const& TakeUntil(size_t keep);
+  // Waits until at most keep tasks are not done, taking the oldest; the first task taken that
+  // failed, until ClearFailure.
+  std::optional<Failure> const& TakeUntil(size_t keep);
   // The same, leaving room for one more task within the number kept going at once.
-  std::optional<FileSystem::Path> const& MakeRoom() { return TakeUntil(2 * threads_.size() - 1); }
+  std::optional<Failure> const& MakeRoom() { return TakeUntil(2 * threads_.size() - 1); }
   void ClearFailure() { failed_.reset(); }
 
  private:
@@ -46,7 +53,7 @@ class OutputWriters {
     FileSystem::Path path;
     Task task;
     bool done = false;
-    bool written = false;
+    std::optional<int> failure;
   };
 
   static constexpr size_t kGathered = 4;
@@ -59,7 +66,7 @@ class OutputWriters {
   std::deque<std::shared_ptr<Slot>> waiting_;  // not started yet
   std::deque<std::shared_ptr<Slot>> order_;    // not taken yet, oldest first (the extracting thread's)
   bool stopping_ = false;
-  std::optional<FileSystem::Path> failed_;  // the extracting thread's
+  std::optional<Failure> failed_;  // the extracting thread's
   std::vector<std::thread> threads_;
 };
 

@@ -408,9 +408,9 @@ Error MakeTreeError(BasicUnarchiver::Error const& error) {
   };
   const uint32_t readerKind = static_cast<uint32_t>(error.kind);
   if (readerKind >= 1 && readerKind <= kByReaderKind.size()) {
-    return Error{kByReaderKind[readerKind - 1], error.path};
+    return Error{kByReaderKind[readerKind - 1], error.path, error.systemError};
   }
-  return Error{ErrorKind::CouldNotCreateDirectory, error.path};
+  return Error{ErrorKind::CouldNotCreateDirectory, error.path, error.systemError};
 }
 
 bool IsAppleDoubleAreaPath(Path const& entryPath) {

@@ -49,6 +49,9 @@ enum class ErrorKind : uint32_t {
 struct Error {
   ErrorKind kind;
   FileSystem::Path path;
+  // For a failure to make or write an output: the system's error number, 0
+  // when it gave none.
+  int systemError = 0;
 };
 
 using TopLevelNames = std::unordered_map<Main::String, Main::String>;

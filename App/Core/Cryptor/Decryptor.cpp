@@ -116,7 +116,7 @@ void DecryptorImp::FailWithReaderError(Result& result) const {
   CHECK(reader_->GetState() == Star::Unarchiver::State::Failed);
   const Star::Unarchiver::Error& error = reader_->GetError();
   result.code = Code::Failed;
-  result.error = Error{MapReaderErrorKind(error.kind), error.path ? error.path : file_};
+  result.error = Error{MapReaderErrorKind(error.kind), error.path ? error.path : file_, error.systemError};
 }
 
 void DecryptorImp::ReportProgress(bool& cancel) const {

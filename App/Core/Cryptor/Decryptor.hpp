@@ -78,6 +78,9 @@ class Decryptor : public virtual Interface {
     ErrorKind kind = ErrorKind::StreamError;
     // Always present: the item concerned, or the encrypted file.
     std::optional<FileSystem::Path> path;
+    // For a failure to make or write an output: the system's error number, 0
+    // when it gave none.
+    int systemError = 0;
   };
 
   struct Result {

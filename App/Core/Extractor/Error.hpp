@@ -35,6 +35,9 @@ enum class ErrorKind : uint32_t {
 struct Error {
   ErrorKind kind = ErrorKind::DirectoryNotCreated;
   FileSystem::Path path;
+  // For a failure to make or write what is extracted: the system's error
+  // number, 0 when it gave none.
+  int systemError = 0;
 };
 
 }  // namespace Main::Core::Extractor

@@ -116,7 +116,7 @@ ExtractionResult ZipUnarchive(FileSystem::Path const& backup, FileSystem::Path c
       });
   ExtractionResult extraction;
   if (result.error) {
-    extraction.errorQ = Error{MapZipErrorKind(result.error->kind), result.error->path};
+    extraction.errorQ = Error{MapZipErrorKind(result.error->kind), result.error->path, result.error->systemError};
   } else if (result.cancelled) {
     extraction.canceled = true;
   } else {
@@ -203,7 +203,8 @@ ExtractionResult Decrypt(FileSystem::Path const& backup, FileSystem::Path const&
     case Cryptor::Decryptor::Code::Failed:
       CHECK(result.error);
       // A failure that names no item concerns the backup file itself.
-      extraction.errorQ = Error{MapDecryptorErrorKind(result.error->kind), result.error->path.value_or(backup)};
+      extraction.errorQ = Error{MapDecryptorErrorKind(result.error->kind), result.error->path.value_or(backup),
+                                result.error->systemError};
       break;
     default:
       extraction.canceled = true;

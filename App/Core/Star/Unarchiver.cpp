@@ -14,6 +14,7 @@
 #include "Core/Star/Records.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -192,6 +193,8 @@ struct CurrentItem {
   // The folder the item goes in (borrowed from the reader's open folders while the item is
   // current); none when a folder on the way could not be made.
   std::optional<FileSystem::OutputPlace> place;
+  // Without a place: why the folder could not be made, as the system said.
+  int folderError = 0;
   // Shared with a writer thread that finishes it.
   std::shared_ptr<FileSystem::OutputFile> output = std::make_shared<FileSystem::OutputFile>();
   std::vector<uint8_t> linkData;
@@ -428,16 +431,17 @@ class InstanceImp final : public Instance {
 
   // The first error in the archive's order is the one kept: a file of an earlier item that a
   // writer thread could not finish goes before this one.
-  void Raise(ErrorKind kind, std::optional<Path> path) {
+  // systemError: what the system said of a failure to make or write an output, 0 for none.
+  void Raise(ErrorKind kind, std::optional<Path> path, int systemError = 0) {
     CHECK(state_ == State::Ok);
     state_ = State::Failed;
     if (writers_) {
-      if (std::optional<Path> const& failed = writers_->TakeUntil(0)) {
-        error_ = Error{ErrorKind::CouldNotWriteFile, failed};
+      if (std::optional<Zip::OutputWriters::Failure> const& failed = writers_->TakeUntil(0)) {
+        error_ = Error{ErrorKind::CouldNotWriteFile, failed->path, failed->systemError};
         return;
       }
     }
-    error_ = Error{kind, std::move(path)};
+    error_ = Error{kind, std::move(path), systemError};
   }
 
   // -- Writer threads -------------------------------------------------------------
@@ -461,21 +465,25 @@ class InstanceImp final : public Instance {
   // attributes and the close, or removing the file when it cannot be finished.
   void FinishOnWriter(CurrentItem& item, std::vector<uint8_t> kept) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(kept));
-    writers_->Submit(item.outputPath, [file = item.output, data, attributes = item.unixAttributes]() {
-      bool const written =
-          file->Write(data->data(), static_cast<int64_t>(data->size())) &&
-          (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
-      if (!written) {
-        file->RemoveCreated();
-        return false;
-      }
-      return file->Close();
-    });
+    writers_->Submit(item.outputPath,
+                     [file = item.output, data, attributes = item.unixAttributes]() -> std::optional<int> {
+                       bool const written =
+                           file->Write(data->data(), static_cast<int64_t>(data->size())) &&
+                           (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
+                       if (!written) {
+                         file->RemoveCreated();
+                         return file->GetSystemError();
+                       }
+                       if (!file->Close()) {
+                         return file->GetSystemError();
+                       }
+                       return std::nullopt;
+                     });
   }
 
-  void RaiseIfOk(ErrorKind kind, std::optional<Path> path) {
+  void RaiseIfOk(ErrorKind kind, std::optional<Path> path, int systemError = 0) {
     if (state_ == State::Ok) {
-      Raise(kind, std::move(path));
+      Raise(kind, std::move(path), systemError);
     }
   }
 
@@ -678,7 +686,9 @@ class InstanceImp final : public Instance {
     // The folders on the way are opened one from the other, never through a
     // symbolic link that an earlier item of this archive put in the way, and
     // made when missing.
+    errno = 0;
     const FileSystem::OutputFolders::Found folder = folders_->Find(outputPath, true);
+    int const folderError = errno;
     if (folder.problem == FileSystem::OutputFolders::Problem::Link) {
       return RaiseBadData();
     }
@@ -687,6 +697,8 @@ class InstanceImp final : public Instance {
     // A folder that cannot be made shows when the item itself is made.
     if (folder.problem == FileSystem::OutputFolders::Problem::None) {
       item_->place = folder.place;
+    } else {
+      item_->folderError = folderError;
     }
     if (kind == static_cast<uint8_t>(FileKind::RegularFile)) {
       if (UsesWriters() && writers_->MakeRoom()) {
@@ -698,7 +710,7 @@ class InstanceImp final : public Instance {
       if (created != FileSystem::OutputResult::Created) {
         Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
                                                                  : ErrorKind::CouldNotWriteFile,
-              outputPath);
+              outputPath, item_->place ? item_->output->GetSystemError() : item_->folderError);
         return false;
       }
       if (UsesWriters()) {
@@ -736,7 +748,7 @@ class InstanceImp final : public Instance {
         case ContentSink::WriteResult::BadData:
           return RaiseBadData();
         case ContentSink::WriteResult::OutputFailed:
-          Raise(ErrorKind::CouldNotWriteFile, item_->outputPath);
+          Raise(ErrorKind::CouldNotWriteFile, item_->outputPath, item_->output->GetSystemError());
           return false;
       }
       return false;
@@ -752,7 +764,7 @@ class InstanceImp final : public Instance {
         return false;
       }
       if (scratchOutput_.Create(*scratchPath_) != FileSystem::OutputResult::Created) {
-        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_);
+        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_, scratchOutput_.GetSystemError());
         return false;
       }
       extendedAttributesSink_.Begin(ContentSink::DestinationKind::Stream, &scratchOutput_, nullptr, 0, false, true);
@@ -763,7 +775,7 @@ class InstanceImp final : public Instance {
       case ContentSink::WriteResult::BadData:
         return RaiseBadData();
       case ContentSink::WriteResult::OutputFailed:
-        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_);
+        Raise(ErrorKind::CouldNotWriteFile, *scratchPath_, scratchOutput_.GetSystemError());
         return false;
     }
     return false;
@@ -781,7 +793,7 @@ class InstanceImp final : public Instance {
       RaiseIfOk(ErrorKind::BadData, pullMode_ ? std::optional<Path>(inputPath_) : std::nullopt);
     }
     if (scratchOutput_.IsOpen() && !scratchOutput_.Close()) {
-      RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_);
+      RaiseIfOk(ErrorKind::CouldNotWriteFile, *scratchPath_, scratchOutput_.GetSystemError());
     }
     const bool isFile = item.kind == static_cast<uint8_t>(FileKind::RegularFile);
     if (isFile && item.sinkBegun) {
@@ -816,7 +828,7 @@ class InstanceImp final : public Instance {
       if (state_ != State::Ok) {
         item.output->RemoveCreated();
       } else if (!item.output->Close()) {
-        Raise(ErrorKind::CouldNotWriteFile, item.outputPath);
+        Raise(ErrorKind::CouldNotWriteFile, item.outputPath, item.output->GetSystemError());
       }
     }
     if (state_ != State::Ok) {
@@ -824,8 +836,12 @@ class InstanceImp final : public Instance {
     }
 
     if (item.kind == static_cast<uint8_t>(FileKind::Directory)) {
-      if (!item.place || FileSystem::CreateOutputDirectory(*item.place) == FileSystem::OutputResult::Failed) {
-        Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath);
+      if (!item.place) {
+        Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath, item.folderError);
+        return false;
+      }
+      if (FileSystem::CreateOutputDirectory(*item.place) == FileSystem::OutputResult::Failed) {
+        Raise(ErrorKind::CouldNotCreateDirectory, item.outputPath, errno);
         return false;
       }
     } else if (item.IsLinkKind()) {
@@ -838,12 +854,14 @@ class InstanceImp final : public Instance {
       if (!target) {
         return RaiseBadData();
       }
-      const FileSystem::OutputResult created =
-          item.place ? FileSystem::CreateOutputSymbolicLink(*item.place, *target) : FileSystem::OutputResult::Failed;
+      if (!item.place) {
+        Raise(ErrorKind::SymbolicLinkError, item.outputPath, item.folderError);
+        return false;
+      }
+      const FileSystem::OutputResult created = FileSystem::CreateOutputSymbolicLink(*item.place, *target);
       if (created != FileSystem::OutputResult::Created) {
-        Raise(created == FileSystem::OutputResult::AlreadyExists ? ErrorKind::FileAlreadyExists
-                                                                 : ErrorKind::SymbolicLinkError,
-              item.outputPath);
+        bool const taken = created == FileSystem::OutputResult::AlreadyExists;
+        Raise(taken ? ErrorKind::FileAlreadyExists : ErrorKind::SymbolicLinkError, item.outputPath, taken ? 0 : errno);
         return false;
       }
     }

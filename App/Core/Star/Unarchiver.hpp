@@ -101,6 +101,9 @@ enum class ErrorKind : uint32_t {
 struct Error {
   ErrorKind kind = ErrorKind::BadData;
   std::optional<FileSystem::Path> path;
+  // For a failure to make or write an output: the system's error number, 0
+  // when it gave none.
+  int systemError = 0;
 };
 
 enum class PullResult : uint32_t {

@@ -203,7 +203,8 @@ Main::String AppendFullDiskAccessHint(Main::String const& text, std::vector<Back
 }
 
 Main::String FormatExtractionErrorText(Extractor::Error const& error) {
-  return Main::Format(Main::String(ExtractionErrorFormat(error.kind)), error.path.GetString());
+  return AppendSystemReason(Main::Format(Main::String(ExtractionErrorFormat(error.kind)), error.path.GetString()),
+                            error.systemError);
 }
 
 Main::String FormatPruningSummaryText(History::PruningInfo const& summary) {

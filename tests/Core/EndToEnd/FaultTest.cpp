@@ -24,6 +24,7 @@
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Cryptor/Keychain.hpp"
+#include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/Texts/CoreTexts.hpp"
 #include "Support/EventLoop.hpp"
@@ -65,6 +66,16 @@ class SignalNames final : public Changeflow::NodeBase, public virtual Main::Inte
     heard.push_back(signal.GetStdString());
   }
   std::vector<std::string> heard;
+};
+
+// The end of each extraction it hears: the error, if any.
+class ExtractionEnds final : public Changeflow::NodeBase, public virtual Main::Interface {
+ public:
+  void Changeflow_HandleSignal(Changeflow::Context&, std::shared_ptr<NodeBase> const&, Main::String const&,
+                               Main::String const&, Changeflow::SignalData const& data) override {
+    errors.push_back(*static_cast<std::optional<Extractor::Error> const*>(data.at(Extractor::Cnode::Key_ErrorQ())));
+  }
+  std::vector<std::optional<Extractor::Error>> errors;
 };
 
 // What one backup run came to.
@@ -285,6 +296,63 @@ TEST_F(FaultTest, ReadOnlyDestinationFailsAndCreatesNothing) {
             "Could not create directory: " + destination + "/New (Read-only file system)");
 
   EXPECT_EQ(ReadFolder(destination), before);
+}
+
+// An extraction onto a disk that fills up, or that is read-only, fails with
+// the system's reason in its text, and no file it was writing stays under its
+// name cut short.
+TEST_F(FaultTest, ExtractionsOntoAFullOrReadOnlyDiskSayWhyAndLeaveNoFileCutShort) {
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+  std::string const source = scratch / "Big/Tree";
+  fs::create_directories(source);
+  constexpr size_t kBigSize = size_t{3} << 20;
+  Main::Testing::WriteWholeFile(source + "/big.bin", std::string(kBigSize, 'b'));
+  Main::Testing::WriteWholeFile(source + "/small.txt", "small");
+  AddPlace("Zip", source, scratch / "Backups", BackupKind::Zip);
+  AddPlace("Sealed", source, scratch / "Backups", BackupKind::Encrypted);
+  RunResult const run = BackUp();
+  ASSERT_EQ(run.succeeded, 2);
+  std::map<BackupKind, std::string> backups;
+  for (auto const& [name, bytes] : ReadFolder(scratch / "Backups")) {
+    backups[name.ends_with(".zip") ? BackupKind::Zip : BackupKind::Encrypted] = scratch / ("Backups/" + name);
+  }
+  ASSERT_EQ(backups.size(), 2u);
+
+  std::shared_ptr<Extractor::Cnode> const extractor = instance->GetExtractorCnode();
+  std::shared_ptr<ExtractionEnds> const ends = std::make_shared<ExtractionEnds>();
+  extractor->AddListener(ends, Extractor::Cnode::Signal_ExtractionDidEnd());
+  struct Disk {
+    char const* name;
+    bool readOnly;
+    char const* reason;
+  };
+  int round = 0;
+  for (Disk const& disk : {Disk{"full", false, "No space left on device"}, Disk{"read-only", true, "Read-only file system"}}) {
+    for (auto const& [kind, backup] : backups) {
+      SCOPED_TRACE(std::string(disk.name) + (kind == BackupKind::Zip ? ", Zip" : ", encrypted"));
+      ScopedTmpfs const mounted(scratch / ("Disk-" + std::to_string(++round)), "size=1m,mode=0755");
+      if (!mounted.IsMounted()) {
+        GTEST_SKIP() << mounted.GetFailure();
+      }
+      if (disk.readOnly) {
+        if (std::optional<std::string> const failure = mounted.MakeReadOnly()) {
+          GTEST_SKIP() << *failure;
+        }
+      }
+      ends->errors.clear();
+      extractor->Extract(std::nullopt, kind, MakePath(backup), MakePath(mounted.Get()));
+      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !ends->errors.empty(); }));
+      ASSERT_TRUE(ends->errors[0].has_value()) << "the extraction did not fail";
+      std::string const text = FormatExtractionErrorText(*ends->errors[0]).GetStdString();
+      EXPECT_TRUE(text.ends_with(std::string(" (") + disk.reason + ")")) << text;
+      for (fs::directory_entry const& entry : fs::recursive_directory_iterator(mounted.Get())) {
+        if (entry.is_regular_file() && entry.path().filename() == "big.bin") {
+          ADD_FAILURE() << entry.path() << " stays, " << entry.file_size() << " of " << kBigSize << " bytes";
+        }
+      }
+    }
+  }
+  extractor->RemoveListener(ends);
 }
 
 }  // namespace
