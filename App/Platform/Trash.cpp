@@ -235,7 +235,7 @@ std::string EscapePath(std::string const& path) {
 
 std::string LocalDeletionDate() {
   std::time_t const now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);

@@ -35,14 +35,6 @@ std::vector<std::string> LabelTexts(Accessible const& alert) {
   return texts;
 }
 
-std::set<std::string> FileNames(std::string const& folder) {
-  std::set<std::string> names;
-  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // The home Trash is a file, and the program runs in the home folder, on the
 // same file system as the backups (as it does when the desktop's menu starts
 // it): a prune moves nothing, and says so and why.
@@ -63,10 +55,12 @@ TEST(FailuresAreToldTest, APruneNoTrashCanTakeLeavesEveryBackupAndAnAlertSaysWhy
   for (int press = 0; press < 2; ++press) {
     ASSERT_TRUE(desktop.Display().PressKey("Up"));
   }
-  ASSERT_TRUE(bus.WaitForQ(desktop.Application(), [](Accessible const& node) {
+  auto const isSummaryOfThree = [](Accessible const& node) {
     return node.Role() == ATSPI_ROLE_LABEL && node.HasState(ATSPI_STATE_SHOWING) &&
            node.Name().starts_with("3 backups with a combined size of ");
-  }).has_value()) << Atspi::DumpTree(desktop.Application());
+  };
+  ASSERT_TRUE(bus.WaitForQ(desktop.Application(), isSummaryOfThree).has_value())
+      << Atspi::DumpTree(desktop.Application());
   ASSERT_TRUE(desktop.MoveFocusToQ("Tab", ATSPI_ROLE_PUSH_BUTTON, "Remove Old Backups").has_value())
       << bus.DescribeSince(0);
   ASSERT_TRUE(desktop.Display().PressKey("space"));
@@ -125,14 +119,8 @@ TEST(FailuresAreToldTest, ABackupOntoAFullDiskSaysTheDiskIsFull) {
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
   Atspi::AccessibilityBus& bus = desktop.Bus();
   Accessible const& application = desktop.Application();
-  ASSERT_TRUE(bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, "Notes")))
-      << Atspi::DumpTree(application);
-  std::optional<Accessible> const done = desktop.BackUpAllUpToTheNewKeysDoneQ();
-  ASSERT_TRUE(done.has_value()) << desktop.failure;
-  ASSERT_TRUE(done->DoAction("Press"));
-  std::optional<Accessible> const details = bus.WaitForQ(
-      application, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Show Details"), std::chrono::seconds(60));
-  ASSERT_TRUE(details.has_value()) << Atspi::DumpTree(application) << desktop.Program().Log();
+  std::optional<Accessible> const details = desktop.BackUpAllUpToTheFailureAlertQ("Notes");
+  ASSERT_TRUE(details.has_value()) << desktop.failure;
   ASSERT_TRUE(details->DoAction("Press"));
 
   std::optional<Accessible> const told = bus.WaitForQ(application, [](Accessible const& node) {

@@ -41,14 +41,6 @@ std::optional<Accessible> RowLabelQ(Accessible const& row, std::string const& pa
   return std::nullopt;
 }
 
-std::set<std::string> FileNames(std::string const& folder) {
-  std::set<std::string> names;
-  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 TEST(OutcomesAreHeardTest, TheBigButtonsNewTitleIsToldAndEachRowsEditIsDescribedByItsResult) {
   RealDesktop desktop;
   QUORVANE_REQUIRE_REAL_DESKTOP(desktop);

@@ -182,6 +182,14 @@ std::string RealDesktop::DataFolder() const {
   return folder;
 }
 
+std::set<std::string> FileNames(std::string const& folder) {
+  std::set<std::string> names;
+  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 void RealDesktop::WriteNoteItems(std::vector<std::string> const& titles) const {
   std::string places = R"({"Version": 1, "Places": [)";
   for (std::string const& title : titles) {
@@ -342,6 +350,23 @@ std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheNewKeysDoneQ() {
     next->DoAction("Press");
   }
   return std::nullopt;
+}
+
+std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheFailureAlertQ(std::string const& itemTitle) {
+  if (!bus_->WaitForQ(application_, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, itemTitle))) {
+    failure = "no row of " + itemTitle + "\n" + Atspi::DumpTree(application_);
+    return std::nullopt;
+  }
+  std::optional<Atspi::Accessible> const done = BackUpAllUpToTheNewKeysDoneQ();
+  if (!done || !done->DoAction("Press")) {
+    return std::nullopt;
+  }
+  std::optional<Atspi::Accessible> details = bus_->WaitForQ(
+      application_, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Show Details"), std::chrono::seconds(60));
+  if (!details) {
+    failure = "the run ended with no alert of its failure\n" + Atspi::DumpTree(application_) + program_->Log();
+  }
+  return details;
 }
 
 std::optional<Atspi::Accessible> RealDesktop::OpenPruningSheetQ() {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ class RealDesktop {
   // last page: the "Done" that ends the sheet and starts the run, not pressed
   // yet; none, with the reason in failure, when a step does not come.
   std::optional<Atspi::Accessible> BackUpAllUpToTheNewKeysDoneQ();
+  // Waits for the item's row, then backs every item up as above, pressing the
+  // sheet's "Done", up to the alert that says the run failed; that alert's
+  // "Show Details" button, or none, with the reason in failure.
+  std::optional<Atspi::Accessible> BackUpAllUpToTheFailureAlertQ(std::string const& itemTitle);
   // Opens History and its "Prune" sheet over the accessibility bus; the sheet's
   // "Keep" pop-up, with the keyboard focus; none, with the reason in failure,
   // when a step does not come.
@@ -103,6 +108,9 @@ class RealDesktop {
   std::unique_ptr<ProgramRun> program_;
   Atspi::Accessible application_;
 };
+
+// The names in a folder (not below it).
+std::set<std::string> FileNames(std::string const& folder);
 
 }  // namespace Main::Testing
 

@@ -48,17 +48,7 @@ void ShowBackupFailedAlert(RealDesktop& desktop) {
       << R"({"Version": 1, "Places": [{"Title": "Notes", "SourcePath": ")" << source
       << R"(", "DestinationPath": ")" << destination << R"(", "BackupKind": "Zip"}]})";
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
-  Atspi::AccessibilityBus& bus = desktop.Bus();
-  Accessible const& application = desktop.Application();
-  ASSERT_TRUE(bus.WaitForQ(application, Atspi::ShowingRoleAndName(ATSPI_ROLE_CHECK_BOX, "Notes")))
-      << Atspi::DumpTree(application);
-  // The item, "Back Up", and the key's set-up: a new user's key.
-  std::optional<Accessible> const done = desktop.BackUpAllUpToTheNewKeysDoneQ();
-  ASSERT_TRUE(done.has_value()) << desktop.failure;
-  ASSERT_TRUE(done->DoAction("Press"));
-  std::optional<Accessible> const details = bus.WaitForQ(
-      application, Atspi::ShowingRoleAndName(ATSPI_ROLE_PUSH_BUTTON, "Show Details"), std::chrono::seconds(60));
-  ASSERT_TRUE(details.has_value()) << Atspi::DumpTree(application) << desktop.Program().Log();
+  ASSERT_TRUE(desktop.BackUpAllUpToTheFailureAlertQ("Notes").has_value()) << desktop.failure;
 }
 
 struct ModalCase {

@@ -19,11 +19,11 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <map>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 

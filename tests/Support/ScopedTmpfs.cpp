@@ -70,7 +70,7 @@ ReadOnlyFolder::~ReadOnlyFolder() {
 void FillUp(std::string const& path) {
   int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0) << std::strerror(errno);
-  std::string const chunk(64 * 1024, 'x');
+  std::string const chunk(size_t{64} << 10, 'x');
   for (size_t size : {chunk.size(), size_t{4096}, size_t{1}}) {
     while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
     }

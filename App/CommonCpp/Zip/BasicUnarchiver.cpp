@@ -1356,14 +1356,7 @@ class BasicUnarchiverImp final : public BasicUnarchiver {
       bool const written = (!*data || file->Write((*data)->bytes.get(), (*data)->code)) &&
                            file->SetAttributes(permissions, date);
       data->reset();  // the block goes on this thread
-      if (!written) {
-        file->RemoveCreated();
-        return file->GetSystemError();
-      }
-      if (!file->Close()) {
-        return file->GetSystemError();
-      }
-      return std::nullopt;
+      return OutputWriters::CloseOrRemove(*file, written);
     });
   }
 

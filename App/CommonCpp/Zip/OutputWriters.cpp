@@ -41,6 +41,17 @@ void OutputWriters::Submit(FileSystem::Path path, Task task) {
   }
 }
 
+std::optional<int> OutputWriters::CloseOrRemove(FileSystem::OutputFile& file, bool written) {
+  if (!written) {
+    file.RemoveCreated();
+    return file.GetSystemError();
+  }
+  if (!file.Close()) {
+    return file.GetSystemError();
+  }
+  return std::nullopt;
+}
+
 std::optional<OutputWriters::Failure> const& OutputWriters::TakeUntil(size_t keep) {
   while (order_.size() > keep) {
     std::shared_ptr<Slot> const slot = std::move(order_.front());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/FileSystem/SafeOutput.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,10 @@ class OutputWriters {
     FileSystem::Path path;
     int systemError = 0;
   };
+
+  // The end of a task: the file closed when all of it was written, else
+  // taken away again; as a task returns it.
+  static std::optional<int> CloseOrRemove(FileSystem::OutputFile& file, bool written);
 
   explicit OutputWriters(int threadCount);
   OutputWriters(OutputWriters const&) = delete;

@@ -465,20 +465,11 @@ class InstanceImp final : public Instance {
   // attributes and the close, or removing the file when it cannot be finished.
   void FinishOnWriter(CurrentItem& item, std::vector<uint8_t> kept) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(kept));
-    writers_->Submit(item.outputPath,
-                     [file = item.output, data, attributes = item.unixAttributes]() -> std::optional<int> {
-                       bool const written =
-                           file->Write(data->data(), static_cast<int64_t>(data->size())) &&
+    writers_->Submit(item.outputPath, [file = item.output, data, attributes = item.unixAttributes]() {
+      bool const written = file->Write(data->data(), static_cast<int64_t>(data->size())) &&
                            (!attributes || ApplyUnixAttributes(*file, *attributes) == kApplyUnixAttributesDone);
-                       if (!written) {
-                         file->RemoveCreated();
-                         return file->GetSystemError();
-                       }
-                       if (!file->Close()) {
-                         return file->GetSystemError();
-                       }
-                       return std::nullopt;
-                     });
+      return Zip::OutputWriters::CloseOrRemove(*file, written);
+    });
   }
 
   void RaiseIfOk(ErrorKind kind, std::optional<Path> path, int systemError = 0) {

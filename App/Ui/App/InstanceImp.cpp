@@ -5,9 +5,9 @@
 
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Check.hpp"
-#include "CommonCpp/Format.hpp"
 #include "CommonCpp/FileSystem/FileAttributes.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/Format.hpp"
 #include "CommonCpp/Log.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "CommonCpp/Threading.hpp"
@@ -416,9 +416,9 @@ void InstanceImp::ShowAboutWindow() {
 void InstanceImp::AppCnode_HandlePlacesSavingFailed() {
   ShowSavingFailedAlert("Could not save the list of files.", GetCore()->GetPlacesCnode()->GetFilePathQ(),
                         GetCore()->GetPlacesCnode()->GetSavingError(), [this] {
-    Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
-    GetCore()->GetPlacesCnode()->Save(*context);
-  });
+                          Changeflow::ContextPtr const context = Changeflow::MakeContext(nullptr);
+                          GetCore()->GetPlacesCnode()->Save(*context);
+                        });
 }
 
 void InstanceImp::AppCnode_HandleSettingsSavingFailed() {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../Cryptor/InMemoryItemStore.hpp"
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
@@ -31,7 +32,6 @@
 #include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
-#include "../Cryptor/InMemoryItemStore.hpp"
 
 namespace Main::Core {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -49,10 +49,10 @@ namespace Main::Ui::Pruning {
 namespace {
 
 namespace fs = std::filesystem;
+using App::Testing::AlertAnswerer;
 using App::Testing::PrivateHomeScope;
 using App::Testing::RunApplication;
 using App::Testing::TestInstance;
-using App::Testing::AlertAnswerer;
 using Core::History::PruningMode;
 
 TEST(PruningModeTitleTest, ShortForOneItemAndForEachItemForAll) {
