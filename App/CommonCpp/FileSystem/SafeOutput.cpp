@@ -229,7 +229,6 @@ void OutputFile::Fail() {
 
 void OutputFile::Forget() {
   CHECK(fd_ < 0);
-  systemError_ = 0;
   folder_.reset();
   name_.clear();
   created_.reset();
@@ -239,6 +238,7 @@ void OutputFile::Forget() {
 
 OutputResult OutputFile::Create(Path const& path) {
   Forget();
+  systemError_ = 0;
   // The file is made in its folder opened first, the folder it can be removed
   // from later.
   const std::string& text = path.GetStdString();
@@ -287,6 +287,7 @@ OutputResult OutputFile::Create(Path const& path) {
 OutputResult OutputFile::Create(OutputPlace const& place) {
   CHECK(place.folder >= 0);
   Forget();
+  systemError_ = 0;
   do {
     fd_ = ::openat(place.folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);

@@ -124,7 +124,8 @@ class OutputFile {
   // False once a create or a write has failed.
   bool IsGood() const { return good_; }
   // Why the file was not made or written: the system's error number of the
-  // first of its calls that failed since the last Create; 0 when none did.
+  // first of its calls that failed since the last Create (also once the file
+  // is removed again); 0 when none did.
   int GetSystemError() const { return systemError_; }
   // Writes every byte; false (and not good from then on) when a write fails.
   bool Write(void const* data, int64_t length);
@@ -159,7 +160,8 @@ class OutputFile {
     uint64_t inode;
   };
 
-  // Starts a Create: nothing open, nothing created, nothing kept.
+  // Forgets the file, as a Create starts and a removal ends: nothing open,
+  // nothing created, nothing kept. Why the last file failed is kept.
   void Forget();
   // Right after a call of the system failed: not good from now on, and the
   // first such failure's error number kept.

@@ -24,6 +24,7 @@
 #include "CommonCpp/Changeflow/Context.hpp"
 #include "CommonCpp/Changeflow/NodeBase.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "CommonCpp/Zflate/Workers.hpp"
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/InstanceImp.hpp"
@@ -300,23 +301,35 @@ TEST_F(FaultTest, ReadOnlyDestinationFailsAndCreatesNothing) {
 
 // An extraction onto a disk that fills up, or that is read-only, fails with
 // the system's reason in its text, and no file it was writing stays under its
-// name cut short.
+// name cut short: neither one large file written by the extracting thread nor
+// one of many small ones finished on the writer threads.
 TEST_F(FaultTest, ExtractionsOntoAFullOrReadOnlyDiskSayWhyAndLeaveNoFileCutShort) {
   ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
-  std::string const source = scratch / "Big/Tree";
-  fs::create_directories(source);
-  constexpr size_t kBigSize = size_t{3} << 20;
-  Main::Testing::WriteWholeFile(source + "/big.bin", std::string(kBigSize, 'b'));
-  Main::Testing::WriteWholeFile(source + "/small.txt", "small");
-  AddPlace("Zip", source, scratch / "Backups", BackupKind::Zip);
-  AddPlace("Sealed", source, scratch / "Backups", BackupKind::Encrypted);
-  RunResult const run = BackUp();
-  ASSERT_EQ(run.succeeded, 2);
-  std::map<BackupKind, std::string> backups;
-  for (auto const& [name, bytes] : ReadFolder(scratch / "Backups")) {
-    backups[name.ends_with(".zip") ? BackupKind::Zip : BackupKind::Encrypted] = scratch / ("Backups/" + name);
+  std::map<std::string, size_t> sizes;  // every file of both trees, by name
+  std::string const large = scratch / "Large/Tree";
+  fs::create_directories(large);
+  sizes["big.bin"] = size_t{3} << 20;
+  sizes["small.txt"] = 5;
+  Main::Testing::WriteWholeFile(large + "/big.bin", std::string(sizes["big.bin"], 'b'));
+  Main::Testing::WriteWholeFile(large + "/small.txt", "small");
+  std::string const many = scratch / "Many/Tree";
+  fs::create_directories(many);
+  for (int index = 0; index < 300; ++index) {
+    std::string const name = "note-" + std::to_string(index);
+    sizes[name] = 8192;
+    Main::Testing::WriteWholeFile(many + "/" + name, std::string(sizes[name], 'n'));
   }
-  ASSERT_EQ(backups.size(), 2u);
+  for (std::string const& source : {large, many}) {
+    AddPlace("Zip", source, scratch / "Backups", BackupKind::Zip);
+    AddPlace("Sealed", source, scratch / "Backups", BackupKind::Encrypted);
+  }
+  RunResult const run = BackUp();
+  ASSERT_EQ(run.succeeded, 4);
+  std::vector<std::string> backups;
+  for (auto const& [name, bytes] : ReadFolder(scratch / "Backups")) {
+    backups.push_back(name);
+  }
+  ASSERT_EQ(backups.size(), 4u);
 
   std::shared_ptr<Extractor::Cnode> const extractor = instance->GetExtractorCnode();
   std::shared_ptr<ExtractionEnds> const ends = std::make_shared<ExtractionEnds>();
@@ -328,30 +341,35 @@ TEST_F(FaultTest, ExtractionsOntoAFullOrReadOnlyDiskSayWhyAndLeaveNoFileCutShort
   };
   int round = 0;
   for (Disk const& disk : {Disk{"full", false, "No space left on device"}, Disk{"read-only", true, "Read-only file system"}}) {
-    for (auto const& [kind, backup] : backups) {
-      SCOPED_TRACE(std::string(disk.name) + (kind == BackupKind::Zip ? ", Zip" : ", encrypted"));
-      ScopedTmpfs const mounted(scratch / ("Disk-" + std::to_string(++round)), "size=1m,mode=0755");
-      if (!mounted.IsMounted()) {
-        GTEST_SKIP() << mounted.GetFailure();
-      }
-      if (disk.readOnly) {
-        if (std::optional<std::string> const failure = mounted.MakeReadOnly()) {
-          GTEST_SKIP() << *failure;
+    for (int const workers : {1, 8}) {
+      Zflate::SetWorkerCount(workers);
+      for (std::string const& backup : backups) {
+        SCOPED_TRACE(std::string(disk.name) + ", " + std::to_string(workers) + " workers, " + backup);
+        ScopedTmpfs const mounted(scratch / ("Disk-" + std::to_string(++round)), "size=1m,mode=0755");
+        if (!mounted.IsMounted()) {
+          GTEST_SKIP() << mounted.GetFailure();
         }
-      }
-      ends->errors.clear();
-      extractor->Extract(std::nullopt, kind, MakePath(backup), MakePath(mounted.Get()));
-      ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !ends->errors.empty(); }));
-      ASSERT_TRUE(ends->errors[0].has_value()) << "the extraction did not fail";
-      std::string const text = FormatExtractionErrorText(*ends->errors[0]).GetStdString();
-      EXPECT_TRUE(text.ends_with(std::string(" (") + disk.reason + ")")) << text;
-      for (fs::directory_entry const& entry : fs::recursive_directory_iterator(mounted.Get())) {
-        if (entry.is_regular_file() && entry.path().filename() == "big.bin") {
-          ADD_FAILURE() << entry.path() << " stays, " << entry.file_size() << " of " << kBigSize << " bytes";
+        if (disk.readOnly) {
+          if (std::optional<std::string> const failure = mounted.MakeReadOnly()) {
+            GTEST_SKIP() << *failure;
+          }
+        }
+        ends->errors.clear();
+        BackupKind const kind = backup.ends_with(".zip") ? BackupKind::Zip : BackupKind::Encrypted;
+        extractor->Extract(std::nullopt, kind, MakePath(scratch / ("Backups/" + backup)), MakePath(mounted.Get()));
+        ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !ends->errors.empty(); }));
+        ASSERT_TRUE(ends->errors[0].has_value()) << "the extraction did not fail";
+        std::string const text = FormatExtractionErrorText(*ends->errors[0]).GetStdString();
+        EXPECT_TRUE(text.ends_with(std::string(" (") + disk.reason + ")")) << text;
+        for (fs::directory_entry const& entry : fs::recursive_directory_iterator(mounted.Get())) {
+          if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.file_size(), sizes.at(entry.path().filename().string())) << entry.path() << " stays cut short";
+          }
         }
       }
     }
   }
+  Zflate::SetWorkerCount(0);
   extractor->RemoveListener(ends);
 }
 
