@@ -1,6 +1,9 @@
-// The application's own alerts: "Startup Error" as a failed start-up shows it.
+// The application's own alerts: "Startup Error" as a failed start-up shows it,
+// and the saving-failure alert of a list that could not be saved on a full
+// disk.
 #include <QMessageBox>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -27,8 +30,20 @@ Built BuildStartupError() {
   return Built{box, box.get()};
 }
 
+Built BuildSavingFailed() {
+  Main::FileSystem::Path const path =
+      Main::FileSystem::MakePath(std::string("/home/user/.local/share/Quorvane/Places.json"));
+  std::shared_ptr<QMessageBox> box(MakeAlertBox(kAlertStyleCritical, Main::String(std::string("Could not save the list of files.")),
+                                                App::InstanceImp::MakeSavingFailedText(path, ENOSPC),
+                                                {{Main::String(std::string("Retry")), {}},
+                                                 {Main::String(std::string("Cancel")), {}}},
+                                                0, 1));
+  return Built{box, box.get()};
+}
+
 }  // namespace
 
 QVSHOTS_SCENE("startup-error", false, BuildStartupError);
+QVSHOTS_SCENE("saving-failed", false, BuildSavingFailed);
 
 }  // namespace Qvshots

@@ -2,15 +2,18 @@
 // shows it (for each item): with nothing to remove, and with two items whose
 // older backups the saved choice would move to the Trash. The backups are
 // sparse files of fixed names and sizes under the temporary folder, so the
-// pictures read the same at every run.
+// pictures read the same at every run. And the alert that ends a prune whose
+// backups no Trash could take.
 #include "Scenes.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QThread>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "Core/Settings/Cnode.hpp"
 #include "SceneFixtures.hpp"
 #include "Toolkit/Controller/FramerController.hpp"
+#include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/View/Window.hpp"
 #include "Toolkit/Window/SimpleWindow.hpp"
 #include "Ui/Pruning/PruningController.hpp"
@@ -141,7 +145,17 @@ Built BuildSheet(bool withBackups) {
   return Built{holder, NativeWindowFromWindow(sheet->GetRootView()->GetWindowQ())};
 }
 
+Built BuildNotMovedAlert() {
+  Main::FileSystem::TrashFailure const failure{
+      ENOTDIR, Main::FileSystem::MakePath(std::string("/home/user/.local/share/Trash"))};
+  std::shared_ptr<QMessageBox> box(MakeAlertBox(kAlertStyleWarning, Pruning::MakeMovedToTrashText(1, 3),
+                                                Pruning::MakeNotMovedToTrashText(2, failure),
+                                                {{Main::String(std::string("OK")), {}}}, 0, std::nullopt));
+  return Built{box, box.get()};
+}
+
 QVSHOTS_SCENE("pruning", false, [] { return BuildSheet(true); });
+QVSHOTS_SCENE("pruning-not-moved", false, BuildNotMovedAlert);
 QVSHOTS_SCENE("pruning-nothing", false, [] { return BuildSheet(false); });
 
 }  // namespace

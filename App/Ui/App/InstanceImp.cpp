@@ -45,24 +45,10 @@ String FileErrorText(Core::FileError error, FileSystem::Path const& path) {
   return String();
 }
 
-// Why a file could not be saved: the permissions for a denied write, else
-// the system's own words for what went wrong (a full or read-only disk).
-String SavingFailedText(FileSystem::Path const& path, int error) {
-  if (error == 0) {
-    return Format(Text("Could not write file \"%$1$*%\"."), path.GetString());
-  }
-  String const reason(Platform::GetSystemErrorText(error));
-  if (error == EACCES || error == EPERM) {
-    return Format(Text("Please check the permissions of file \"%$1$*%\" and try again (%$2$*%)."), path.GetString(),
-                  reason);
-  }
-  return Format(Text("Could not write file \"%$1$*%\" (%$2$*%)."), path.GetString(), reason);
-}
-
 void ShowSavingFailedAlert(char const* message, std::optional<FileSystem::Path> const& path, int error,
                            std::function<void()> retry) {
   CHECK(path.has_value());
-  String const informative = SavingFailedText(*path, error);
+  String const informative = InstanceImp::MakeSavingFailedText(*path, error);
   // Returns once the user has answered and the answer's action has run: a
   // retry that fails again shows this alert once more, inside that action.
   ShowMessageBoxWithCancel(nullptr, kAlertStyleCritical, Text(message), informative, Text("Retry"),
@@ -268,6 +254,18 @@ void InstanceImp::Regular_SetUpWindows() {
 }
 
 std::shared_ptr<Primary::Window> InstanceImp::MakePrimaryWindow() { return Primary::WindowImp::Make(); }
+
+String InstanceImp::MakeSavingFailedText(FileSystem::Path const& path, int error) {
+  if (error == 0) {
+    return Format(Text("Could not write file \"%$1$*%\"."), path.GetString());
+  }
+  String const reason(Platform::GetSystemErrorText(error));
+  if (error == EACCES || error == EPERM) {
+    return Format(Text("Please check the permissions of file \"%$1$*%\" and try again (%$2$*%)."), path.GetString(),
+                  reason);
+  }
+  return Format(Text("Could not write file \"%$1$*%\" (%$2$*%)."), path.GetString(), reason);
+}
 
 String InstanceImp::MakeStartupErrorText(Core::Error const& error) {
   switch (error.kind) {

@@ -100,6 +100,10 @@ class InstanceImp : public AppImpBase,
   // The "Startup Error" alert's informative text for an error; a field that
   // does not match the kind stops the program.
   static Main::String MakeStartupErrorText(Core::Error const& error);
+  // The saving-failure alert's informative text for the file and the system's
+  // error number (0 when it gave none): the permissions for a denied write,
+  // else the system's own words.
+  static Main::String MakeSavingFailedText(FileSystem::Path const& path, int error);
 
  protected:
   // What the quit check reads: the backuper's phase and whether an
