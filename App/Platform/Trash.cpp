@@ -1,5 +1,6 @@
 #include "Platform/Trash.hpp"
 
+#include "Platform/FileOperations.hpp"
 #include "Platform/Folders.hpp"
 #include "Platform/RunLoop.hpp"
 
@@ -90,23 +91,6 @@ TrashOrFailure OpenSubfolders(OpenFolder const& trash, std::string const& trashP
   return {std::optional<TrashFolders>(std::move(folders)), TrashFailure{}};
 }
 
-// Makes the folder and its missing parents (mode 0700, as the base-directory
-// rules ask of folders made for the user's data).
-bool MakeFolders(std::string const& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) {
-    return S_ISDIR(status.st_mode) || (errno = ENOTDIR, false);
-  }
-  if (errno != ENOENT) {
-    return false;
-  }
-  std::size_t const slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
-    return false;
-  }
-  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // The device of the folder, or of its nearest ancestor that exists.
 std::optional<dev_t> DeviceOfFolderQ(std::string folder) {
   while (true) {
@@ -137,7 +121,7 @@ std::optional<TrashOrFailure> HomeTrashQ(dev_t itemDevice) {
   if (*device != itemDevice) {
     return std::nullopt;
   }
-  if (!MakeFolders(*dataHome)) {
+  if (!CreateDirectory(*dataHome, true) && errno != EEXIST) {
     return Failed(errno, trashPath);
   }
   OpenFolder const home(::open(dataHome->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

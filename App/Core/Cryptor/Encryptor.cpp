@@ -6,7 +6,6 @@
 #include "Core/Cryptor/Sodium.hpp"
 #include "Core/Star/TreeArchiver.hpp"
 
-#include <cerrno>
 #include <sodium.h>
 
 #include <array>
@@ -67,12 +66,10 @@ bool IsDone(const Encryptor::Result& result) {
   return result.code == Encryptor::Code::Done;
 }
 
-// Made right after the output's create, write or close failed: errno still
-// says why.
 Encryptor::Result EncryptorImp::MakeWriteFailure() const {
   Result result;
   result.code = Code::Failed;
-  result.error = Error{ErrorKind::CouldNotWriteFile, destination_.file, errno};
+  result.error = Error{ErrorKind::CouldNotWriteFile, destination_.file, file_.GetSystemError()};
   return result;
 }
 
