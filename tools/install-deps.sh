@@ -19,6 +19,9 @@ PACKAGES=(
   # accessibility bus and its client library, and typing through XTest
   xvfb openbox at-spi2-core libatspi2.0-dev libx11-dev libxtst-dev
   zip unzip p7zip-full libarchive-tools python3
+  # the drives people back up to, made and mounted by the tests as images:
+  # NTFS through ntfs-3g, exFAT through exfat-fuse, FAT32
+  ntfs-3g exfat-fuse exfatprogs dosfstools
   # opening files and web addresses from the program
   xdg-utils tzdata
   # fuzzing and sanitizers
