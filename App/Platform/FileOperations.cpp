@@ -211,8 +211,9 @@ bool IsTemporaryName(std::string const& name, std::string const& base) {
 
 }  // namespace
 
-bool CreateDirectory(std::string const& path, bool intermediates) {
-  if (::mkdir(path.c_str(), 0777) == 0) {
+bool CreateDirectory(std::string const& path, bool intermediates, FolderAccess access) {
+  mode_t const mode = access == FolderAccess::Private ? 0700 : 0777;
+  if (::mkdir(path.c_str(), mode) == 0) {
     return true;
   }
   if (!intermediates || errno != ENOENT) {
@@ -227,10 +228,10 @@ bool CreateDirectory(std::string const& path, bool intermediates) {
     if (!S_ISDIR(st.st_mode)) {
       return false;
     }
-  } else if (!CreateDirectory(parent, true)) {
+  } else if (!CreateDirectory(parent, true, access)) {
     return false;
   }
-  return ::mkdir(path.c_str(), 0777) == 0;
+  return ::mkdir(path.c_str(), mode) == 0;
 }
 
 bool CreateEmptyFile(std::string const& path) {

@@ -8,9 +8,19 @@
 
 namespace Main::Platform {
 
-// mkdir; with intermediates, the missing parent folders are made as well.
-// Folders get mode 0777 less the umask.
-bool CreateDirectory(std::string const& path, bool intermediates);
+// Who may enter a folder the program makes.
+enum class FolderAccess {
+  // Everyone the umask lets in (mode 0777 less the umask): folders the user
+  // named, such as a backup's destination.
+  Shared,
+  // The user alone (mode 0700 less the umask): the folders on the way to the
+  // user's own data, the program's data folder and the home Trash.
+  Private,
+};
+
+// mkdir; with intermediates, the missing parent folders are made as well, all
+// with the same access. Folders that exist are left as they are.
+bool CreateDirectory(std::string const& path, bool intermediates, FolderAccess access = FolderAccess::Shared);
 
 // Creates an empty regular file or empties an existing one; an existing link
 // at the path is refused, not followed.

@@ -121,7 +121,7 @@ std::optional<TrashOrFailure> HomeTrashQ(dev_t itemDevice) {
   if (*device != itemDevice) {
     return std::nullopt;
   }
-  if (!CreateDirectory(*dataHome, true) && errno != EEXIST) {
+  if (!CreateDirectory(*dataHome, true, FolderAccess::Private) && errno != EEXIST) {
     return Failed(errno, trashPath);
   }
   OpenFolder const home(::open(dataHome->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -271,5 +271,27 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToTheTrashAtItsTop) {
   }
 }
 
+// The folders the Trash makes on the way to the home Trash are the user's
+// alone, whatever the umask would give others; a folder that was there keeps
+// its mode.
+TEST_F(TrashTest, FoldersMadeOnTheWayToTheHomeTrashArePrivate) {
+  scratch_.MakeFolder("home");
+  ASSERT_EQ(::chmod((scratch_ / "home").c_str(), 0751), 0);
+  environment_.Set("XDG_DATA_HOME", scratch_ / "home/.local/share");
+  scratch_.MakeFile("work/Photos-20261214-0941.zip");
+  mode_t const previous = ::umask(022);
+  std::optional<TrashFailure> const failure = MoveToTrashQ(scratch_ / "work/Photos-20261214-0941.zip");
+  ::umask(previous);
+  ASSERT_EQ(failure, std::nullopt) << std::strerror(failure ? failure->error : 0);
+  for (auto const& [folder, mode] :
+       {std::pair("home", 0751u), std::pair("home/.local", 0700u), std::pair("home/.local/share", 0700u),
+        std::pair("home/.local/share/Trash", 0700u), std::pair("home/.local/share/Trash/files", 0700u),
+        std::pair("home/.local/share/Trash/info", 0700u)}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch_ / folder).c_str(), &status), 0) << folder;
+    EXPECT_EQ(status.st_mode & 07777, mode) << folder;
+  }
+}
+
 }  // namespace
 }  // namespace Main::Platform
