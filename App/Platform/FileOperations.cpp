@@ -269,22 +269,30 @@ bool MoveItem(std::string const& source, std::string const& destination) {
   if (::lstat(source.c_str(), &st) != 0) {
     return false;
   }
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+  if (RenameWithoutReplacing(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str())) {
     return true;
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    // The file system cannot refuse replacement itself.
-    if (::lstat(destination.c_str(), &st) == 0 || errno != ENOENT) {
-      return false;
-    }
-    if (::rename(source.c_str(), destination.c_str()) == 0) {
-      return true;
-    }
   }
   if (errno != EXDEV) {
     return false;
   }
   return CopyTree(source, destination) && RemoveTree(source);
+}
+
+bool RenameWithoutReplacing(int fromFolder, char const* fromName, int toFolder, char const* toName) {
+  if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  // The file system refuses the flag (or the rename itself is refused, which
+  // the plain rename then tells as well).
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  struct stat status {};
+  if (::fstatat(toFolder, toName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::renameat(fromFolder, fromName, toFolder, toName) == 0;
 }
 
 bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std::size_t size,

@@ -41,6 +41,14 @@ bool CopyTree(std::string const& source, std::string const& destination);
 // the item is copied and the source removed.
 bool MoveItem(std::string const& source, std::string const& destination);
 
+// Renames the item to a name that must be free, on the same file system; the
+// folders are open folders or AT_FDCWD. Network and FUSE file systems cannot
+// refuse to replace by themselves: there the name is first seen to be free
+// and the item then renamed plainly, so where others may take the name in
+// between, the caller claims it beforehand. False with errno set, EEXIST when
+// the name is taken.
+bool RenameWithoutReplacing(int fromFolder, char const* fromName, int toFolder, char const* toName);
+
 // Replaces the whole file at path with the bytes, atomically: the bytes go to
 // a new temporary file in the same folder, which is flushed to disk, closed and
 // renamed over the path. Any failure (open, write, flush, close, rename)
