@@ -211,8 +211,9 @@ bool IsTemporaryName(std::string const& name, std::string const& base) {
 
 }  // namespace
 
-bool CreateDirectory(std::string const& path, bool intermediates) {
-  if (::mkdir(path.c_str(), 0777) == 0) {
+bool CreateDirectory(std::string const& path, bool intermediates, FolderAccess access) {
+  mode_t const mode = access == FolderAccess::Private ? 0700 : 0777;
+  if (::mkdir(path.c_str(), mode) == 0) {
     return true;
   }
   if (!intermediates || errno != ENOENT) {
@@ -227,10 +228,10 @@ bool CreateDirectory(std::string const& path, bool intermediates) {
     if (!S_ISDIR(st.st_mode)) {
       return false;
     }
-  } else if (!CreateDirectory(parent, true)) {
+  } else if (!CreateDirectory(parent, true, access)) {
     return false;
   }
-  return ::mkdir(path.c_str(), 0777) == 0;
+  return ::mkdir(path.c_str(), mode) == 0;
 }
 
 bool CreateEmptyFile(std::string const& path) {
@@ -268,22 +269,30 @@ bool MoveItem(std::string const& source, std::string const& destination) {
   if (::lstat(source.c_str(), &st) != 0) {
     return false;
   }
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+  if (RenameWithoutReplacing(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str())) {
     return true;
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    // The file system cannot refuse replacement itself.
-    if (::lstat(destination.c_str(), &st) == 0 || errno != ENOENT) {
-      return false;
-    }
-    if (::rename(source.c_str(), destination.c_str()) == 0) {
-      return true;
-    }
   }
   if (errno != EXDEV) {
     return false;
   }
   return CopyTree(source, destination) && RemoveTree(source);
+}
+
+bool RenameWithoutReplacing(int fromFolder, char const* fromName, int toFolder, char const* toName) {
+  if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  // The file system refuses the flag (or the rename itself is refused, which
+  // the plain rename then tells as well).
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  struct stat status {};
+  if (::fstatat(toFolder, toName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::renameat(fromFolder, fromName, toFolder, toName) == 0;
 }
 
 bool WriteFileAtomically(std::string const& path, std::uint8_t const* bytes, std::size_t size,

@@ -8,9 +8,19 @@
 
 namespace Main::Platform {
 
-// mkdir; with intermediates, the missing parent folders are made as well.
-// Folders get mode 0777 less the umask.
-bool CreateDirectory(std::string const& path, bool intermediates);
+// Who may enter a folder the program makes.
+enum class FolderAccess {
+  // Everyone the umask lets in (mode 0777 less the umask): folders the user
+  // named, such as a backup's destination.
+  Shared,
+  // The user alone (mode 0700 less the umask): the folders on the way to the
+  // user's own data, the program's data folder and the home Trash.
+  Private,
+};
+
+// mkdir; with intermediates, the missing parent folders are made as well, all
+// with the same access. Folders that exist are left as they are.
+bool CreateDirectory(std::string const& path, bool intermediates, FolderAccess access = FolderAccess::Shared);
 
 // Creates an empty regular file or empties an existing one; an existing link
 // at the path is refused, not followed.
@@ -30,6 +40,14 @@ bool CopyTree(std::string const& source, std::string const& destination);
 // Moves an item to a destination that must not exist yet; across file systems
 // the item is copied and the source removed.
 bool MoveItem(std::string const& source, std::string const& destination);
+
+// Renames the item to a name that must be free, on the same file system; the
+// folders are open folders or AT_FDCWD. Network and FUSE file systems cannot
+// refuse to replace by themselves: there the name is first seen to be free
+// and the item then renamed plainly, so where others may take the name in
+// between, the caller claims it beforehand. False with errno set, EEXIST when
+// the name is taken.
+bool RenameWithoutReplacing(int fromFolder, char const* fromName, int toFolder, char const* toName);
 
 // Replaces the whole file at path with the bytes, atomically: the bytes go to
 // a new temporary file in the same folder, which is flushed to disk, closed and

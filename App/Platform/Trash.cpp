@@ -121,7 +121,7 @@ std::optional<TrashOrFailure> HomeTrashQ(dev_t itemDevice) {
   if (*device != itemDevice) {
     return std::nullopt;
   }
-  if (!CreateDirectory(*dataHome, true) && errno != EEXIST) {
+  if (!CreateDirectory(*dataHome, true, FolderAccess::Private) && errno != EEXIST) {
     return Failed(errno, trashPath);
   }
   OpenFolder const home(::open(dataHome->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -329,11 +329,14 @@ std::optional<TrashFailure> MoveToTrashQ(std::string const& absolutePath) {
   if (!trashName) {
     return Failure(errno, trash.path);
   }
-  if (::renameat2(parentFolder.Get(), name.c_str(), trash.files.Get(), trashName->c_str(), RENAME_NOREPLACE) != 0) {
+  // The information file claims the name in "files" for this item, also where
+  // the rename cannot refuse to replace.
+  if (!RenameWithoutReplacing(parentFolder.Get(), name.c_str(), trash.files.Get(), trashName->c_str())) {
     int const error = errno;
     ::unlinkat(trash.info.Get(), (*trashName + ".trashinfo").c_str(), 0);
-    // Across file systems the Trash is the wrong one, not the item.
-    return Failure(error, error == EXDEV ? trash.path : std::string());
+    // Across file systems the Trash is the wrong one, and a name taken there
+    // in spite of its claim is the Trash's failure, not the item's.
+    return Failure(error, error == EXDEV || error == EEXIST ? trash.path : std::string());
   }
   return std::nullopt;
 }

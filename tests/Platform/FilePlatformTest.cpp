@@ -6,15 +6,18 @@
 #include "Platform/Trash.hpp"
 #include "Support/KeptEnvironment.hpp"
 #include "Support/SampleTree.hpp"
+#include "Support/ScopedDriveImage.hpp"
 #include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TreeSnapshot.hpp"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -26,6 +29,25 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+
+// Renames as network and FUSE file systems answer them. This definition takes
+// the place of the C library's in the test program: while a test sets
+// refuseNoReplace, a rename that asks not to replace is refused (EINVAL) once
+// refuseNoReplace has run with its destination (another program at work in
+// the meantime). Every other rename is the system's own.
+namespace {
+std::function<void(int folder, char const* name)> refuseNoReplace;
+}  // namespace
+
+extern "C" int renameat2(int oldFolder, char const* oldName, int newFolder, char const* newName,
+                         unsigned int flags) noexcept {
+  if (refuseNoReplace && (flags & RENAME_NOREPLACE) != 0) {
+    refuseNoReplace(newFolder, newName);
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+}
 
 namespace Main::Platform {
 namespace {
@@ -268,6 +290,157 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemGoesToTheTrashAtItsTop) {
       EXPECT_FALSE(Exists(item));
     }
     EXPECT_FALSE(Exists(scratch_ / "data/Trash"));
+  }
+}
+
+std::string PathInInformation(std::string const& informationFile) {
+  std::smatch match;
+  std::string const text = ReadText(informationFile);
+  return std::regex_search(text, match, std::regex("\nPath=(.*)\n")) ? match[1].str() : "(none in: " + text + ")";
+}
+
+// The Trash on an external drive as Debian mounts NTFS and exFAT drives, by
+// ntfs-3g and exfat-fuse, which (like the other FUSE file systems and network
+// ones) cannot rename without replacing.
+class TrashOnADriveTest : public TrashTest, public ::testing::WithParamInterface<Testing::DriveFormat> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, TrashOnADriveTest,
+                         ::testing::Values(Testing::DriveFormat::Ntfs, Testing::DriveFormat::Exfat),
+                         [](::testing::TestParamInfo<Testing::DriveFormat> const& info) {
+                           return std::string(Testing::DriveFormatName(info.param));
+                         });
+
+// An item on the drive goes to a Trash there with its information: the
+// drive's own Trash, or the home Trash when the data home is on the drive too.
+// A file of the same name in that Trash, trashed earlier by another Trash
+// client, is kept: the item takes the next number, the next item of that name
+// the one after.
+TEST_P(TrashOnADriveTest, AnItemGoesToATrashOnTheDrive) {
+  Testing::ScopedDriveImage const drive(GetParam(), scratch_ / "drive.img", scratch_ / "drive");
+  QUORVANE_REQUIRE_MOUNT(drive);
+  struct Case {
+    char const* name;
+    char const* dataHome;  // on the drive; none: the test's data home elsewhere
+    char const* folder;    // of the item, on the drive
+    std::string trash;     // on the drive
+  };
+  Case const cases[] = {
+      {"the drive's own Trash", nullptr, "Backups", ".Trash-" + std::to_string(::getuid())},
+      {"a home on the drive", "home/.local/share", "home/Backups", "home/.local/share/Trash"},
+  };
+  std::string const name = "Photos-20261214-0941.zip";
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::KeptEnvironment dataHome;
+    if (c.dataHome != nullptr) {
+      dataHome.Set("XDG_DATA_HOME", drive / c.dataHome);
+    }
+    std::string const trash = drive / c.trash;
+    std::filesystem::create_directories(trash + "/files");
+    std::filesystem::create_directories(trash + "/info");
+    std::ofstream(trash + "/files/" + name) << "theirs";
+    std::ofstream(trash + "/info/" + name + ".trashinfo") << "[Trash Info]\nPath=/elsewhere/" << name
+                                                          << "\nDeletionDate=2026-12-01T10:00:00\n";
+    std::filesystem::create_directories(drive / c.folder);
+    std::string const item = drive / c.folder + "/" + name;
+    for (char const* round : {"first", "second"}) {
+      std::ofstream(item) << round;
+      std::optional<TrashFailure> const failure = MoveToTrashQ(item);
+      EXPECT_EQ(failure, std::nullopt) << std::strerror(failure ? failure->error : 0);
+      EXPECT_FALSE(Exists(item));
+    }
+    EXPECT_EQ(ReadText(trash + "/files/" + name), "theirs");
+    EXPECT_EQ(PathInInformation(trash + "/info/" + name + ".trashinfo"), "/elsewhere/" + name);
+    for (auto const& [number, round] : {std::pair("2", "first"), std::pair("3", "second")}) {
+      std::string const trashed = "Photos-20261214-0941." + std::string(number) + ".zip";
+      EXPECT_EQ(ReadText(trash + "/files/" + trashed), round);
+      EXPECT_EQ(PathInInformation(trash + "/info/" + trashed + ".trashinfo"), item);
+    }
+    dataHome.Restore();
+  }
+  EXPECT_FALSE(Exists(scratch_ / "data/Trash"));
+}
+
+// Where the file system cannot rename without replacing, the item is renamed
+// plainly once its name in "files" is seen free. A file another program puts
+// at that name meanwhile is never replaced: the item stays, and the failure
+// names the Trash. A rename refused for the item's own sake (a folder into a
+// folder of its own) still names no Trash.
+TEST_F(TrashTest, WhereRenamesCannotKeepANameTheTrashStillReplacesNothing) {
+  struct Case {
+    char const* name;
+    char const* item;  // in the scratch folder
+    std::function<void(int folder, char const* name)> meanwhile;
+    int error;  // 0: moved
+    bool namesTheTrash;
+  };
+  Case const cases[] = {
+      {"the name stays free", "work/Photos-20261214-0941.zip", [](int, char const*) {}, 0, false},
+      {"another program takes the name",
+       "work/Photos-20261214-0941.zip",
+       [](int folder, char const* name) {
+         int const fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+         ASSERT_GE(fd, 0) << std::strerror(errno);
+         ASSERT_EQ(::write(fd, "theirs", 6), 6);
+         ::close(fd);
+       },
+       EEXIST, true},
+      {"the item holds the Trash", "data", [](int, char const*) {}, EINVAL, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Testing::RemoveTree(scratch_ / "data");
+    scratch_.MakeFolder("data");
+    std::string const item = scratch_ / c.item;
+    std::string const name = item.substr(item.rfind('/') + 1);
+    bool const isFile = c.item != std::string("data");
+    if (isFile) {
+      std::ofstream(item) << "ours";
+    }
+
+    refuseNoReplace = c.meanwhile;
+    std::optional<TrashFailure> const failure = MoveToTrashQ(item);
+    refuseNoReplace = nullptr;
+
+    std::string const trash = scratch_ / "data/Trash";
+    if (c.error == 0) {
+      EXPECT_EQ(failure, std::nullopt) << std::strerror(failure ? failure->error : 0);
+      EXPECT_FALSE(Exists(item));
+      EXPECT_EQ(ReadText(trash + "/files/" + name), "ours");
+      EXPECT_EQ(PathInInformation(trash + "/info/" + name + ".trashinfo"), item);
+      continue;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->error, c.error) << std::strerror(failure->error);
+    EXPECT_EQ(failure->trashFolder, c.namesTheTrash ? trash : std::string());
+    EXPECT_TRUE(Exists(item));
+    if (isFile) {
+      EXPECT_EQ(ReadText(item), "ours");
+      EXPECT_EQ(ReadText(trash + "/files/" + name), "theirs");
+    }
+    EXPECT_FALSE(Exists(trash + "/info/" + name + ".trashinfo"));
+  }
+}
+
+// The folders the Trash makes on the way to the home Trash are the user's
+// alone, whatever the umask would give others; a folder that was there keeps
+// its mode.
+TEST_F(TrashTest, FoldersMadeOnTheWayToTheHomeTrashArePrivate) {
+  scratch_.MakeFolder("home");
+  ASSERT_EQ(::chmod((scratch_ / "home").c_str(), 0751), 0);
+  environment_.Set("XDG_DATA_HOME", scratch_ / "home/.local/share");
+  scratch_.MakeFile("work/Photos-20261214-0941.zip");
+  mode_t const previous = ::umask(022);
+  std::optional<TrashFailure> const failure = MoveToTrashQ(scratch_ / "work/Photos-20261214-0941.zip");
+  ::umask(previous);
+  ASSERT_EQ(failure, std::nullopt) << std::strerror(failure ? failure->error : 0);
+  for (auto const& [folder, mode] :
+       {std::pair("home", 0751u), std::pair("home/.local", 0700u), std::pair("home/.local/share", 0700u),
+        std::pair("home/.local/share/Trash", 0700u), std::pair("home/.local/share/Trash/files", 0700u),
+        std::pair("home/.local/share/Trash/info", 0700u)}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch_ / folder).c_str(), &status), 0) << folder;
+    EXPECT_EQ(status.st_mode & 07777, mode) << folder;
   }
 }
 

@@ -117,11 +117,11 @@ void RemoveWriteFileLeftovers(Path const& path) { Main::Platform::RemoveAtomicWr
 
 bool CreateEmptyFile(Path const& path) { return Main::Platform::CreateEmptyFile(path.GetStdString()); }
 
-bool CreateDirectory(Path const& path, bool intermediates) {
+bool CreateDirectory(Path const& path, bool intermediates, Platform::FolderAccess access) {
   if (intermediates && Exists(path)) {
     return false;
   }
-  return Main::Platform::CreateDirectory(path.GetStdString(), intermediates);
+  return Main::Platform::CreateDirectory(path.GetStdString(), intermediates, access);
 }
 
 bool CreateSymbolicLink(Path const& link, Path const& target) {

@@ -8,6 +8,7 @@
 
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "CommonCpp/String.hpp"
+#include "Platform/FileOperations.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -54,8 +55,10 @@ void RemoveWriteFileLeftovers(Path const& path);
 // refused, not followed.
 bool CreateEmptyFile(Path const& path);
 // With intermediates, an existing item at the path is a failure: a true result
-// always means the folder did not exist before.
-bool CreateDirectory(Path const& path, bool intermediates);
+// always means the folder did not exist before. Every folder made has the
+// access (see Platform::FolderAccess).
+bool CreateDirectory(Path const& path, bool intermediates,
+                     Platform::FolderAccess access = Platform::FolderAccess::Shared);
 // The target is stored as written and need not exist; an existing item at the
 // link path is a failure.
 bool CreateSymbolicLink(Path const& link, Path const& target);

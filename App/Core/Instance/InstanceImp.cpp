@@ -54,7 +54,7 @@ std::optional<Error> InstanceImp::StartUp() {
   CHECK(applicationSupport);
   dataFolderPath_ = FileSystem::AppendPathComponent(*applicationSupport, FileSystem::MakePathFromLiteral("Quorvane"));
   if (!FileSystem::Exists(*dataFolderPath_)) {
-    if (!FileSystem::CreateDirectory(*dataFolderPath_, true)) {
+    if (!FileSystem::CreateDirectory(*dataFolderPath_, true, Platform::FolderAccess::Private)) {
       return Error{Error::DataFolderNotCreated, std::nullopt, std::nullopt, dataFolderPath_};
     }
   } else if (!IsFolder(*dataFolderPath_)) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "CommonCpp/Time.hpp"
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "Support/EventLoop.hpp"
+#include "Support/KeptEnvironment.hpp"
 #include "Support/ScratchFolder.hpp"
 
 namespace Main::Core {
@@ -83,11 +85,44 @@ TEST(InstanceFirstLaunchTest, StartsInThePrivateDataHomeAndWritesNothing) {
   fs::remove_all(dataFolder);
 }
 
-TEST_F(InstanceTest, MissingParentsOfTheDataFolderAreCreated) {
-  ScopedDataHome deeper(scratch / "a/b/c");
-  EXPECT_FALSE(instance->StartUp().has_value());
-  EXPECT_TRUE(fs::is_directory(scratch / "a/b/c/Quorvane"));
-  instance->ShutDown();
+// The data folder and the folders made on the way to it, from a fresh home,
+// are the user's alone, whatever the umask would give others; folders that
+// were there keep their modes.
+TEST_F(InstanceTest, MissingParentsOfTheDataFolderAreMadePrivate) {
+  struct Case {
+    char const* name;
+    std::vector<std::pair<char const*, unsigned>> existing;  // in the home, in order, with their modes
+  };
+  Case const cases[] = {
+      {"a fresh home", {}},
+      {"a home with its own .local", {{".local", 0755}}},
+      {"a home with its data folder", {{".local", 0750}, {".local/share", 0755}, {".local/share/Quorvane", 0775}}},
+  };
+  TestSupport::KeptEnvironment environment;
+  environment.Set("XDG_DATA_HOME", "");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const home = scratch / (std::string("home-") + c.name);
+    fs::create_directory(home);
+    environment.Set("HOME", home);
+    std::map<std::string, unsigned> expected = {
+        {".local", 0700}, {".local/share", 0700}, {".local/share/Quorvane", 0700}};
+    for (auto const& [folder, mode] : c.existing) {
+      fs::create_directory(home + "/" + folder);
+      fs::permissions(home + "/" + folder, fs::perms(mode));
+      expected[folder] = mode;
+    }
+    mode_t const previous = ::umask(022);
+    std::shared_ptr<InstanceImp> made = MakeInstance();
+    std::optional<Error> const error = made->StartUp();
+    ::umask(previous);
+    EXPECT_FALSE(error.has_value());
+    for (auto const& [folder, mode] : expected) {
+      EXPECT_EQ(static_cast<unsigned>(fs::status(home + "/" + folder).permissions()), mode) << folder;
+    }
+    made->ShutDown();
+  }
+  environment.Restore();
 }
 
 TEST_F(InstanceTest, DataFolderThatCannotBeMadeIsKind0WithoutNodes) {
