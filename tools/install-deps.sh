@@ -20,8 +20,8 @@ PACKAGES=(
   xvfb openbox at-spi2-core libatspi2.0-dev libx11-dev libxtst-dev
   zip unzip p7zip-full libarchive-tools python3
   # the drives people back up to, made and mounted by the tests as images:
-  # NTFS through ntfs-3g, exFAT through exfat-fuse, FAT32
-  ntfs-3g exfat-fuse exfatprogs dosfstools
+  # NTFS through ntfs-3g, exFAT through exfat-fuse
+  ntfs-3g exfat-fuse exfatprogs
   # opening files and web addresses from the program
   xdg-utils tzdata
   # fuzzing and sanitizers
