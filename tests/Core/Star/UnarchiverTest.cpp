@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -134,37 +136,46 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
 // A file that cannot be written while later ones are being made (the file size limit stands
 // in for a full disk): on one worker and on many, the extraction fails with that file, the
 // archive's first failure, even when the files after it were finished first. The file cut
-// short is removed; the files finished stay, whole.
+// short is removed, also when it carries an extended attribute, which has all its bytes written
+// at its close; the files finished stay, whole.
 TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
-  fs::create_directories(root_ / "Top");
-  for (int i = 0; i < 40; ++i) {
-    WriteText(root_ / "Top" / ("f" + std::to_string(100 + i)), std::string(i == 5 ? 6000 : 100, 'a'));
-  }
-  CollectingDelegate delegate(8192, false, root_ / "scratch");
-  auto writer = BasicArchiver::MakeInstance();
-  ASSERT_TRUE(writer->Begin(&delegate, int64_t{10000}));
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = "Top/f" + std::to_string(100 + i);
-    ASSERT_TRUE(writer->AddFile(P((root_ / name).string()), P(name), i % 2 == 0, kAttributesPolicyAll));
-  }
-  ASSERT_TRUE(writer->End());
+  for (const bool withAttribute : {false, true}) {
+    SCOPED_TRACE(withAttribute ? "with an attribute" : "without attributes");
+    const fs::path source = root_ / (withAttribute ? "marked" : "plain");
+    fs::create_directories(source / "Top");
+    for (int i = 0; i < 40; ++i) {
+      WriteText(source / "Top" / ("f" + std::to_string(100 + i)), std::string(i == 5 ? 6000 : 100, 'a'));
+    }
+    if (withAttribute && setxattr((source / "Top" / "f105").c_str(), "user.xdg.origin.url", "https://x", 9, 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
+    CollectingDelegate delegate(8192, false, root_ / "scratch");
+    auto writer = BasicArchiver::MakeInstance();
+    ASSERT_TRUE(writer->Begin(&delegate, int64_t{10000}));
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "Top/f" + std::to_string(100 + i);
+      ASSERT_TRUE(writer->AddFile(P((source / name).string()), P(name), i % 2 == 0, kAttributesPolicyAll));
+    }
+    ASSERT_TRUE(writer->End());
 
-  for (const int workers : {1, 8}) {
-    SCOPED_TRACE(workers);
-    Main::Zflate::SetWorkerCount(workers);
-    const fs::path destination = root_ / ("out" + std::to_string(workers));
-    const Extraction done = [&] {
-      const Main::Testing::FileSizeLimit limit(4096);
-      return Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
-    }();
-    ASSERT_TRUE(done.error);
-    EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
-    ASSERT_TRUE(done.error->path);
-    EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
-    EXPECT_FALSE(fs::exists(destination / "Top" / "f105"));
-    for (const fs::directory_entry& entry : fs::directory_iterator(destination / "Top")) {
-      const fs::path name = entry.path().filename();
-      EXPECT_EQ(ReadAll(entry.path()), ReadAll(root_ / "Top" / name)) << name;
+    for (const int workers : {1, 8}) {
+      SCOPED_TRACE(workers);
+      Main::Zflate::SetWorkerCount(workers);
+      const fs::path destination = source / ("out" + std::to_string(workers));
+      const Extraction done = [&] {
+        const Main::Testing::FileSizeLimit limit(4096);
+        return Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
+      }();
+      ASSERT_TRUE(done.error);
+      EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
+      ASSERT_TRUE(done.error->path);
+      EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
+      EXPECT_EQ(done.error->systemError, EFBIG);
+      EXPECT_FALSE(fs::exists(destination / "Top" / "f105"));
+      for (const fs::directory_entry& entry : fs::directory_iterator(destination / "Top")) {
+        const fs::path name = entry.path().filename();
+        EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(source / "Top" / name)) << name << " differs";
+      }
     }
   }
   Main::Zflate::SetWorkerCount(0);
