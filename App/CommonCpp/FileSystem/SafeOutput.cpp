@@ -3,6 +3,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/Log.hpp"
 #include "Platform/FileOperations.hpp"
 
 #include <cerrno>
@@ -541,11 +542,22 @@ bool SetOutputAttributes(OutputPlace const& place, bool isLink, std::optional<Un
   return true;
 }
 
-bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
+ExtendedAttributesResult ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
   const std::optional<StatusRecord> status = LstatQ(path);
   if (!status || (status->mode & S_IFMT) == S_IFLNK) {
-    return false;
+    if (status) {
+      errno = 0;
+    }
+    return ExtendedAttributesResult::Failed;
   }
+  // The outcome of the unpacking, errno telling why it failed.
+  const auto unpacked = [](bool applied) {
+    if (applied) {
+      return ExtendedAttributesResult::Applied;
+    }
+    return errno == ENOTSUP || errno == EOPNOTSUPP ? ExtendedAttributesResult::Unsupported
+                                                   : ExtendedAttributesResult::Failed;
+  };
   // Linux lets an owner who is not the superuser set user attributes only on
   // an item the owner may write. A Zip archive carries an item's attributes
   // after the item, whose permissions are set by then: a read-only item is
@@ -553,16 +565,28 @@ bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
   // permissions back (neither step changes its modification date).
   const UnixPermissions permissions = MakeUnixPermissions(*status);
   if (permissions.ownerWrite) {
-    return UnpackAppleDouble(path, appleDouble);
+    return unpacked(UnpackAppleDouble(path, appleDouble));
   }
   UnixPermissions writable = permissions;
   writable.ownerWrite = true;
   if (!SetUnixPermissions(path, writable)) {
-    return false;
+    return ExtendedAttributesResult::Failed;
   }
-  const bool applied = UnpackAppleDouble(path, appleDouble);
-  const bool restored = SetUnixPermissions(path, permissions);
-  return applied && restored;
+  const ExtendedAttributesResult result = unpacked(UnpackAppleDouble(path, appleDouble));
+  const int error = errno;
+  if (!SetUnixPermissions(path, permissions) && result != ExtendedAttributesResult::Failed) {
+    return ExtendedAttributesResult::Failed;
+  }
+  errno = error;
+  return result;
+}
+
+void LogExtendedAttributesLeftOff(Path const& destination) {
+  std::string folder = destination.GetStdString();
+  if (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  LogStdString("Extended attributes not set: the file system of \"" + folder + "\" does not support them");
 }
 
 }  // namespace Main::FileSystem

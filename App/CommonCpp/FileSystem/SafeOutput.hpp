@@ -217,9 +217,24 @@ bool SetOutputPermissions(Path const& path, UnixPermissions const& permissions);
 // itself; refused when the item is not of the kind isLink says.
 bool SetOutputModificationDate(Path const& path, bool isLink, Main::DateTime const& date);
 
+// How setting an item's extended attributes went.
+enum class ExtendedAttributesResult : uint32_t {
+  Applied = 0,
+  // The item's file system holds no extended attributes (FAT and exFAT drives,
+  // for instance): none were set, and nothing else of the item changed.
+  Unsupported = 1,
+  // errno says why; 0 when the system gave no reason (a link, a damaged image).
+  Failed = 2,
+};
+
 // The extended attributes held by an AppleDouble file, onto a file or
 // folder; a link is refused. A read-only item is made writable for its owner
 // while they go on and keeps its permissions.
-bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble);
+ExtendedAttributesResult ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble);
+
+// Tells the log that an extraction into destination (with or without a
+// trailing separator) goes on without the extended attributes its file system
+// cannot hold; an extraction says so once.
+void LogExtendedAttributesLeftOff(Path const& destination);
 
 }  // namespace Main::FileSystem

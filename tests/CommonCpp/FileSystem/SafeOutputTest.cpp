@@ -3,6 +3,7 @@
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
 #include "Support/FileSizeLimit.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +44,18 @@ std::string Text(OutputResult result) {
 }
 
 std::string Text(bool done) { return done ? "done" : "refused"; }
+
+std::string Text(ExtendedAttributesResult result) {
+  switch (result) {
+    case ExtendedAttributesResult::Applied:
+      return "applied";
+    case ExtendedAttributesResult::Unsupported:
+      return "unsupported";
+    case ExtendedAttributesResult::Failed:
+      return "failed";
+  }
+  return "?";
+}
 
 // The number of the descriptor this process has open on path; -1 when it has
 // none, -2 when its descriptors cannot be listed (no /proc).
@@ -155,9 +169,9 @@ TEST_F(SafeOutput, RefusesLinksAndExistingItems) {
       {"date of a file taken for a link", [&] { return Text(SetOutputModificationDate(In("file"), true, date)); },
        "refused"},
       {"attributes through a link",
-       [&] { return Text(ApplyOutputExtendedAttributes(In("out-link"), P(scratch_ / "image"))); }, "refused"},
+       [&] { return Text(ApplyOutputExtendedAttributes(In("out-link"), P(scratch_ / "image"))); }, "failed"},
       {"attributes of a file", [&] { return Text(ApplyOutputExtendedAttributes(In("file"), P(scratch_ / "image"))); },
-       "done"},
+       "applied"},
       {"missing item", [&] { return Text(SetOutputPermissions(In("missing"), open)); }, "refused"},
   };
   for (const Case& c : cases) {
@@ -432,6 +446,45 @@ TEST_F(SafeOutput, AFileWhoseCloseFailsIsTakenAway) {
     EXPECT_FALSE(Exists(path)) << "the file stays cut short";
     EXPECT_LT(FindDescriptorOf(path.GetStdString() + " (deleted)"), 0) << "a descriptor stays open";
   }
+}
+
+// Extended attributes onto a file system that holds none (a ramfs, as FAT and
+// exFAT drives): nothing is set, and the item keeps its contents, permissions
+// and date, whether its owner may write it or not. An attribute no file
+// system holds (a resource fork beyond 64 KiB) fails with the system's reason.
+TEST_F(SafeOutput, ExtendedAttributesAFileSystemCannotHoldAreLeftOff) {
+  AppleDoubleContents contents;
+  contents.attributes.push_back({"xdg.origin.url", {'h', 't', 't', 'p'}});
+  const std::optional<std::vector<uint8_t>> image = EncodeAppleDoubleQ(contents);
+  ASSERT_TRUE(image.has_value());
+  const Path imagePath = P(scratch_ / "url-image");
+  ASSERT_TRUE(WriteFile(imagePath, *image));
+
+  Testing::ScopedTmpfs const ramfs(scratch_ / "ramfs", "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
+  const DateTime date{2020, 5, 6, 7, 8, 9};
+  for (const uint32_t mode : {0644u, 0444u}) {
+    SCOPED_TRACE(mode);
+    const Path item = P(ramfs / ("f" + std::to_string(mode)));
+    ASSERT_TRUE(WriteFile(item, std::string("whole")));
+    ASSERT_TRUE(SetUnixPermissions(item, MakeUnixPermissions(mode)));
+    ASSERT_TRUE(SetModificationDate(item, date));
+    errno = 0;
+    EXPECT_EQ(Text(ApplyOutputExtendedAttributes(item, imagePath)), "unsupported");
+    EXPECT_EQ(ReadTextFileToStdStringQ(item), "whole");
+    EXPECT_EQ(Lstat(item.GetStdString()).status.st_mode & 07777, mode);
+    EXPECT_EQ(GetModificationDateQ(item), date);
+  }
+  EXPECT_EQ(Text(ApplyOutputExtendedAttributes(P(ramfs.Get()), imagePath)), "unsupported") << "a folder";
+
+  AppleDoubleContents large;
+  large.resourceFork.assign(size_t{70000}, 'r');
+  const std::optional<std::vector<uint8_t>> largeImage = EncodeAppleDoubleQ(large);
+  ASSERT_TRUE(largeImage.has_value());
+  ASSERT_TRUE(WriteFile(imagePath, *largeImage));
+  EXPECT_EQ(Text(ApplyOutputExtendedAttributes(In("file"), imagePath)), "failed");
+  EXPECT_EQ(errno, E2BIG) << std::strerror(errno);
+  EXPECT_EQ(ReadTextFileToStdStringQ(In("file")), "old");
 }
 
 }  // namespace

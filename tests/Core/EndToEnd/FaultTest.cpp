@@ -425,5 +425,64 @@ TEST_F(FaultTest, FilesWithExtendedAttributesOntoAFullDiskLeaveNoFileCutShort) {
   Zflate::SetWorkerCount(0);
 }
 
+// Extractions onto a disk that holds no extended attributes (a ramfs, as FAT
+// and exFAT drives) of files and folders that carry some: each kind succeeds,
+// on one worker and on many, with everything whole but the attributes. Onto a
+// disk that holds them but has no room left for them (a tmpfs whose inode
+// space is used up), each fails, and its text gives the system's reason.
+TEST_F(FaultTest, ExtractionsOntoADiskWithoutExtendedAttributesSucceedAndOtherFailuresSayWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+  std::string const tree = scratch / "Marked/Tree";
+  fs::create_directories(tree + "/sub");
+  Main::Testing::WriteWholeFile(tree + "/a.txt", std::string(5000, 'a'));
+  Main::Testing::WriteWholeFile(tree + "/sub/b.txt", "b");
+  std::string const url(3000, 'u');
+  for (std::string const& item : {tree + "/a.txt", tree + "/sub/b.txt", tree + "/sub"}) {
+    if (::setxattr(item.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
+  }
+  std::vector<std::string> const backups = BackUpBothKinds({tree}, scratch / "Backups");
+  ASSERT_EQ(backups.size(), 2u);
+
+  ScopedTmpfs const ramfs(scratch / "Ramfs", "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
+  for (int const workers : {1, 8}) {
+    Zflate::SetWorkerCount(workers);
+    for (std::string const& backup : backups) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + backup);
+      std::string const destination = ramfs / (std::to_string(workers) + "-" + backup);
+      std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), destination);
+      EXPECT_FALSE(error.has_value()) << FormatExtractionErrorText(*error).GetStdString();
+      // Whole: contents, kinds and modes (a Zip archive keeps times in steps of two seconds).
+      EXPECT_EQ(
+          Main::Testing::CompareTrees(tree, destination + "/Tree", {.root = false, .times = false, .attributes = false}),
+          std::vector<std::string>{});
+    }
+  }
+  Zflate::SetWorkerCount(0);
+
+  for (std::string const& backup : backups) {
+    SCOPED_TRACE(backup);
+    // Five inodes: the root, the tree's two folders and two files leave no
+    // room for an attribute.
+    ScopedTmpfs const disk(scratch / ("Disk-" + backup), "size=1m,nr_inodes=5,mode=0755");
+    QUORVANE_REQUIRE_MOUNT(disk);
+    std::string const probe = disk / "probe";
+    Main::Testing::WriteWholeFile(probe, "");
+    bool const holdsAttributes = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0 || errno != EOPNOTSUPP;
+    fs::remove(probe);
+    if (!holdsAttributes) {
+      GTEST_SKIP() << "this system's tmpfs holds no user attributes";
+    }
+    std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), disk.Get());
+    ASSERT_TRUE(error.has_value()) << "the extraction did not fail";
+    std::string const text = FormatExtractionErrorText(*error).GetStdString();
+    std::string const kind = backup.ends_with(".zip") ? "Extended attributes error: " : "Extended Mac attributes error: ";
+    EXPECT_TRUE(text.starts_with(kind + disk.Get() + "/Tree/")) << text;
+    EXPECT_TRUE(text.ends_with(" (No space left on device)")) << text;
+  }
+}
+
 }  // namespace
 }  // namespace Main::Core
