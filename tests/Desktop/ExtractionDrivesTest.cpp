@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 using Atspi::Accessible;
 using Atspi::Event;
 
-bool IsNotificationShown(Event const& event) {
-  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
-}
-
 // Items of both kinds whose files and folders carry the attribute a web
 // browser leaves on downloads are backed up by the program, then extracted
 // through History's "Extract…" onto the drive: each extraction ends as a
@@ -82,26 +78,11 @@ TEST(ExtractionDrivesTest, ItemsWithExtendedAttributesAreExtractedWholeOntoADriv
   for (Item const& item : items) {
     SCOPED_TRACE(item.title);
     std::string const title = item.title;
-    std::optional<Accessible> const extract = bus.WaitForQ(application, [&](Accessible const& node) {
-      return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name().starts_with("Extract\u2026 " + title) &&
-             node.HasState(ATSPI_STATE_SHOWING);
-    });
-    ASSERT_TRUE(extract.has_value()) << Atspi::DumpTree(application);
-    ASSERT_TRUE(extract->DoAction("Press")) << extract->Describe();
-
-    // The folder panel opens with its field focused: the drive's path, then "Select".
-    std::optional<Accessible> panel;
-    std::optional<Accessible> field;
-    ASSERT_TRUE(bus.WaitUntil([&] {
-      panel = std::nullopt;
-      for (Accessible const& window : application.Children()) {
-        if (window.Name() == "Select destination folder" && window.HasState(ATSPI_STATE_SHOWING)) {
-          panel = window;
-        }
-      }
-      field = panel ? Atspi::FocusedQ(*panel) : std::nullopt;
-      return field && field->Role() == ATSPI_ROLE_TEXT;
-    })) << Atspi::DumpTree(application);
+    // History's "Extract…", the drive's path in the folder panel's field, then "Select".
+    std::optional<RealDesktop::FolderPanel> const opened = desktop.OpenExtractPanelQ(title);
+    ASSERT_TRUE(opened.has_value()) << desktop.failure;
+    std::optional<Accessible> const panel = opened->panel;
+    std::optional<Accessible> const field = opened->field;
     ASSERT_TRUE(field->SetTextContents(drive.Get()));
     ASSERT_TRUE(bus.WaitUntil([&] { return field->TextQ() == drive.Get(); })) << field->TextQ().value_or("");
     std::optional<Accessible> const select =
