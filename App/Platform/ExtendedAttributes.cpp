@@ -129,6 +129,7 @@ std::optional<std::vector<ExtendedAttribute>> ReadOpenItemExtendedAttributesQ(in
 bool WriteExtendedAttribute(std::string const& path, std::string const& name, std::uint8_t const* value,
                             std::size_t size) {
   if (name.empty() || name.find('\0') != std::string::npos) {
+    errno = EINVAL;
     return false;
   }
   std::string const fullName = kUserPrefix + name;

@@ -29,7 +29,8 @@ std::optional<std::vector<ExtendedAttribute>> ReadExtendedAttributesQ(std::strin
 std::optional<std::vector<ExtendedAttribute>> ReadOpenItemExtendedAttributesQ(int fd);
 
 // Sets "user." + name on the item itself. A name that is empty or holds a NUL
-// byte is refused.
+// byte is refused. On failure errno says why: ENOTSUP (the same as EOPNOTSUPP
+// here) when the item's file system holds no extended attributes.
 bool WriteExtendedAttribute(std::string const& path, std::string const& name,
                             std::uint8_t const* value, std::size_t size);
 

@@ -20,10 +20,6 @@ bool IsFocusGained(Event const& event) {
   return event.type == "object:state-changed:focused" && event.detail1 == 1;
 }
 
-bool IsNotificationShown(Event const& event) {
-  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
-}
-
 constexpr char kNewUser[] = "I'm a new user - generate a new secret key";
 constexpr char kExistingUser[] = "I'm an existing user - import an existing secret key";
 

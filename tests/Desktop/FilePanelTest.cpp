@@ -112,16 +112,6 @@ TEST(FilePanelTest, QuittingAfterTheHiddenDetailViewOfAPanelWasReadEndsWithStatu
   EXPECT_EQ(desktop.Program().WaitForExitCode(), std::optional<int>(0)) << desktop.Program().Log();
 }
 
-// The shown window of the application with the title, if any.
-std::optional<Accessible> ShownWindowQ(Accessible const& application, std::string const& title) {
-  for (Accessible const& window : application.Children()) {
-    if (window.Name() == title && window.HasState(ATSPI_STATE_SHOWING)) {
-      return window;
-    }
-  }
-  return std::nullopt;
-}
-
 // Issue 56: a folder's full path typed into the folder panel of History's
 // "Extract…" extracted into the shown folder, the home, instead. As a path is
 // typed, Qt's panel selects the item each text names, the shown folder's own
@@ -146,25 +136,13 @@ TEST(FilePanelTest, AFolderTypedInFullWithoutTheFieldsFocusIsWhereTheExtractionG
   ASSERT_FALSE(archived.error.has_value());
   ASSERT_TRUE(desktop.StartProgram()) << desktop.failure;
   Atspi::AccessibilityBus& bus = desktop.Bus();
-  Accessible const& application = desktop.Application();
 
-  // History, and the backup's "Extract…".
+  // History, and the backup's "Extract…": the panel opens on the home with its field focused.
   ASSERT_TRUE(desktop.Display().PressKey("ctrl+2"));
-  std::optional<Accessible> const extract = bus.WaitForQ(application, [](Accessible const& node) {
-    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name().rfind("Extract\u2026 Photos", 0) == 0 &&
-           node.HasState(ATSPI_STATE_SHOWING);
-  });
-  ASSERT_TRUE(extract.has_value()) << Atspi::DumpTree(application);
-  ASSERT_TRUE(extract->DoAction("Press")) << extract->Describe();
-
-  // The panel opens on the home with its field focused.
-  std::optional<Accessible> panel;
-  std::optional<Accessible> field;
-  ASSERT_TRUE(bus.WaitUntil([&] {
-    panel = ShownWindowQ(application, "Select destination folder");
-    field = panel ? Atspi::FocusedQ(*panel) : std::nullopt;
-    return field && field->Role() == ATSPI_ROLE_TEXT;
-  })) << Atspi::DumpTree(application);
+  std::optional<RealDesktop::FolderPanel> const opened = desktop.OpenExtractPanelQ("Photos");
+  ASSERT_TRUE(opened.has_value()) << desktop.failure;
+  std::optional<Accessible> const panel = opened->panel;
+  std::optional<Accessible> const field = opened->field;
   ASSERT_TRUE(desktop.Display().TypeText(home));
   ASSERT_TRUE(bus.WaitUntil([&] { return field->TextQ() == home; })) << field->TextQ().value_or("");
 

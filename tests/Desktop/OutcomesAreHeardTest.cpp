@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 using Atspi::Accessible;
 using Atspi::Event;
 
-bool IsNotificationShown(Event const& event) {
-  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
-}
-
 bool IsNewName(Event const& event, Accessible const& source, std::string const& name) {
   return event.type == "object:property-change:accessible-name" && event.source == source && event.text == name;
 }

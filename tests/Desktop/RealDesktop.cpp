@@ -190,6 +190,10 @@ std::set<std::string> FileNames(std::string const& folder) {
   return names;
 }
 
+bool IsNotificationShown(Atspi::Event const& event) {
+  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
+}
+
 void RealDesktop::WriteNoteItems(std::vector<std::string> const& titles) const {
   std::string places = R"({"Version": 1, "Places": [)";
   for (std::string const& title : titles) {
@@ -367,6 +371,34 @@ std::optional<Atspi::Accessible> RealDesktop::BackUpAllUpToTheFailureAlertQ(std:
     failure = "the run ended with no alert of its failure\n" + Atspi::DumpTree(application_) + program_->Log();
   }
   return details;
+}
+
+std::optional<RealDesktop::FolderPanel> RealDesktop::OpenExtractPanelQ(std::string const& itemTitle) {
+  std::optional<Atspi::Accessible> const extract = bus_->WaitForQ(application_, [&](Atspi::Accessible const& node) {
+    return node.Role() == ATSPI_ROLE_PUSH_BUTTON && node.Name().starts_with("Extract\u2026 " + itemTitle) &&
+           node.HasState(ATSPI_STATE_SHOWING);
+  });
+  if (!extract || !extract->DoAction("Press")) {
+    failure = "no Extract\u2026 of " + itemTitle + " to press\n" + Atspi::DumpTree(application_);
+    return std::nullopt;
+  }
+  std::optional<FolderPanel> opened;
+  bus_->WaitUntil([&] {
+    for (Atspi::Accessible const& window : application_.Children()) {
+      if (window.Name() == "Select destination folder" && window.HasState(ATSPI_STATE_SHOWING)) {
+        std::optional<Atspi::Accessible> const field = Atspi::FocusedQ(window);
+        if (field && field->Role() == ATSPI_ROLE_TEXT) {
+          opened = FolderPanel{window, *field};
+          return true;
+        }
+      }
+    }
+    return false;
+  });
+  if (!opened) {
+    failure = "no folder panel with its field focused\n" + Atspi::DumpTree(application_);
+  }
+  return opened;
 }
 
 std::optional<Atspi::Accessible> RealDesktop::OpenPruningSheetQ() {

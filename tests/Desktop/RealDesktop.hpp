@@ -78,6 +78,15 @@ class RealDesktop {
   // sheet's "Done", up to the alert that says the run failed; that alert's
   // "Show Details" button, or none, with the reason in failure.
   std::optional<Atspi::Accessible> BackUpAllUpToTheFailureAlertQ(std::string const& itemTitle);
+  // The program's folder panel of an extraction and its path field.
+  struct FolderPanel {
+    Atspi::Accessible panel;
+    Atspi::Accessible field;
+  };
+  // In History (shown already), presses "Extract…" of the item's backup and
+  // waits for the folder panel to open with its field focused; none, with the
+  // reason in failure, when it does not.
+  std::optional<FolderPanel> OpenExtractPanelQ(std::string const& itemTitle);
   // Opens History and its "Prune" sheet over the accessibility bus; the sheet's
   // "Keep" pop-up, with the keyboard focus; none, with the reason in failure,
   // when a step does not come.
@@ -111,6 +120,9 @@ class RealDesktop {
 
 // The names in a folder (not below it).
 std::set<std::string> FileNames(std::string const& folder);
+
+// Whether the event shows a notification (what a screen reader says of its own).
+bool IsNotificationShown(Atspi::Event const& event);
 
 }  // namespace Main::Testing
 

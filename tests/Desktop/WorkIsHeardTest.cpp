@@ -46,10 +46,6 @@ void MakeFolderWithFile(std::string const& folder, size_t bytes) {
   }
 }
 
-bool IsNotificationShown(Event const& event) {
-  return event.type == "object:state-changed:showing" && event.detail1 == 1 && event.sourceRole == "notification";
-}
-
 // The first notification from the mark on that says the text, waiting for it.
 std::optional<Event> WaitToHearQ(Atspi::AccessibilityBus& bus, size_t mark, std::string const& text) {
   return bus.WaitForEventQ(mark, [&](Event const& event) {

@@ -19,15 +19,16 @@ constexpr unsigned long kMountFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
 
 }  // namespace
 
-ScopedTmpfs::ScopedTmpfs(std::string folder, std::string const& options) : folder_(std::move(folder)) {
+ScopedTmpfs::ScopedTmpfs(std::string folder, std::string const& options, std::string const& type)
+    : folder_(std::move(folder)) {
   if (::geteuid() != 0) {
-    failure_ = "mounting a tmpfs needs root";
+    failure_ = "mounting a " + type + " needs root";
     return;
   }
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  if (::mount("quorvane-test", folder_.c_str(), "tmpfs", kMountFlags, options.c_str()) != 0) {
-    failure_ = std::string("the system refused to mount a tmpfs: ") + std::strerror(errno);
+  if (::mount("quorvane-test", folder_.c_str(), type.c_str(), kMountFlags, options.c_str()) != 0) {
+    failure_ = "the system refused to mount a " + type + ": " + std::strerror(errno);
     return;
   }
   mounted_ = true;

@@ -1,7 +1,7 @@
 // Small real file systems for tests of write failures: a tmpfs mounted on a
 // fresh folder (which needs root and a system that allows the mount; a test
 // skips with the reason when it cannot have one), made read-only or filled up
-// to its last block on demand.
+// to its last block on demand; or a ramfs, which holds no extended attributes.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,9 @@ namespace Main::Testing {
 class ScopedTmpfs {
  public:
   // Mounts a tmpfs with the options (such as "size=1m,mode=0700") on the
-  // folder, made when missing.
-  ScopedTmpfs(std::string folder, std::string const& options);
+  // folder, made when missing; or a file system of another type that needs no
+  // device ("ramfs").
+  ScopedTmpfs(std::string folder, std::string const& options, std::string const& type = "tmpfs");
   // Detaches the file system, also after a failed assertion, so that the
   // scratch folder around it can be removed.
   ~ScopedTmpfs();

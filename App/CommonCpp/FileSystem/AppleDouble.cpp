@@ -77,7 +77,11 @@ bool UnpackAppleDouble(Path const& target, Path const& appleDouble) {
     return false;
   }
   std::optional<int64_t> const size = GetFileSizeQ(appleDouble);
-  if (!size || *size > kMaxImageSize) {
+  if (!size) {
+    return false;
+  }
+  if (*size > kMaxImageSize) {
+    errno = 0;
     return false;
   }
   std::optional<std::vector<uint8_t>> const image = ReadFileQ(appleDouble);
@@ -86,6 +90,7 @@ bool UnpackAppleDouble(Path const& target, Path const& appleDouble) {
   }
   std::optional<AppleDoubleContents> contents = DecodeAppleDoubleQ(image->data(), image->size());
   if (!contents) {
+    errno = 0;
     return false;
   }
   for (Main::Platform::ExtendedAttribute const& attribute : MakeExtendedAttributeList(std::move(*contents))) {

@@ -27,7 +27,9 @@ AppleDoublePackResult PackAppleDouble(std::vector<Main::Platform::ExtendedAttrib
 
 // Sets the attributes of the image file onto target (never through a link).
 // False when either item is missing, the image is malformed or larger than
-// any attribute set could be, or an attribute cannot be set.
+// any attribute set could be, or an attribute cannot be set; errno then says
+// why (ENOTSUP when the target's file system holds no extended attributes),
+// 0 for the image itself.
 bool UnpackAppleDouble(Path const& target, Path const& appleDouble);
 
 }  // namespace Main::FileSystem

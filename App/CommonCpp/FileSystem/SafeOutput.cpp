@@ -3,6 +3,7 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/PathOperations.hpp"
+#include "CommonCpp/Log.hpp"
 #include "Platform/FileOperations.hpp"
 
 #include <cerrno>
@@ -381,10 +382,27 @@ bool OutputFile::Close() {
   if (fd_ < 0) {
     return good_;
   }
-  WriteKept();
+  // A file whose bytes did not all go in is taken away, while it is still open.
+  if (!WriteKept()) {
+    RemoveCreated();
+    return false;
+  }
+  // Network and FUSE file systems may report a failed write only when the file is closed. A
+  // second descriptor keeps the file open over the close, so that a file whose close failed is
+  // still told from any item made at its name meanwhile, and can be taken away. (Without one,
+  // such a file can no longer be told from someone else's, and stays.)
+  int const keeper = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   // Not retried: on this system the descriptor is gone even when close
   // reports an interruption.
   if (::close(fd_) != 0) {
+    Fail();
+  }
+  fd_ = keeper;
+  if (!good_ && keeper >= 0) {
+    RemoveCreated();
+    return false;
+  }
+  if (keeper >= 0 && ::close(keeper) != 0) {
     Fail();
   }
   fd_ = -1;
@@ -394,39 +412,51 @@ bool OutputFile::Close() {
   return good_;
 }
 
+namespace {
+
+// Removes name from the folder when it names the item of that identity. True when that item
+// is no longer there.
+bool RemoveIfIdentical(int folder, std::string const& name, uint64_t device, uint64_t inode) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT;
+  }
+  if (static_cast<uint64_t>(status.st_dev) != device || static_cast<uint64_t>(status.st_ino) != inode) {
+    return true;  // someone else's item now: not ours to remove
+  }
+  if (::unlinkat(folder, name.c_str(), 0) == 0) {
+    return true;
+  }
+  return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
 bool OutputFile::RemoveCreated() {
   keeping_ = false;
   kept_.clear();
   std::optional<Identity> created = created_;
+  std::shared_ptr<FileDescriptor const> const folder = std::move(folder_);
+  std::string const name = std::move(name_);
+  bool removed = true;
   if (fd_ >= 0) {
+    // Told and removed while it is still open, so that no item made at its name meanwhile can
+    // have its identity.
     struct stat status {};
     if (!created && ::fstat(fd_, &status) == 0) {
       created = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
     }
+    if (folder) {
+      // Without its identity it cannot be told from someone else's file: left alone.
+      removed = created && RemoveIfIdentical(folder->Get(), name, created->device, created->inode);
+    }
     ::close(fd_);
     fd_ = -1;
+  } else if (folder) {
+    removed = created && RemoveIfIdentical(folder->Get(), name, created->device, created->inode);
   }
-  std::shared_ptr<FileDescriptor const> const folder = std::move(folder_);
-  std::string const name = std::move(name_);
   Forget();
-  if (!folder) {
-    return true;
-  }
-  if (!created) {
-    return false;  // cannot be told from someone else's file: left alone
-  }
-  struct stat status {};
-  if (::fstatat(folder->Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT;
-  }
-  if (static_cast<uint64_t>(status.st_dev) != created->device ||
-      static_cast<uint64_t>(status.st_ino) != created->inode) {
-    return true;  // someone else's item now: not ours to remove
-  }
-  if (::unlinkat(folder->Get(), name.c_str(), 0) == 0) {
-    return true;
-  }
-  return ::fstatat(folder->Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return removed;
 }
 
 // ---------------------------------------------------------------------------
@@ -512,11 +542,22 @@ bool SetOutputAttributes(OutputPlace const& place, bool isLink, std::optional<Un
   return true;
 }
 
-bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
+ExtendedAttributesResult ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
   const std::optional<StatusRecord> status = LstatQ(path);
   if (!status || (status->mode & S_IFMT) == S_IFLNK) {
-    return false;
+    if (status) {
+      errno = 0;
+    }
+    return ExtendedAttributesResult::Failed;
   }
+  // The outcome of the unpacking, errno telling why it failed.
+  const auto unpacked = [](bool applied) {
+    if (applied) {
+      return ExtendedAttributesResult::Applied;
+    }
+    return errno == ENOTSUP || errno == EOPNOTSUPP ? ExtendedAttributesResult::Unsupported
+                                                   : ExtendedAttributesResult::Failed;
+  };
   // Linux lets an owner who is not the superuser set user attributes only on
   // an item the owner may write. A Zip archive carries an item's attributes
   // after the item, whose permissions are set by then: a read-only item is
@@ -524,16 +565,28 @@ bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble) {
   // permissions back (neither step changes its modification date).
   const UnixPermissions permissions = MakeUnixPermissions(*status);
   if (permissions.ownerWrite) {
-    return UnpackAppleDouble(path, appleDouble);
+    return unpacked(UnpackAppleDouble(path, appleDouble));
   }
   UnixPermissions writable = permissions;
   writable.ownerWrite = true;
   if (!SetUnixPermissions(path, writable)) {
-    return false;
+    return ExtendedAttributesResult::Failed;
   }
-  const bool applied = UnpackAppleDouble(path, appleDouble);
-  const bool restored = SetUnixPermissions(path, permissions);
-  return applied && restored;
+  const ExtendedAttributesResult result = unpacked(UnpackAppleDouble(path, appleDouble));
+  const int error = errno;
+  if (!SetUnixPermissions(path, permissions) && result != ExtendedAttributesResult::Failed) {
+    return ExtendedAttributesResult::Failed;
+  }
+  errno = error;
+  return result;
+}
+
+void LogExtendedAttributesLeftOff(Path const& destination) {
+  std::string folder = destination.GetStdString();
+  if (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  LogStdString("Extended attributes not set: the file system of \"" + folder + "\" does not support them");
 }
 
 }  // namespace Main::FileSystem

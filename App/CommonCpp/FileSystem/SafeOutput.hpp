@@ -141,17 +141,20 @@ class OutputFile {
   bool SetAttributes(std::optional<UnixPermissions> const& permissions,
                      std::optional<Main::DateTime> const& modificationDate);
   // Closes the file; true when the create, every write and the close
-  // succeeded.
+  // succeeded. Otherwise the file is taken away as RemoveCreated does, also
+  // when only the close failed (network and FUSE file systems report a failed
+  // write there): it is told and removed while it is still open.
   bool Close();
 
   // Whether the last Create made a file that RemoveCreated may still take
   // away (RemoveCreated has not been called since, nor Close for a file made
-  // in an open folder).
+  // in an open folder, nor a Close that took the file away).
   bool WasCreated() const { return folder_ != nullptr; }
-  // Closes the file if needed and removes it when its name in its folder
-  // still names the file that was created. True when that file is no longer
-  // there (removed now, or already gone or replaced by someone else); false
-  // when it is still there. Forgets the file either way.
+  // Removes the file when its name in its folder still names the file that
+  // was created (looked at while the file is still open, when it is), then
+  // closes it if needed. True when that file is no longer there (removed now,
+  // or already gone or replaced by someone else); false when it is still
+  // there. Forgets the file either way.
   bool RemoveCreated();
 
  private:
@@ -213,9 +216,25 @@ bool SetOutputPermissions(Path const& path, UnixPermissions const& permissions);
 // The modification date of a file or folder, or with isLink of the link
 // itself; refused when the item is not of the kind isLink says.
 bool SetOutputModificationDate(Path const& path, bool isLink, Main::DateTime const& date);
+
+// How setting an item's extended attributes went.
+enum class ExtendedAttributesResult : uint32_t {
+  Applied = 0,
+  // The item's file system holds no extended attributes (FAT and exFAT drives,
+  // for instance): none were set, and nothing else of the item changed.
+  Unsupported = 1,
+  // errno says why; 0 when the system gave no reason (a link, a damaged image).
+  Failed = 2,
+};
+
 // The extended attributes held by an AppleDouble file, onto a file or
 // folder; a link is refused. A read-only item is made writable for its owner
 // while they go on and keeps its permissions.
-bool ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble);
+ExtendedAttributesResult ApplyOutputExtendedAttributes(Path const& path, Path const& appleDouble);
+
+// Tells the log that an extraction into destination (with or without a
+// trailing separator) goes on without the extended attributes its file system
+// cannot hold; an extraction says so once.
+void LogExtendedAttributesLeftOff(Path const& destination);
 
 }  // namespace Main::FileSystem

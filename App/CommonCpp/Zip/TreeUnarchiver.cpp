@@ -347,10 +347,19 @@ class Extraction {
         if (written.error || written.cancelled) {
           return written;
         }
-        if (!FileSystem::ApplyOutputExtendedAttributes(target, scratch)) {
-          return {Error{ErrorKind::CouldNotApplyExtendedAttributes, target}, false};
+        switch (FileSystem::ApplyOutputExtendedAttributes(target, scratch)) {
+          case FileSystem::ExtendedAttributesResult::Applied:
+            return {};
+          case FileSystem::ExtendedAttributesResult::Unsupported:
+            if (!attributesLeftOff_) {
+              attributesLeftOff_ = true;
+              FileSystem::LogExtendedAttributesLeftOff(destinationPrefix_);
+            }
+            return {};
+          case FileSystem::ExtendedAttributesResult::Failed:
+            break;
         }
-        return {};
+        return {Error{ErrorKind::CouldNotApplyExtendedAttributes, target, errno}, false};
       }
       case 2:
         return UnarchiveOwnEntry(outputPath, false);
@@ -378,6 +387,8 @@ class Extraction {
   BasicUnarchiver::TopLevelChooser chooser_;
   int64_t done_ = 0;
   int64_t total_ = 0;
+  // The destination's file system took no extended attributes, and the log said so.
+  bool attributesLeftOff_ = false;
   // In-archive top-level names of the items written at the destination.
   std::unordered_set<Main::String> createdTopLevelNames_;
 };

@@ -248,6 +248,7 @@ class InstanceImp final : public Instance {
     topLevelNames_.max_load_factor(1.0f);
     item_.reset();
     processed_ = 0;
+    attributesLeftOff_ = false;
     return true;
   }
 
@@ -865,9 +866,20 @@ class InstanceImp final : public Instance {
       }
       return true;
     }
-    if (item.hasExtendedAttributes && !FileSystem::ApplyOutputExtendedAttributes(item.outputPath, *scratchPath_)) {
-      Raise(ErrorKind::ExtendedAttributesError, item.outputPath);
-      return false;
+    if (item.hasExtendedAttributes) {
+      switch (FileSystem::ApplyOutputExtendedAttributes(item.outputPath, *scratchPath_)) {
+        case FileSystem::ExtendedAttributesResult::Applied:
+          break;
+        case FileSystem::ExtendedAttributesResult::Unsupported:
+          if (!attributesLeftOff_) {
+            attributesLeftOff_ = true;
+            FileSystem::LogExtendedAttributesLeftOff(destination_);
+          }
+          break;
+        case FileSystem::ExtendedAttributesResult::Failed:
+          Raise(ErrorKind::ExtendedAttributesError, item.outputPath, errno);
+          return false;
+      }
     }
     // Dates and permissions go onto the item itself: a file or folder, or a link as a link.
     if (item.unixAttributes) {
@@ -926,6 +938,8 @@ class InstanceImp final : public Instance {
   GenericArchiving::ExistingFileNamePolicy policy_{};
   State state_ = State::Ok;
   std::optional<Error> error_;
+  // The destination's file system took no extended attributes, and the log said so.
+  bool attributesLeftOff_ = false;
   std::optional<Path> scratchPath_;
   std::vector<uint8_t> readBuffer_ = std::vector<uint8_t>(static_cast<size_t>(kPullReadSize));
   RecordParser parser_;

@@ -2,14 +2,28 @@
 
 #include "CommonCpp/FileSystem/AppleDouble.hpp"
 #include "CommonCpp/FileSystem/FileOperations.hpp"
+#include "Support/FileSizeLimit.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Main::FileSystem {
@@ -30,6 +44,65 @@ std::string Text(OutputResult result) {
 }
 
 std::string Text(bool done) { return done ? "done" : "refused"; }
+
+std::string Text(ExtendedAttributesResult result) {
+  switch (result) {
+    case ExtendedAttributesResult::Applied:
+      return "applied";
+    case ExtendedAttributesResult::Unsupported:
+      return "unsupported";
+    case ExtendedAttributesResult::Failed:
+      return "failed";
+  }
+  return "?";
+}
+
+// The number of the descriptor this process has open on path; -1 when it has
+// none, -2 when its descriptors cannot be listed (no /proc).
+int FindDescriptorOf(std::string const& path) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries("/proc/self/fd", error);
+  if (error) {
+    return -2;
+  }
+  for (std::filesystem::directory_entry const& entry : entries) {
+    if (std::filesystem::read_symlink(entry.path(), error).string() == path) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
+// Runs work on a thread of its own on which closing the descriptor fd fails
+// with EIO, as on a file system that reports a failed write at the close, and
+// leaves fd open. The reason when the system refuses such a filter.
+std::optional<std::string> RunWithFailingClose(int fd, std::function<void()> const& work) {
+  std::optional<std::string> refused;
+  std::thread thread([&] {
+    // The low half of the first argument.
+    constexpr uint32_t kDescriptor =
+        offsetof(struct seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4);
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kDescriptor),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fd), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(std::size(filter));
+    program.filter = filter;
+    // Both hold for this thread only.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      refused = std::string("the system refused a filter of system calls: ") + std::strerror(errno);
+      return;
+    }
+    work();
+  });
+  thread.join();
+  return refused;
+}
 
 struct Lstat {
   explicit Lstat(std::string const& path) { EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path; }
@@ -96,9 +169,9 @@ TEST_F(SafeOutput, RefusesLinksAndExistingItems) {
       {"date of a file taken for a link", [&] { return Text(SetOutputModificationDate(In("file"), true, date)); },
        "refused"},
       {"attributes through a link",
-       [&] { return Text(ApplyOutputExtendedAttributes(In("out-link"), P(scratch_ / "image"))); }, "refused"},
+       [&] { return Text(ApplyOutputExtendedAttributes(In("out-link"), P(scratch_ / "image"))); }, "failed"},
       {"attributes of a file", [&] { return Text(ApplyOutputExtendedAttributes(In("file"), P(scratch_ / "image"))); },
-       "done"},
+       "applied"},
       {"missing item", [&] { return Text(SetOutputPermissions(In("missing"), open)); }, "refused"},
   };
   for (const Case& c : cases) {
@@ -315,6 +388,103 @@ TEST_F(SafeOutput, RemovesItsFileFromTheFolderItWasMadeIn) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Exists(In(moved + "/sub/f")), !c.removed);
   }
+}
+
+// A file whose close fails is taken away as on any other failure, whether it
+// was made by path or in an open folder: when the bytes it kept cannot be
+// written at the close (a file-size limit stands in for a full disk), and
+// when the close itself reports a failed write, as network and FUSE file
+// systems do (a filter of the system's calls makes that close fail).
+TEST_F(SafeOutput, AFileWhoseCloseFailsIsTakenAway) {
+  struct Case {
+    char const* what;
+    bool inFolder;
+    bool closeFails;
+    int error;
+  };
+  const Case cases[] = {
+      {"kept bytes, by path", false, false, EFBIG},
+      {"kept bytes, in an open folder", true, false, EFBIG},
+      {"the close, by path", false, true, EIO},
+      {"the close, in an open folder", true, true, EIO},
+  };
+  const std::string bytes(8192, 'k');
+  int index = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Path path = In("closed-" + std::to_string(++index));
+    OutputFolders folders(Destination());
+    OutputFile file;
+    if (c.inFolder) {
+      const OutputFolders::Found found = folders.Find(path, true);
+      ASSERT_EQ(found.problem, OutputFolders::Problem::None);
+      ASSERT_EQ(file.Create(found.place), OutputResult::Created);
+    } else {
+      ASSERT_EQ(file.Create(path), OutputResult::Created);
+    }
+    file.KeepFirstWrites(int64_t{1} << 16);
+    ASSERT_TRUE(file.Write(bytes.data(), static_cast<int64_t>(bytes.size())));
+    bool closed = true;
+    if (c.closeFails) {
+      const int fd = FindDescriptorOf(path.GetStdString());
+      if (fd == -2) {
+        GTEST_SKIP() << "no /proc/self/fd to find the file's descriptor by";
+      }
+      ASSERT_GE(fd, 0);
+      if (std::optional<std::string> const refused = RunWithFailingClose(fd, [&] { closed = file.Close(); })) {
+        GTEST_SKIP() << *refused;
+      }
+      ::close(fd);  // left open by the filter
+    } else {
+      const Testing::FileSizeLimit limit(4096);
+      closed = file.Close();
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(file.GetSystemError(), c.error) << std::strerror(file.GetSystemError());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.WasCreated());
+    EXPECT_FALSE(Exists(path)) << "the file stays cut short";
+    EXPECT_LT(FindDescriptorOf(path.GetStdString() + " (deleted)"), 0) << "a descriptor stays open";
+  }
+}
+
+// Extended attributes onto a file system that holds none (a ramfs, as FAT and
+// exFAT drives): nothing is set, and the item keeps its contents, permissions
+// and date, whether its owner may write it or not. An attribute no file
+// system holds (a resource fork beyond 64 KiB) fails with the system's reason.
+TEST_F(SafeOutput, ExtendedAttributesAFileSystemCannotHoldAreLeftOff) {
+  AppleDoubleContents contents;
+  contents.attributes.push_back({"xdg.origin.url", {'h', 't', 't', 'p'}});
+  const std::optional<std::vector<uint8_t>> image = EncodeAppleDoubleQ(contents);
+  ASSERT_TRUE(image.has_value());
+  const Path imagePath = P(scratch_ / "url-image");
+  ASSERT_TRUE(WriteFile(imagePath, *image));
+
+  Testing::ScopedTmpfs const ramfs(scratch_ / "ramfs", "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
+  const DateTime date{2020, 5, 6, 7, 8, 9};
+  for (const uint32_t mode : {0644u, 0444u}) {
+    SCOPED_TRACE(mode);
+    const Path item = P(ramfs / ("f" + std::to_string(mode)));
+    ASSERT_TRUE(WriteFile(item, std::string("whole")));
+    ASSERT_TRUE(SetUnixPermissions(item, MakeUnixPermissions(mode)));
+    ASSERT_TRUE(SetModificationDate(item, date));
+    errno = 0;
+    EXPECT_EQ(Text(ApplyOutputExtendedAttributes(item, imagePath)), "unsupported");
+    EXPECT_EQ(ReadTextFileToStdStringQ(item), "whole");
+    EXPECT_EQ(Lstat(item.GetStdString()).status.st_mode & 07777, mode);
+    EXPECT_EQ(GetModificationDateQ(item), date);
+  }
+  EXPECT_EQ(Text(ApplyOutputExtendedAttributes(P(ramfs.Get()), imagePath)), "unsupported") << "a folder";
+
+  AppleDoubleContents large;
+  large.resourceFork.assign(size_t{70000}, 'r');
+  const std::optional<std::vector<uint8_t>> largeImage = EncodeAppleDoubleQ(large);
+  ASSERT_TRUE(largeImage.has_value());
+  ASSERT_TRUE(WriteFile(imagePath, *largeImage));
+  EXPECT_EQ(Text(ApplyOutputExtendedAttributes(In("file"), imagePath)), "failed");
+  EXPECT_EQ(errno, E2BIG) << std::strerror(errno);
+  EXPECT_EQ(ReadTextFileToStdStringQ(In("file")), "old");
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include "CommonCpp/Zip/BasicArchiver.hpp"
 #include "CommonCpp/Zip/TreeArchiver.hpp"
 #include "Support/FileSizeLimit.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/TreeSnapshot.hpp"
 #include "ZipTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -510,6 +513,56 @@ TEST(TreeUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
     }
   }
   Main::Zflate::SetWorkerCount(0);
+}
+
+// Onto a file system that holds no extended attributes (a ramfs, as FAT and exFAT drives), the
+// items that carry some are extracted whole without them, on one worker and on many, the log
+// says so once for each extraction, and the extraction succeeds; links are made as ever. An
+// attribute no file system holds (a resource fork beyond 64 KiB) fails on its item with the
+// system's reason.
+TEST(TreeUnarchiver, ExtendedAttributesTheDestinationCannotHoldAreLeftOffAndOtherFailuresSayWhy) {
+  ZipTest::ScratchFolder dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFixture(dir));
+  WriteWithOurWriter(dir, dir / "a.zip");
+  const Main::Testing::ScopedTmpfs ramfs(dir / "ramfs", "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
+  for (const int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Main::Zflate::SetWorkerCount(workers);
+    const std::string destination = ramfs / std::to_string(workers);
+    ::testing::internal::CaptureStderr();
+    const Outcome run = Unarchive(dir / "a.zip", destination);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(run.result.error) << run.result.error->path.GetStdString() << " " << run.result.error->systemError;
+    EXPECT_EQ(Listing(destination), (std::set<std::string>{"Top", "Top/file.txt", "Top/big", "Top/Sub", "Top/Sub/exe",
+                                                           "Top/Sub/link"}));
+    EXPECT_EQ(ZipTest::ReadFile(destination + "/Top/file.txt"), "hello\n");
+    EXPECT_EQ(ZipTest::ReadFile(destination + "/Top/big"), std::string(kBigSize, 'b'));
+    EXPECT_EQ(StatusOf(destination + "/Top/file.txt").mode, 0640u);
+    EXPECT_EQ(StatusOf(destination + "/Top/file.txt").mtime, kFileTime);
+    EXPECT_EQ(LinkTargetOf(destination + "/Top/Sub/link"), "../file.txt");
+    EXPECT_EQ(XattrOf(destination + "/Top/file.txt", "user.test"), "<none>");
+    const std::string said =
+        "Extended attributes not set: the file system of \"" + destination + "\" does not support them";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "said more than once: " << log;
+  }
+  Main::Zflate::SetWorkerCount(0);
+
+  Main::FileSystem::AppleDoubleContents contents;
+  contents.resourceFork.assign(size_t{70000}, 'r');
+  const std::optional<std::vector<uint8_t>> image = Main::FileSystem::EncodeAppleDoubleQ(contents);
+  ASSERT_TRUE(image.has_value());
+  HostileZip zip;
+  zip.entries = {HostileZip::Make("a", "a", 0100644u << 16),
+                 HostileZip::Make("__MACOSX/._a", std::string(image->begin(), image->end()), 0100644u << 16)};
+  ZipTest::WriteFile(dir / "fork.zip", zip.Build());
+  const Outcome run = Unarchive(dir / "fork.zip", dir / "fork");
+  ASSERT_TRUE(run.result.error);
+  EXPECT_EQ(run.result.error->kind, ErrorKind::CouldNotApplyExtendedAttributes);
+  EXPECT_EQ(run.result.error->path.GetStdString(), dir / "fork/a");
+  EXPECT_EQ(run.result.error->systemError, E2BIG) << std::strerror(run.result.error->systemError);
+  EXPECT_EQ(ZipTest::ReadFile(dir / "fork/a"), "a");
 }
 
 }  // namespace

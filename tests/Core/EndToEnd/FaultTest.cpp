@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +161,39 @@ class FaultTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
     EXPECT_EQ(FormatBackupErrorText(error).GetStdString(),
               "Could not write file: " + error.path.GetStdString() + " (" + reason + ")");
+  }
+
+  // Backs up each source into the folder as both kinds; the backups' names.
+  std::vector<std::string> BackUpBothKinds(std::vector<std::string> const& sources, std::string const& backups) {
+    for (std::string const& source : sources) {
+      AddPlace("Zip", source, backups, BackupKind::Zip);
+      AddPlace("Sealed", source, backups, BackupKind::Encrypted);
+    }
+    RunResult const run = BackUp();
+    EXPECT_EQ(run.succeeded, static_cast<int64_t>(2 * sources.size()));
+    return Names(ReadFolder(backups));
+  }
+
+  // Extracts the backup through the core; how the extraction ended.
+  std::optional<Extractor::Error> Extract(std::string const& backup, std::string const& destination) {
+    std::shared_ptr<Extractor::Cnode> const extractor = instance->GetExtractorCnode();
+    std::shared_ptr<ExtractionEnds> const ends = std::make_shared<ExtractionEnds>();
+    extractor->AddListener(ends, Extractor::Cnode::Signal_ExtractionDidEnd());
+    BackupKind const kind = backup.ends_with(".zip") ? BackupKind::Zip : BackupKind::Encrypted;
+    extractor->Extract(std::nullopt, kind, MakePath(backup), MakePath(destination));
+    bool const ended = TestSupport::PumpEventsUntil([&] { return !ends->errors.empty(); });
+    extractor->RemoveListener(ends);
+    EXPECT_TRUE(ended) << "the extraction did not end";
+    return ended ? ends->errors[0] : std::nullopt;
+  }
+
+  // Every file below the folder is whole: of its name's size.
+  static void ExpectNoFileCutShort(std::string const& folder, std::map<std::string, size_t> const& sizes) {
+    for (fs::directory_entry const& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(entry.file_size(), sizes.at(entry.path().filename().string())) << entry.path() << " stays cut short";
+      }
+    }
   }
 
   std::string const dataHome = std::getenv("XDG_DATA_HOME");
@@ -319,21 +353,9 @@ TEST_F(FaultTest, ExtractionsOntoAFullOrReadOnlyDiskSayWhyAndLeaveNoFileCutShort
     sizes[name] = 8192;
     Main::Testing::WriteWholeFile(many + "/" + name, std::string(sizes[name], 'n'));
   }
-  for (std::string const& source : {large, many}) {
-    AddPlace("Zip", source, scratch / "Backups", BackupKind::Zip);
-    AddPlace("Sealed", source, scratch / "Backups", BackupKind::Encrypted);
-  }
-  RunResult const run = BackUp();
-  ASSERT_EQ(run.succeeded, 4);
-  std::vector<std::string> backups;
-  for (auto const& [name, bytes] : ReadFolder(scratch / "Backups")) {
-    backups.push_back(name);
-  }
+  std::vector<std::string> const backups = BackUpBothKinds({large, many}, scratch / "Backups");
   ASSERT_EQ(backups.size(), 4u);
 
-  std::shared_ptr<Extractor::Cnode> const extractor = instance->GetExtractorCnode();
-  std::shared_ptr<ExtractionEnds> const ends = std::make_shared<ExtractionEnds>();
-  extractor->AddListener(ends, Extractor::Cnode::Signal_ExtractionDidEnd());
   struct Disk {
     char const* name;
     bool readOnly;
@@ -354,23 +376,112 @@ TEST_F(FaultTest, ExtractionsOntoAFullOrReadOnlyDiskSayWhyAndLeaveNoFileCutShort
             GTEST_SKIP() << *failure;
           }
         }
-        ends->errors.clear();
-        BackupKind const kind = backup.ends_with(".zip") ? BackupKind::Zip : BackupKind::Encrypted;
-        extractor->Extract(std::nullopt, kind, MakePath(scratch / ("Backups/" + backup)), MakePath(mounted.Get()));
-        ASSERT_TRUE(TestSupport::PumpEventsUntil([&] { return !ends->errors.empty(); }));
-        ASSERT_TRUE(ends->errors[0].has_value()) << "the extraction did not fail";
-        std::string const text = FormatExtractionErrorText(*ends->errors[0]).GetStdString();
+        std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), mounted.Get());
+        ASSERT_TRUE(error.has_value()) << "the extraction did not fail";
+        std::string const text = FormatExtractionErrorText(*error).GetStdString();
         EXPECT_TRUE(text.ends_with(std::string(" (") + disk.reason + ")")) << text;
-        for (fs::directory_entry const& entry : fs::recursive_directory_iterator(mounted.Get())) {
-          if (entry.is_regular_file()) {
-            EXPECT_EQ(entry.file_size(), sizes.at(entry.path().filename().string())) << entry.path() << " stays cut short";
-          }
-        }
+        ExpectNoFileCutShort(mounted.Get(), sizes);
       }
     }
   }
   Zflate::SetWorkerCount(0);
-  extractor->RemoveListener(ends);
+}
+
+// Small files that carry an extended attribute (as web browsers leave on
+// downloads), extracted onto a disk that fills up: on several workers such a
+// file is written whole at its close, and one whose close fails is taken away
+// as on any other failure.
+TEST_F(FaultTest, FilesWithExtendedAttributesOntoAFullDiskLeaveNoFileCutShort) {
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+  std::string const tree = scratch / "Marked/Tree";
+  fs::create_directories(tree);
+  std::map<std::string, size_t> sizes;
+  std::string const url = "https://example.org/download";
+  for (int index = 0; index < 400; ++index) {
+    std::string const name = "note-" + std::to_string(index) + ".txt";
+    sizes[name] = 8192;
+    std::string const path = tree + "/" + name;
+    Main::Testing::WriteWholeFile(path, std::string(sizes[name], 'n'));
+    if (::setxattr(path.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
+  }
+  std::vector<std::string> const backups = BackUpBothKinds({tree}, scratch / "Backups");
+  ASSERT_EQ(backups.size(), 2u);
+  int round = 0;
+  for (int const workers : {1, 8}) {
+    Zflate::SetWorkerCount(workers);
+    for (std::string const& backup : backups) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + backup);
+      ScopedTmpfs const disk(scratch / ("Disk-" + std::to_string(++round)), "size=1m,mode=0755");
+      QUORVANE_REQUIRE_MOUNT(disk);
+      std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), disk.Get());
+      ASSERT_TRUE(error.has_value()) << "the extraction did not fail";
+      std::string const text = FormatExtractionErrorText(*error).GetStdString();
+      EXPECT_TRUE(text.ends_with(" (No space left on device)")) << text;
+      ExpectNoFileCutShort(disk.Get(), sizes);
+    }
+  }
+  Zflate::SetWorkerCount(0);
+}
+
+// Extractions onto a disk that holds no extended attributes (a ramfs, as FAT
+// and exFAT drives) of files and folders that carry some: each kind succeeds,
+// on one worker and on many, with everything whole but the attributes. Onto a
+// disk that holds them but has no room left for them (a tmpfs whose inode
+// space is used up), each fails, and its text gives the system's reason.
+TEST_F(FaultTest, ExtractionsOntoADiskWithoutExtendedAttributesSucceedAndOtherFailuresSayWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartInstance(scratch / "Home"));
+  std::string const tree = scratch / "Marked/Tree";
+  fs::create_directories(tree + "/sub");
+  Main::Testing::WriteWholeFile(tree + "/a.txt", std::string(5000, 'a'));
+  Main::Testing::WriteWholeFile(tree + "/sub/b.txt", "b");
+  std::string const url(3000, 'u');
+  for (std::string const& item : {tree + "/a.txt", tree + "/sub/b.txt", tree + "/sub"}) {
+    if (::setxattr(item.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
+  }
+  std::vector<std::string> const backups = BackUpBothKinds({tree}, scratch / "Backups");
+  ASSERT_EQ(backups.size(), 2u);
+
+  ScopedTmpfs const ramfs(scratch / "Ramfs", "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
+  for (int const workers : {1, 8}) {
+    Zflate::SetWorkerCount(workers);
+    for (std::string const& backup : backups) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + backup);
+      std::string const destination = ramfs / (std::to_string(workers) + "-" + backup);
+      std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), destination);
+      EXPECT_FALSE(error.has_value()) << FormatExtractionErrorText(*error).GetStdString();
+      // Whole: contents, kinds and modes (a Zip archive keeps times in steps of two seconds).
+      EXPECT_EQ(
+          Main::Testing::CompareTrees(tree, destination + "/Tree", {.root = false, .times = false, .attributes = false}),
+          std::vector<std::string>{});
+    }
+  }
+  Zflate::SetWorkerCount(0);
+
+  for (std::string const& backup : backups) {
+    SCOPED_TRACE(backup);
+    // Five inodes: the root, the tree's two folders and two files leave no
+    // room for an attribute.
+    ScopedTmpfs const disk(scratch / ("Disk-" + backup), "size=1m,nr_inodes=5,mode=0755");
+    QUORVANE_REQUIRE_MOUNT(disk);
+    std::string const probe = disk / "probe";
+    Main::Testing::WriteWholeFile(probe, "");
+    bool const holdsAttributes = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0 || errno != EOPNOTSUPP;
+    fs::remove(probe);
+    if (!holdsAttributes) {
+      GTEST_SKIP() << "this system's tmpfs holds no user attributes";
+    }
+    std::optional<Extractor::Error> const error = Extract(scratch / ("Backups/" + backup), disk.Get());
+    ASSERT_TRUE(error.has_value()) << "the extraction did not fail";
+    std::string const text = FormatExtractionErrorText(*error).GetStdString();
+    std::string const kind = backup.ends_with(".zip") ? "Extended attributes error: " : "Extended Mac attributes error: ";
+    EXPECT_TRUE(text.starts_with(kind + disk.Get() + "/Tree/")) << text;
+    EXPECT_TRUE(text.ends_with(" (No space left on device)")) << text;
+  }
 }
 
 }  // namespace

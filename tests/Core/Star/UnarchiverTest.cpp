@@ -3,10 +3,13 @@
 
 #include "CommonCpp/Zflate/Workers.hpp"
 #include "Support/FileSizeLimit.hpp"
+#include "Support/ScopedTmpfs.hpp"
 #include "Support/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -134,40 +137,110 @@ TEST_F(StarUnarchiver, RoundTripsTreesFedInRandomPieces) {
 // A file that cannot be written while later ones are being made (the file size limit stands
 // in for a full disk): on one worker and on many, the extraction fails with that file, the
 // archive's first failure, even when the files after it were finished first. The file cut
-// short is removed; the files finished stay, whole.
+// short is removed, also when it carries an extended attribute, which has all its bytes written
+// at its close; the files finished stay, whole.
 TEST_F(StarUnarchiver, AFileThatCannotBeWrittenIsTheErrorOnOneWorkerAndOnMany) {
-  fs::create_directories(root_ / "Top");
-  for (int i = 0; i < 40; ++i) {
-    WriteText(root_ / "Top" / ("f" + std::to_string(100 + i)), std::string(i == 5 ? 6000 : 100, 'a'));
+  for (const bool withAttribute : {false, true}) {
+    SCOPED_TRACE(withAttribute ? "with an attribute" : "without attributes");
+    const fs::path source = root_ / (withAttribute ? "marked" : "plain");
+    fs::create_directories(source / "Top");
+    for (int i = 0; i < 40; ++i) {
+      WriteText(source / "Top" / ("f" + std::to_string(100 + i)), std::string(i == 5 ? 6000 : 100, 'a'));
+    }
+    if (withAttribute && setxattr((source / "Top" / "f105").c_str(), "user.xdg.origin.url", "https://x", 9, 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
+    CollectingDelegate delegate(8192, false, root_ / "scratch");
+    auto writer = BasicArchiver::MakeInstance();
+    ASSERT_TRUE(writer->Begin(&delegate, int64_t{10000}));
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "Top/f" + std::to_string(100 + i);
+      ASSERT_TRUE(writer->AddFile(P((source / name).string()), P(name), i % 2 == 0, kAttributesPolicyAll));
+    }
+    ASSERT_TRUE(writer->End());
+
+    for (const int workers : {1, 8}) {
+      SCOPED_TRACE(workers);
+      Main::Zflate::SetWorkerCount(workers);
+      const fs::path destination = source / ("out" + std::to_string(workers));
+      const Extraction done = [&] {
+        const Main::Testing::FileSizeLimit limit(4096);
+        return Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
+      }();
+      ASSERT_TRUE(done.error);
+      EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
+      ASSERT_TRUE(done.error->path);
+      EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
+      EXPECT_EQ(done.error->systemError, EFBIG);
+      EXPECT_FALSE(fs::exists(destination / "Top" / "f105"));
+      for (const fs::directory_entry& entry : fs::directory_iterator(destination / "Top")) {
+        const fs::path name = entry.path().filename();
+        EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(source / "Top" / name)) << name << " differs";
+      }
+    }
+  }
+  Main::Zflate::SetWorkerCount(0);
+}
+
+// Onto a file system that holds no extended attributes (a ramfs, as FAT and exFAT drives), the
+// files and folders that carry some are extracted whole without them, on one worker and on
+// many, the log says so once for each extraction, and the extraction succeeds. Onto one that
+// holds them but has no room left for them (a tmpfs whose inode space is used up), it fails on
+// the item, with the system's reason.
+TEST_F(StarUnarchiver, ExtendedAttributesTheDestinationCannotHoldAreLeftOffAndOtherFailuresSayWhy) {
+  const fs::path source = root_ / "Top";
+  fs::create_directories(source / "sub");
+  WriteText(source / "sub" / "a.txt", std::string(5000, 'a'));
+  WriteText(source / "b.txt", "b");
+  const std::string url(3000, 'u');
+  for (const fs::path& item : {source / "sub" / "a.txt", source / "b.txt", source / "sub"}) {
+    if (setxattr(item.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0) != 0) {
+      GTEST_SKIP() << "the scratch folder takes no user attributes: " << std::strerror(errno);
+    }
   }
   CollectingDelegate delegate(8192, false, root_ / "scratch");
   auto writer = BasicArchiver::MakeInstance();
   ASSERT_TRUE(writer->Begin(&delegate, int64_t{10000}));
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = "Top/f" + std::to_string(100 + i);
-    ASSERT_TRUE(writer->AddFile(P((root_ / name).string()), P(name), i % 2 == 0, kAttributesPolicyAll));
-  }
+  ASSERT_TRUE(writer->AddFile(P((source / "sub" / "a.txt").string()), P("Top/sub/a.txt"), true, kAttributesPolicyAll));
+  ASSERT_TRUE(writer->AddDirectory(P((source / "sub").string()), P("Top/sub"), kAttributesPolicyAll));
+  ASSERT_TRUE(writer->AddFile(P((source / "b.txt").string()), P("Top/b.txt"), false, kAttributesPolicyAll));
+  ASSERT_TRUE(writer->AddDirectory(P(source.string()), P("Top"), kAttributesPolicyAll));
   ASSERT_TRUE(writer->End());
 
+  const Main::Testing::ScopedTmpfs ramfs((root_ / "ramfs").string(), "mode=0755", "ramfs");
+  QUORVANE_REQUIRE_MOUNT(ramfs);
   for (const int workers : {1, 8}) {
     SCOPED_TRACE(workers);
     Main::Zflate::SetWorkerCount(workers);
-    const fs::path destination = root_ / ("out" + std::to_string(workers));
-    const Extraction done = [&] {
-      const Main::Testing::FileSizeLimit limit(4096);
-      return Extract(delegate.output, destination, 3, ExistingFileNamePolicy::AddSpaceNumber, 70000);
-    }();
-    ASSERT_TRUE(done.error);
-    EXPECT_EQ(done.error->kind, ErrorKind::CouldNotWriteFile);
-    ASSERT_TRUE(done.error->path);
-    EXPECT_EQ(done.error->path->GetStdString(), (destination / "Top" / "f105").string());
-    EXPECT_FALSE(fs::exists(destination / "Top" / "f105"));
-    for (const fs::directory_entry& entry : fs::directory_iterator(destination / "Top")) {
-      const fs::path name = entry.path().filename();
-      EXPECT_EQ(ReadAll(entry.path()), ReadAll(root_ / "Top" / name)) << name;
-    }
+    const fs::path destination = ramfs / std::to_string(workers);
+    ::testing::internal::CaptureStderr();
+    const Extraction done = Extract(delegate.output, destination);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(done.error) << static_cast<int>(done.error->kind) << " " << std::strerror(done.error->systemError);
+    EXPECT_EQ(CompareTrees(source, destination / "Top"), std::vector<std::string>{});
+    const std::string said = "Extended attributes not set: the file system of \"" + destination.string() +
+                             "\" does not support them";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "said more than once: " << log;
   }
   Main::Zflate::SetWorkerCount(0);
+
+  // Four inodes: the root, "Top", "sub" and "a.txt" leave no room for an attribute.
+  const Main::Testing::ScopedTmpfs tmpfs((root_ / "tmpfs").string(), "size=1m,nr_inodes=4,mode=0755");
+  QUORVANE_REQUIRE_MOUNT(tmpfs);
+  const std::string probe = tmpfs / "probe";
+  WriteText(probe, "");
+  const bool holdsAttributes = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0 || errno != EOPNOTSUPP;
+  fs::remove(probe);
+  if (!holdsAttributes) {
+    GTEST_SKIP() << "this system's tmpfs holds no user attributes";
+  }
+  const Extraction done = Extract(delegate.output, tmpfs.Get());
+  ASSERT_TRUE(done.error);
+  EXPECT_EQ(done.error->kind, ErrorKind::ExtendedAttributesError);
+  ASSERT_TRUE(done.error->path);
+  EXPECT_EQ(done.error->path->GetStdString(), tmpfs / "Top/sub/a.txt");
+  EXPECT_EQ(done.error->systemError, ENOSPC) << std::strerror(done.error->systemError);
 }
 
 TEST_F(StarUnarchiver, AcceptedStreams) {
