@@ -126,6 +126,7 @@ void ControllerCoreImp::EngageBase(std::function<void()> const& function) {
   CHECK(function);
   CHECK(!engaged_);
   engaged_ = true;
+  ++engagementNumber_;
   function();
   // The next layout pass brings the views in line with what the function set.
   GetRootView()->InvalidateLayout();

@@ -192,6 +192,9 @@ class ControllerCoreImp : public Initable, public virtual ControllerCore, public
   virtual std::unique_ptr<NativeController> MakeNativeController();
   // Stops the program when there is none.
   NativeController* GetNativeController() const;
+  // Tells one engagement from another: a new number each time the controller
+  // is engaged (0 before the first).
+  uint64_t GetEngagementNumber() const { return engagementNumber_; }
 
   // ControllerCore (and NativeControllerDelegate::GetRootView)
   View* GetRootView() override;
@@ -214,6 +217,7 @@ class ControllerCoreImp : public Initable, public virtual ControllerCore, public
   ControllerCoreDelegate* delegate_;
   std::shared_ptr<View> rootView_;
   bool engaged_ = false;
+  uint64_t engagementNumber_ = 0;
   std::shared_ptr<Controller> modalSubcontroller_;
   std::shared_ptr<Window> modalWindow_;
   std::unique_ptr<NativeController> nativeController_;

@@ -233,7 +233,7 @@ void BackupsControllerImp::BackupListCnode_HandleBackupsChanged() { machine_->Ha
 void BackupsControllerImp::BackupListCnode_ExtractBackup(Core::Monitor::BackupItem const& item) {
   CHECK(item.path.has_value());
   std::weak_ptr<BackupsControllerImp> const weak = GetSelf();
-  History::ChooseExtractionDestination(GetCore(), GetRootView()->GetWindowQ(),
+  History::ChooseExtractionDestination(GetCore(), this,
                                        [weak, kind = item.kind, backup = *item.path](FileSystem::Path folder) {
                                          if (std::shared_ptr<BackupsControllerImp> const self = weak.lock()) {
                                            self->machine_->Extract(kind, backup, std::move(folder));

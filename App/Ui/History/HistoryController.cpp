@@ -146,7 +146,7 @@ void ControllerImp::TryToExtractBackup(Core::BackupKind kind, FileSystem::Path c
 void ControllerImp::ExtractIfPossible(std::optional<Core::PlaceId> placeId, Core::BackupKind kind,
                                       FileSystem::Path const& backup) {
   std::weak_ptr<ControllerImp> const weak = GetSelf();
-  ChooseExtractionDestination(GetCore(), GetRootView()->GetWindowQ(),
+  ChooseExtractionDestination(GetCore(), this,
                               [weak, placeId, kind, backup](FileSystem::Path folder) {
                                 if (std::shared_ptr<ControllerImp> const self = weak.lock()) {
                                   self->machine_->Extract(placeId, kind, backup, std::move(folder));

@@ -4,6 +4,7 @@
 
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/Threading.hpp"
+#include "Toolkit/Controller/EngagementGuard.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Font.hpp"
 #include "Toolkit/KeyboardInput.hpp"
@@ -163,13 +164,20 @@ void ControllerImp::SelectKeyFile() {
   Window* window = GetRootView()->GetWindowQ();
   CHECK(window != nullptr);
   std::weak_ptr<ControllerDelegate> delegate = delegate_;
+  EngagementGuard const guard(this);
   RunOpenPanel(kPanelSheet, window, kOpenPanelChooseFiles, String(kEncryptedKeyExtension),
                String("Select an encrypted key file to import"), String("Select"), std::nullopt,
-               [delegate](std::optional<FileSystem::Path> path) {
+               [delegate, guard](std::optional<FileSystem::Path> path) {
                  // The completion runs inside the panel's own signal, and the
                  // panel is a child of the sheet that ending the flow closes:
-                 // go on once the panel has returned.
-                 PostToMainThread([delegate, path = std::move(path)] {
+                 // go on once the panel has returned. Input that came with the
+                 // answer may have ended the flow by then (the sheet's Cancel,
+                 // Escape's late click, the sheet's close): the answer goes on
+                 // only from this page, still on top in this run of the flow.
+                 PostToMainThread([delegate, guard, path = std::move(path)] {
+                   if (!guard.Holds()) {
+                     return;
+                   }
                    auto locked = LockWeakDelegateChecked(delegate);
                    if (path) {
                      locked->InitialController_ContinueToImport(*path);

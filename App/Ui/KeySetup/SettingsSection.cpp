@@ -9,9 +9,10 @@
 #include "CommonCpp/Check.hpp"
 #include "CommonCpp/StringOps.hpp"
 #include "Core/KeyManager/Cnode.hpp"
+#include "Toolkit/Controller/EngagementGuard.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
-#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Controls/ScrollView.hpp"
+#include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Ui/KeySetup/Pages.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -275,12 +276,13 @@ void ControllerImp::ExportKey() {
   Window* window = GetRootView()->GetWindowQ();
   CHECK(window != nullptr);
   std::weak_ptr<ControllerImp> weak = std::dynamic_pointer_cast<ControllerImp>(shared_from_this());
+  EngagementGuard const guard(this);
   RunSavePanel(kPanelSheet, window, String(kEncryptedKeyExtension), String("Export Secret Key"), std::nullopt,
-               [weak](std::optional<FileSystem::Path> path) {
-                 auto self = weak.lock();
-                 if (!path || !self || !self->IsEngaged()) {
+               [weak, guard](std::optional<FileSystem::Path> path) {
+                 if (!path || !guard.Holds()) {
                    return;
                  }
+                 auto self = weak.lock();
                  if (!self->export_) {
                    self->export_ = Export::Controller::Create(self, self->core_);
                  }

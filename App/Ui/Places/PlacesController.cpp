@@ -9,6 +9,7 @@
 #include "CommonCpp/Check.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controller/EngagementGuard.hpp"
 #include "Toolkit/Controls/ControlHelpers.hpp"
 #include "Toolkit/Controls/StatusAnnouncement.hpp"
 #include "Toolkit/FileResource/ResourceNames.hpp"
@@ -244,12 +245,12 @@ bool ControllerImp::OpenInNewPlace(FileSystem::Path const& path) {
 void ControllerImp::AddNewPlace() {
   FinalizeBackingUpIfNeeded();
   std::weak_ptr<ControllerImp> const weak = GetSelf();
+  EngagementGuard const guard(this);
   RunOpenPanel(kPanelSheet, GetRootView()->GetWindowQ(), kOpenPanelChooseFiles | kOpenPanelChooseFolders, std::nullopt,
                Main::String("Select a file or folder to back up"), Main::String("Select"), std::nullopt,
-               [weak](std::optional<FileSystem::Path> path) {
-                 std::shared_ptr<ControllerImp> const self = weak.lock();
-                 if (self != nullptr && path.has_value()) {
-                   self->ShowNewPlaceSheet(*path);
+               [weak, guard](std::optional<FileSystem::Path> path) {
+                 if (path.has_value() && guard.Holds()) {
+                   weak.lock()->ShowNewPlaceSheet(*path);
                  }
                });
 }

@@ -6,6 +6,7 @@
 #include "Core/Extractor/Cnode.hpp"
 #include "Core/Instance/Instance.hpp"
 #include "Core/Texts/CoreTexts.hpp"
+#include "Toolkit/Controller/EngagementGuard.hpp"
 #include "Toolkit/Panels/Alert.hpp"
 #include "Toolkit/Panels/FilePanels.hpp"
 #include "Ui/Access/CoreAccess.hpp"
@@ -21,8 +22,9 @@ void ShowSecretKeyError(uint32_t kind, int64_t code) {
   ShowSecretKeyPreparationErrorAlert({kind, code});
 }
 
-void ChooseExtractionDestination(Core::Instance& core, Window* window,
+void ChooseExtractionDestination(Core::Instance& core, Controller* asking,
                                  std::function<void(FileSystem::Path folder)> chosen) {
+  Window* const window = asking->GetRootView()->GetWindowQ();
   if (core.GetExtractorCnode()->IsExtracting()) {
     ShowMessageBox(window, kAlertStyleWarning, Main::String("Extraction in progress."),
                    Main::String("Please wait until the current extraction finishes."), Main::String("OK"), {});
@@ -30,8 +32,8 @@ void ChooseExtractionDestination(Core::Instance& core, Window* window,
   }
   RunOpenPanel(kPanelSheet, window, kOpenPanelChooseFolders | kOpenPanelCreateFolders, std::nullopt,
                Main::String("Select destination folder"), Main::String("Select"), std::nullopt,
-               [chosen = std::move(chosen)](std::optional<FileSystem::Path> folder) {
-                 if (folder.has_value()) {
+               [guard = EngagementGuard(asking), chosen = std::move(chosen)](std::optional<FileSystem::Path> folder) {
+                 if (folder.has_value() && guard.Holds()) {
                    chosen(std::move(*folder));
                  }
                });

@@ -42,9 +42,10 @@ void StartExtraction(Core::Instance& core, ExtractionRequest const& request);
 void ShowSecretKeyError(uint32_t kind, int64_t code);
 
 // The busy alert while any extraction runs (on any screen); otherwise the
-// folder panel as a sheet on the window, whose chosen folder goes to
-// `chosen`. A dismissed panel calls nothing.
-void ChooseExtractionDestination(Core::Instance& core, Window* window,
+// folder panel as a sheet on the window of the engaged controller that asks,
+// whose chosen folder goes to `chosen` while that controller still shows as
+// it did (EngagementGuard). A dismissed panel calls nothing.
+void ChooseExtractionDestination(Core::Instance& core, Controller* asking,
                                  std::function<void(FileSystem::Path folder)> chosen);
 
 // The set-up before an extraction, as a sheet on the delegate's controller;

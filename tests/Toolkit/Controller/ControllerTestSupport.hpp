@@ -1,5 +1,5 @@
 // A controller that writes what happens to it into a shared log, with
-// answers the tests choose.
+// answers the tests choose, and a window to show controllers in.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommonCpp/Interface.hpp"
 #include "Toolkit/Controller/PlainController.hpp"
 #include "Toolkit/KeyboardInput.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
+#include "Toolkit/Window/SimpleWindow.hpp"
 
 namespace Main::Ui::ControllerTesting {
 
@@ -72,6 +74,19 @@ class LoggingController : public PlainControllerImp {
 inline std::shared_ptr<LoggingController> MakeLogging(std::string name, Log* log) {
   return MakeShared<LoggingController>(std::move(name), log);
 }
+
+// A shown window of 400 by 300 points whose root controller is the one given.
+class HostWindow : public SimpleWindowImp {
+ public:
+  explicit HostWindow(std::shared_ptr<Controller> root) : root_(std::move(root)) {}
+
+ protected:
+  std::shared_ptr<Controller> MakeRootController() override { return root_; }
+  std::optional<Size> GetInitialContentSizeQ() override { return Size{400, 300}; }
+
+ private:
+  std::shared_ptr<Controller> root_;
+};
 
 // Runs the layout passes that are due.
 inline void RunLayoutPasses() {

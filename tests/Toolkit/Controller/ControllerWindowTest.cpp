@@ -12,24 +12,11 @@
 #include "ControllerTestSupport.hpp"
 #include "Toolkit/Controller/Controller.hpp"
 #include "Toolkit/View/Window.hpp"
-#include "Toolkit/Window/SimpleWindow.hpp"
 
 namespace Main::Ui {
 namespace {
 
 using namespace ControllerTesting;
-
-class HostWindow : public SimpleWindowImp {
- public:
-  explicit HostWindow(std::shared_ptr<Controller> root) : root_(std::move(root)) {}
-
- protected:
-  std::shared_ptr<Controller> MakeRootController() override { return root_; }
-  std::optional<Size> GetInitialContentSizeQ() override { return Size{400, 300}; }
-
- private:
-  std::shared_ptr<Controller> root_;
-};
 
 // A subcontroller presented modally: its close request hides it from its presenter.
 class Sheet : public LoggingController {

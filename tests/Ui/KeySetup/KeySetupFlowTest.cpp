@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDialogButtonBox>
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/KeyManager/KeyFile.hpp"
@@ -265,6 +268,99 @@ TEST_F(KeySetupTest, TheKeyFilePanelCancelsOrOpensTheImportPage) {
     EXPECT_EQ(Choice()->GetRadioGroup()->GetSelectedRadioViewQ(), Choice()->GetExistingUserRadioButton());
     EXPECT_EQ(ImportPage()->GetPassphraseField()->GetText().GetStdString(), "typed");
   }
+}
+
+// The key file panel as it shows, or null.
+QFileDialog* ShownPanel() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+// Chooses the file in the panel, or dismisses it without one.
+void AnswerPanel(QFileDialog* panel, std::optional<std::string> const& file) {
+  if (!file) {
+    panel->reject();
+    return;
+  }
+  panel->selectFile(QString::fromStdString(*file));
+  QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
+}
+
+// The panel's answer goes on with the flow on a later turn of the event loop,
+// and the sheet's own Cancel can end the flow before that turn: clicked in
+// the same burst of input as the answer, or by Escape, whose click Qt's
+// button makes from a timer a moment after the key, which a busy loop can
+// run in the same pass as the one that answers the panel. The answer then
+// does nothing: the flow ends once, its sheet closed, and shows again.
+TEST_F(KeySetupTest, ThePanelsAnswerLeavesAFlowTheSheetsCancelEndedAlone) {
+  Main::Testing::ScratchFolder folder;
+  std::string const path = folder / "Key.encrypted-key";
+  WriteKeyFile(path, SampleKey(), "pass");
+  struct Case {
+    char const* name;
+    std::optional<std::string> file;
+    bool escape;
+  };
+  Case const cases[] = {
+      {"dismissed, then Cancel clicked", std::nullopt, false},
+      {"a file chosen, then Cancel clicked", path, false},
+      {"Escape typed, then dismissed", std::nullopt, true},
+      {"Escape typed, then a file chosen", path, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    opener->results.clear();
+    driver->ShowKeySetupController();
+    Choose(Choice(), Choice()->GetExistingUserRadioButton());
+    auto* const cancel = qobject_cast<QAbstractButton*>(Ui::Testing::WidgetOf(Choice()->GetCancelButton()));
+    ASSERT_NE(cancel, nullptr);
+    if (!c.escape) {
+      Click(Choice(), Choice()->GetContinueButton());
+      QFileDialog* const panel = ShownPanel();
+      ASSERT_NE(panel, nullptr);
+      AnswerPanel(panel, c.file);
+      Click(Choice(), Choice()->GetCancelButton());
+    } else {
+      // The panel is answered from a timer armed before the key, so that it
+      // comes due before Cancel's click: once both are due, one pass of the
+      // loop runs the two in that order. No event runs until then.
+      QTimer::singleShot(1, Qt::PreciseTimer, [&c] {
+        QFileDialog* const panel = ShownPanel();
+        ASSERT_NE(panel, nullptr);
+        AnswerPanel(panel, c.file);
+      });
+      QApplication::setActiveWindow(NativeWindowFromWindow(Sheet()));
+      QWidget* const radio = FirstControlInQ(Ui::Testing::WidgetOf(Choice()->GetExistingUserRadioButton()));
+      ASSERT_NE(radio, nullptr);
+      radio->setFocus(Qt::TabFocusReason);
+      Ui::Testing::SendKey(radio, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+      // Cancel shows the press; its click waits on the button's timer.
+      ASSERT_TRUE(cancel->isDown());
+      QList<QAbstractEventDispatcher::TimerInfo> const timers =
+          QAbstractEventDispatcher::instance()->registeredTimers(cancel);
+      ASSERT_EQ(timers.size(), 1);
+      Click(Choice(), Choice()->GetContinueButton());
+      ASSERT_NE(ShownPanel(), nullptr);
+      while (QAbstractEventDispatcher::instance()->remainingTime(timers.front().timerId) > 0) {
+        std::this_thread::yield();
+      }
+      EXPECT_TRUE(TestSupport::PumpEventsUntil([&] { return !cancel->isDown(); }));
+    }
+    EXPECT_TRUE(TestSupport::PumpEventsUntilSettled());
+    EXPECT_EQ(opener->results, (std::vector<KeySetup::Result>{KeySetup::Result::Cancelled}));
+    EXPECT_EQ(host->GetModalSubcontrollerQ(), nullptr);
+    EXPECT_FALSE(driver->IsKeySetupControllerShown());
+    EXPECT_EQ(ShownPanel(), nullptr);
+  }
+  opener->results.clear();
+  driver->ShowKeySetupController();
+  EXPECT_EQ(Top(), Choice());
+  Click(Choice(), Choice()->GetCancelButton());
+  EXPECT_EQ(opener->results, (std::vector<KeySetup::Result>{KeySetup::Result::Cancelled}));
 }
 
 // The import page: the Import button follows the field, the keys, and a
