@@ -1,5 +1,6 @@
 #include "Support/NormalUser.hpp"
 
+#include "Support/BuiltResources.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <fcntl.h>
@@ -68,12 +69,33 @@ std::string MakeFolderForNobody() {
   return {};
 }
 
+// Lets others read what root copied for nobody, and run what its owner can
+// run (chmod -R o+rX), whatever the umask the build ran under.
+void LetOthersRead(fs::path const& copy, std::error_code& error) {
+  auto const open = [&error](fs::path const& path) {
+    fs::file_status const status = fs::status(path, error);
+    bool const runnable = status.type() == fs::file_type::directory ||
+                          (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (!error) {
+      fs::permissions(path, runnable ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                      fs::perm_options::add, error);
+    }
+  };
+  open(copy);
+  for (auto it = fs::recursive_directory_iterator(copy, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    open(it->path());
+  }
+}
+
 // The running test binary, or a copy of it that nobody can run when the
-// build folder is closed to others.
-std::string ExecutableForNobody(std::string const& folder) {
+// build folder is closed to others. Empty, with the reason, when no copy can
+// be made.
+std::string ExecutableForNobody(std::string const& folder, std::string& failure) {
   std::error_code error;
   fs::path const self = fs::read_symlink("/proc/self/exe", error);
   if (error) {
+    failure = "cannot read the test binary's path: " + error.message();
     return {};
   }
   struct stat status {};
@@ -83,25 +105,54 @@ std::string ExecutableForNobody(std::string const& folder) {
   }
   fs::path const copy = fs::path(folder) / "bin" / self.filename();
   fs::create_directories(copy.parent_path(), error);
-  fs::copy_file(self, copy, error);
-  if (error || ::chmod(copy.c_str(), 0755) != 0) {
+  if (!error) {
+    fs::copy_file(self, copy, error);
+  }
+  if (!error) {
+    LetOthersRead(copy.parent_path(), error);
+  }
+  if (error) {
+    failure = "cannot copy " + self.string() + " for the user nobody: " + error.message();
     return {};
   }
   return copy.string();
 }
 
-std::vector<std::string> ChildEnvironment(std::string const& folder) {
+// The build's Resources folder, or a copy of it that nobody can read when the
+// build folder is closed to others (the tests find it by their absolute path,
+// which nobody cannot follow there). Empty, with the reason, when no copy can
+// be made.
+std::string ResourcesForNobody(std::string const& folder, std::string& failure) {
+  std::string const resources = BuiltResources();
+  std::error_code error;
+  if (!fs::is_directory(resources, error) || OthersCanReach(resources)) {
+    return resources;
+  }
+  fs::path const copy = fs::path(folder) / "Resources";
+  fs::copy(resources, copy, fs::copy_options::recursive, error);
+  if (!error) {
+    LetOthersRead(copy, error);
+  }
+  if (error) {
+    failure = "cannot copy " + resources + " for the user nobody: " + error.message();
+    return {};
+  }
+  return copy.string();
+}
+
+std::vector<std::string> ChildEnvironment(std::string const& folder, std::string const& resources) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string const text(*entry);
     std::string const name = text.substr(0, text.find('='));
     if (name == "QUORVANE_TEST_HOME" || name == "HOME" || name == "TMPDIR" || name.rfind("XDG_", 0) == 0 ||
-        name == "GTEST_OUTPUT") {
+        name == "GTEST_OUTPUT" || name == kTestResourcesVariable) {
       continue;
     }
     result.push_back(text);
   }
   result.push_back("TMPDIR=" + folder);
+  result.push_back(std::string(kTestResourcesVariable) + "=" + resources);
   result.push_back("QUORVANE_NORMAL_USER_CHILD=1");
   return result;
 }
@@ -124,8 +175,15 @@ NormalUserRun RunAsNormalUser() {
     ADD_FAILURE() << "no temporary folder that the user nobody can reach";
     return NormalUserRun::RanElsewhere;
   }
-  std::string const executable = ExecutableForNobody(folder);
-  std::vector<std::string> environment = ChildEnvironment(folder);
+  std::string failure;
+  std::string const executable = ExecutableForNobody(folder, failure);
+  std::string const resources = executable.empty() ? std::string() : ResourcesForNobody(folder, failure);
+  if (executable.empty() || resources.empty()) {
+    RemoveTree(folder);
+    ADD_FAILURE() << failure;
+    return NormalUserRun::RanElsewhere;
+  }
+  std::vector<std::string> environment = ChildEnvironment(folder, resources);
   std::vector<std::string> arguments = {executable, filter, "--gtest_color=no"};
 
   std::vector<char*> argv;
@@ -140,10 +198,9 @@ NormalUserRun RunAsNormalUser() {
   envp.push_back(nullptr);
 
   int pipeEnds[2];
-  if (executable.empty() || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    ADD_FAILURE() << "cannot start the test as the user nobody";
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    RemoveTree(folder);
+    ADD_FAILURE() << "cannot start the test as the user nobody: " << std::strerror(errno);
     return NormalUserRun::RanElsewhere;
   }
   pid_t const child = ::fork();

@@ -6,7 +6,9 @@
 // runs as it is when the suite runs as an ordinary user. As root, it runs
 // again in a child process of the same test binary as the user "nobody" (uid
 // and gid 65534), with its own temporary folder and home; the child's failures
-// become this test's failures, and a skip in the child skips this test.
+// become this test's failures, and a skip in the child skips this test. When
+// the build folder is closed to others, the child runs a copy of the test
+// binary and reads a copy of the build's Resources folder (BuiltResources.hpp).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/FileContents.hpp"
+#include "Support/KeptEnvironment.hpp"
+#include "Support/NormalUser.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Toolkit/FileResource/ImageCatalogue.hpp"
 #include "Toolkit/FileResource/ImageCatalogueWriter.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
@@ -172,6 +179,33 @@ TEST(RegistryTest, MainBundleIsTheResourcesFolderBesideTheExecutable) {
   BundleRegistryDelegate delegate(FileSystem::GetMainBundle());
   std::filesystem::path const executable = std::filesystem::read_symlink("/proc/self/exe");
   EXPECT_EQ(delegate.GetResourceFolderPath().GetStdString(), (executable.parent_path() / "Resources").string());
+}
+
+// A test run as the user nobody loads the build's resources also when the
+// build folder is closed to others, as a checkout in root's home is.
+TEST(RegistryTest, AsTheUserNobodyTheBuiltResourcesLoadAlsoFromAClosedBuildFolder) {
+  // Root names a copy of the build's resources in a folder only root reaches.
+  std::optional<Main::Testing::ScratchFolder> closed;
+  TestSupport::KeptEnvironment named;
+  struct Restore {
+    TestSupport::KeptEnvironment const& kept;
+    ~Restore() { kept.Restore(); }
+  } const restore{named};
+  if (::geteuid() == 0) {
+    closed.emplace();
+    std::error_code error;
+    std::filesystem::copy(Main::Testing::BuiltResources(), *closed / "Resources",
+                          std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    named.Set(Main::Testing::kTestResourcesVariable, *closed / "Resources");
+  }
+  QUORVANE_RUN_AS_NORMAL_USER();
+  // What the application loads first (a catalogue it cannot read stops it).
+  BundleRegistryDelegate delegate(
+      std::make_shared<FileSystem::Bundle const>(MakePath(Main::Testing::BuiltResources())));
+  auto const registry = Registry::Make(&delegate);
+  registry->LoadImageCatalogue();
+  EXPECT_FALSE(dynamic_cast<RegistryImp&>(*registry).GetImageCatalogue().empty());
 }
 
 TEST(RegistryTest, AddedEntriesReplaceEarlierOnes) {

@@ -16,6 +16,7 @@
 #include "Build.hpp"
 #include "Drawing.hpp"
 #include "Palette.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/FileContents.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/FileResource/AppIcon.hpp"
@@ -409,7 +410,7 @@ TEST(AcknowledgementsTest, NameEveryLibraryTheProgramLinks) {
   EXPECT_EQ(UnacknowledgedLibraries(needed, text), std::vector<std::string>{});
   // The shipped folder carries both texts as they are written.
   for (char const* name : {"Quorvane Acknowledgements.txt", "Quorvane EULA.txt"}) {
-    EXPECT_EQ(ReadFileText(QUORVANE_BUILT_RESOURCES "/" + std::string(name)),
+    EXPECT_EQ(ReadFileText(Main::Testing::BuiltResources() + "/" + name),
               ReadFileText(QUORVANE_RESOURCE_SOURCES "/Texts/" + std::string(name)))
         << name;
   }

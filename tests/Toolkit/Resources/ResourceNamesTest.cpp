@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/BuiltResources.hpp"
 #include "Support/FileContents.hpp"
 #include "Toolkit/FileResource/ImageCatalogueWriter.hpp"
 #include "Toolkit/Layout/LayoutPack.hpp"
@@ -151,14 +152,7 @@ TEST(ResourceNameCheckTest, NamesWithoutAnyImageCatalogueFail) {
 // The program itself: every name its sources use is shipped in the Resources
 // folder the build writes.
 TEST(ResourceNameCheckTest, EveryNameTheProgramUsesIsShipped) {
-#ifdef QUORVANE_BUILT_RESOURCES
-  std::string const resources = QUORVANE_BUILT_RESOURCES;
-#else
-  // Without a built Resources folder: an empty one, so any name fails.
-  Testing::TestResourceBundle bundle;
-  ASSERT_TRUE(FileResource::WriteImageCatalogue(FileSystem::MakePath(bundle / "Images.cat"), {}));
-  std::string const resources = bundle.GetResources();
-#endif
+  std::string const resources = Main::Testing::BuiltResources();
   ScanResult const scan = ScanSources(SourceRoot() / "App", GetNameForms());
   NameCheckReport const report = CheckNamesAgainstResources(scan, GetNameForms(), resources);
   EXPECT_THAT(report.failures, IsEmpty());

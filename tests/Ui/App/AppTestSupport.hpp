@@ -20,6 +20,7 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/App/AppImpBase.hpp"
 #include "Ui/App/InstanceImp.hpp"
@@ -76,7 +77,7 @@ class TestInstance : public InstanceImp {
  public:
   TestInstance() {
     SetTestsAppBundle(std::make_shared<FileSystem::Bundle const>(
-        FileSystem::MakePath(std::string(QUORVANE_BUILT_RESOURCES))));
+        FileSystem::MakePath(Main::Testing::BuiltResources())));
   }
 
   std::optional<std::optional<WorkState>> fakeWorkState;

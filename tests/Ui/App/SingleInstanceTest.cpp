@@ -29,6 +29,7 @@
 #include "../../Core/Cryptor/InMemoryItemStore.hpp"
 #include "AppTestSupport.hpp"
 #include "Core/Cryptor/Keychain.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Toolkit/App/FakeApp.hpp"
 #include "Ui/App/DesktopSession.hpp"
@@ -57,7 +58,7 @@ class RecordingApp final : public Ui::Testing::FakeApp {
 };
 
 std::shared_ptr<RecordingApp> MakeApp() {
-  SetTestsAppBundle(std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(std::string(QUORVANE_BUILT_RESOURCES))));
+  SetTestsAppBundle(std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(Main::Testing::BuiltResources())));
   return std::make_shared<RecordingApp>();
 }
 

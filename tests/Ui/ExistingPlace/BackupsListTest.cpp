@@ -20,6 +20,7 @@
 #include "Core/Cryptor/Keychain.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "CommonCpp/Check.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/MonitorTestWorld.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -408,7 +409,8 @@ TEST(BackupsLayoutTest, TheShippedLayoutPlacesEveryViewOfTheSegment) {
   Testing::AnimatorScope animator;
   ResourceChecks::ShippedLayout const entry{FileResource::LayoutName("ExistingPlace-Backups.layout"),
                                             BackupsLayoutTables, {}, {}, {}};
-  std::optional<Main::String> const text = ResourceChecks::ReadShippedLayoutText(QUORVANE_BUILT_RESOURCES, entry.layout);
+  std::optional<Main::String> const text =
+      ResourceChecks::ReadShippedLayoutText(Main::Testing::BuiltResources(), entry.layout);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(ResourceChecks::CheckShippedLayout(entry, *text), std::vector<std::string>{});
 }

@@ -23,6 +23,7 @@
 #include "CommonCpp/FileSystem/Path.hpp"
 #include "Core/Instance/InstanceImp.hpp"
 #include "Core/Places/PlacesCnode.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Support/EventLoop.hpp"
 #include "Support/KeptEnvironment.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -68,7 +69,7 @@ TEST(ItemSettingsLayoutTest, TheShippedLayoutPlacesEveryViewOfTheFormUnderBothWa
                                             {},
                                             {}};
   std::optional<Main::String> const text =
-      ResourceChecks::ReadShippedLayoutText(QUORVANE_BUILT_RESOURCES, entry.layout);
+      ResourceChecks::ReadShippedLayoutText(Main::Testing::BuiltResources(), entry.layout);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(ResourceChecks::CheckShippedLayout(entry, *text), std::vector<std::string>{});
 }

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/FileContents.hpp"
-#include "Toolkit/Layout/LayoutPack.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Toolkit/Resources/ShippedLayoutCheck.hpp"
-#include "Toolkit/TestResourceBundle.hpp"
 #include "Toolkit/View/ViewTestViews.hpp"
 #include "Ui/About/AboutLayoutTables.hpp"
 #include "Ui/ExistingPlace/BackupsController.hpp"
@@ -226,19 +224,7 @@ std::vector<ShippedLayout> ShippedLayouts() {
 // class, and compiles with it under every combination of its flags.
 TEST(ShippedLayoutsTest, EveryShippedLayoutCompilesWithItsClass) {
   std::filesystem::path const sources = SourceRoot() / "App/Resources/Layouts";
-#ifdef QUORVANE_BUILT_RESOURCES
-  std::string const resources = QUORVANE_BUILT_RESOURCES;
-#else
-  // Without a built Resources folder: the texts packed here as the build packs them.
-  Testing::TestResourceBundle bundle;
-  if (std::filesystem::is_directory(sources)) {
-    for (auto const& file : std::filesystem::directory_iterator(sources)) {
-      std::vector<uint8_t> const bytes = Framer::PackLayoutText(Main::Testing::ReadFileText(file.path().string()));
-      Main::Testing::WriteFileText(bundle / file.path().filename().string(), std::string(bytes.begin(), bytes.end()));
-    }
-  }
-  std::string const resources = bundle.GetResources();
-#endif
+  std::string const resources = Main::Testing::BuiltResources();
   // The classes draw with the theme's images: the built catalogue is the application's.
   ToolbarTesting::BuiltResourcesScope builtResources;
   Testing::AnimatorScope animator;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/BuiltResources.hpp"
 #include "Toolkit/Controls/NativeImageView.hpp"
 #include "Toolkit/TestResourceBundle.hpp"
 #include "Ui/Theme/Theme.hpp"
@@ -178,7 +179,7 @@ TEST_F(ThemeImagesTest, AStretchedListButtonBackgroundKeepsItsCorners) {
 // drawing stops the program even in the light appearance.
 TEST(ThemeImagesDeathTest, AMissingVariantStopsTheFirstCallInEitherAppearance) {
   Testing::TestResourceBundle bundle;
-  std::filesystem::path const built = QUORVANE_BUILT_RESOURCES;
+  std::filesystem::path const built = Main::Testing::BuiltResources();
   for (char const* file : {"Images.cat", "Regular-Info-Default.png", "Regular-Info-Default@2x.png"}) {
     std::filesystem::copy_file(built / file, bundle / file);
   }

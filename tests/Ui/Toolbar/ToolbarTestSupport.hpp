@@ -15,6 +15,7 @@
 
 #include "CommonCpp/FileSystem/KnownFolders.hpp"
 #include "CommonCpp/FileSystem/Path.hpp"
+#include "Support/BuiltResources.hpp"
 #include "Toolkit/Color.hpp"
 #include "Toolkit/Controls/BoxView.hpp"
 #include "Toolkit/FileResource/Registry.hpp"
@@ -30,7 +31,7 @@ class BuiltResourcesScope {
  public:
   BuiltResourcesScope()
       : bundle_(
-            std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(std::string(QUORVANE_BUILT_RESOURCES)))),
+            std::make_shared<FileSystem::Bundle const>(FileSystem::MakePath(Main::Testing::BuiltResources()))),
         delegate_(bundle_),
         registry_(FileResource::Registry::Make(&delegate_)) {
     registry_->LoadImageCatalogue();
